@@ -1,0 +1,80 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lw {
+
+enum class InternetReachability {
+  NotReachable,
+  ReachableViaCarrierDataNetwork,
+  ReachableViaLocalAreaNetwork
+};
+
+// Opens links in the system's handler.
+class LinkHandler {
+ public:
+  virtual ~LinkHandler() = default;
+  virtual bool Open(const std::string& url) = 0;
+};
+
+// Hands the link to xdg-open as a single argument, without a shell.
+class SystemLinkHandler : public LinkHandler {
+ public:
+  bool Open(const std::string& url) override;
+};
+
+// Remembers links instead of opening them: for tests and headless runs.
+class RecordingLinkHandler : public LinkHandler {
+ public:
+  bool Open(const std::string& url) override;
+  std::vector<std::string> opened() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> opened_;
+};
+
+// True for links the game may open: http, https and store ("market://") addresses, without
+// spaces or control characters.
+bool IsOpenableLink(std::string_view url);
+
+// What the game asks of the application around it.
+class Application {
+ public:
+  Application();
+
+  void Quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  // Opens `url` through the link handler when it is an allowed link; logs and refuses others.
+  bool OpenURL(std::string_view url);
+  void SetLinkHandler(std::shared_ptr<LinkHandler> handler) { linkHandler_ = std::move(handler); }
+  LinkHandler& linkHandler() const { return *linkHandler_; }
+
+  const std::string& identifier() const { return identifier_; }
+  void SetIdentifier(std::string id) { identifier_ = std::move(id); }
+
+  InternetReachability internetReachability() const { return reachability_; }
+  void SetInternetReachability(InternetReachability r) { reachability_ = r; }
+
+  const std::filesystem::path& dataDirectory() const { return dataDirectory_; }
+  void SetDataDirectory(std::filesystem::path dir) { dataDirectory_ = std::move(dir); }
+
+  bool headless() const { return headless_; }
+  void SetHeadless(bool headless) { headless_ = headless; }
+
+ private:
+  bool quitRequested_ = false;
+  std::shared_ptr<LinkHandler> linkHandler_;
+  std::string identifier_ = "com.longwatch.game";
+  InternetReachability reachability_ = InternetReachability::ReachableViaLocalAreaNetwork;
+  std::filesystem::path dataDirectory_;
+  bool headless_ = true;
+};
+
+}  // namespace lw

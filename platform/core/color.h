@@ -1,0 +1,19 @@
+#pragma once
+
+namespace lw {
+
+// A colour with components in [0, 1].
+struct Color {
+  float r = 1.0f;
+  float g = 1.0f;
+  float b = 1.0f;
+  float a = 1.0f;
+
+  friend bool operator==(const Color&, const Color&) = default;
+
+  static constexpr Color White() { return {1, 1, 1, 1}; }
+  static constexpr Color Black() { return {0, 0, 0, 1}; }
+  static constexpr Color Clear() { return {0, 0, 0, 0}; }
+};
+
+}  // namespace lw

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/ref.h"
+#include "platform/core/routine.h"
+
+namespace lw {
+
+class Collider;
+class SceneObject;
+class Transform;
+class World;
+
+// Base of every component. Override only the lifecycle steps a component uses.
+//
+// Order: Awake when the object is first active; OnEnable/OnDisable follow "active in the
+// hierarchy and enabled"; Start once before the first Update; Update and LateUpdate each frame
+// while active and enabled; OnDestroy when destroyed, if Awake ran.
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  SceneObject& gameObject() const { return *object_; }
+  Transform& transform() const;
+  World& world() const;
+  const std::string& name() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, on an object active in the hierarchy, and not destroyed.
+  bool isActiveAndEnabled() const;
+
+  // Lookups on the same object.
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  bool CompareTag(std::string_view tag) const;
+
+  // Starts a timed routine owned by this component: it runs at once up to its first wait.
+  // Refused (and logged) when the object is inactive.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle handle);
+  void StopAllRoutines();
+  bool IsRunning(RoutineHandle handle) const;
+
+  // Delayed calls of an operation by its registered name, on game time. They keep running while
+  // the object is switched off and end when the component is destroyed.
+  void Invoke(std::string_view operation, float delaySeconds);
+  void InvokeRepeating(std::string_view operation, float delaySeconds, float repeatSeconds);
+  bool IsInvoking(std::string_view operation) const;
+  bool IsInvoking() const;
+  void CancelInvoke(std::string_view operation);
+  void CancelInvoke();
+
+  // Lifecycle steps, called by the engine.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationQuit() {}
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerStay(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+
+ private:
+  friend class SceneObject;
+  friend class World;
+
+  SceneObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool destroying_ = false;
+  std::uint32_t routineCount_ = 0;
+};
+
+}  // namespace lw

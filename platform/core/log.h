@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lw {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogRecord {
+  LogLevel level;
+  std::string message;
+};
+
+std::string_view ToString(LogLevel level);
+
+// The debug log. Safe to call from any thread; every line reaches every sink in order.
+class Log {
+ public:
+  static void Info(std::string_view message);
+  static void Warning(std::string_view message);
+  static void Error(std::string_view message);
+  static void Write(LogLevel level, std::string_view message);
+
+  // The console sink writes to standard error; the lowest level it shows.
+  static void SetConsoleLevel(LogLevel level);
+  static void SetConsoleEnabled(bool enabled);
+  // Adds a file sink (appending). Returns false and logs a warning when the file cannot be opened.
+  static bool OpenFile(const std::filesystem::path& path);
+  static void CloseFile();
+};
+
+// Records every log line written while it is alive. For tests and the scenario runner.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<LogRecord> Records() const;
+  // True when a captured line contains `text` (at `level` or any level when not given).
+  bool Contains(std::string_view text) const;
+  bool Contains(LogLevel level, std::string_view text) const;
+  std::size_t Count(LogLevel level) const;
+  std::size_t CountContaining(std::string_view text) const;
+  void Clear();
+
+ private:
+  struct Sink;
+  std::shared_ptr<Sink> sink_;
+};
+
+}  // namespace lw

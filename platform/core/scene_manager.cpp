@@ -1,0 +1,163 @@
+#include "platform/core/scene_manager.h"
+
+#include <algorithm>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+
+namespace lw {
+namespace {
+class EmptyScene : public PreparedScene {
+ public:
+  void Build(World&, Scene&) override {}
+};
+}  // namespace
+
+std::optional<int> SceneManager::IndexOf(std::string_view name) const {
+  auto it = std::find(buildList_.begin(), buildList_.end(), name);
+  if (it == buildList_.end()) return std::nullopt;
+  return static_cast<int>(it - buildList_.begin());
+}
+
+std::optional<int> SceneManager::Resolve(std::string_view name) const {
+  auto index = IndexOf(name);
+  if (!index) Log::Error("Scene '" + std::string(name) + "' is not in the build list");
+  return index;
+}
+
+bool SceneManager::LoadScene(std::string_view name) {
+  auto index = Resolve(name);
+  if (!index) return false;
+  pendingLoad_ = *index;
+  return true;
+}
+
+bool SceneManager::LoadScene(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
+    Log::Error("There is no scene at build index " + std::to_string(buildIndex));
+    return false;
+  }
+  pendingLoad_ = buildIndex;
+  return true;
+}
+
+std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_view name) {
+  auto index = Resolve(name);
+  if (!index) return nullptr;
+  return LoadSceneAsync(*index);
+}
+
+std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
+    Log::Error("There is no scene at build index " + std::to_string(buildIndex));
+    return nullptr;
+  }
+  auto op = std::make_shared<SceneLoadOperation>();
+  op->name_ = buildList_[static_cast<std::size_t>(buildIndex)];
+  op->buildIndex_ = buildIndex;
+  pendingAsync_.push_back(op);
+  return op;
+}
+
+bool SceneManager::LoadSceneNow(std::string_view name) {
+  auto index = Resolve(name);
+  if (!index) return false;
+  auto prepared = Prepare(*index);
+  if (!prepared) return false;
+  Activate(*index, std::move(prepared));
+  return true;
+}
+
+std::unique_ptr<PreparedScene> SceneManager::Prepare(int index) {
+  const std::string& name = buildList_[static_cast<std::size_t>(index)];
+  if (!source_) return std::make_unique<EmptyScene>();
+  auto prepared = source_->Prepare(name);
+  if (!prepared) Log::Error("Scene '" + name + "' was not loaded; the current scene stays");
+  return prepared;
+}
+
+void SceneManager::ProcessPendingLoads() {
+  for (std::size_t i = 0; i < pendingAsync_.size(); ++i) {
+    std::shared_ptr<SceneLoadOperation> op = pendingAsync_[i];
+    if (!op->prepared_) {
+      op->prepared_ = Prepare(op->buildIndex_);
+      if (!op->prepared_) {
+        op->failed_ = true;
+        op->done_ = true;
+        continue;
+      }
+      op->progress_ = 0.9f;
+    }
+    if (op->allowSceneActivation && !pendingLoad_) {
+      Activate(op->buildIndex_, std::move(op->prepared_));
+      op->progress_ = 1.0f;
+      op->done_ = true;
+    }
+  }
+  std::erase_if(pendingAsync_, [](const auto& op) { return op->done_; });
+
+  if (pendingLoad_) {
+    int index = *pendingLoad_;
+    pendingLoad_.reset();
+    if (auto prepared = Prepare(index)) Activate(index, std::move(prepared));
+  }
+}
+
+Scene& SceneManager::CreateScene(std::string name, int buildIndex) {
+  scenes_.push_back(std::make_unique<Scene>(std::move(name), buildIndex));
+  return *scenes_.back();
+}
+
+void SceneManager::Activate(int index, std::unique_ptr<PreparedScene> prepared) {
+  // Everything not marked to survive goes, then the new scene is built and woken.
+  for (auto& scene : scenes_) {
+    std::vector<SceneObject*> roots = scene->roots_;
+    for (SceneObject* root : roots) world_.DestroyObjectNow(*root);
+    retired_.push_back(std::move(scene));
+  }
+  scenes_.clear();
+  const std::string& name = buildList_[static_cast<std::size_t>(index)];
+  Scene& scene = CreateScene(name, index);
+  active_ = &scene;
+  {
+    World::LifecycleBatch batch(world_);
+    prepared->Build(world_, scene);
+  }
+  Log::Info("Loaded scene '" + name + "'");
+}
+
+std::string SceneManager::activeSceneName() const {
+  return active_ ? active_->name() : "";
+}
+int SceneManager::activeSceneIndex() const {
+  return active_ ? active_->buildIndex() : -1;
+}
+
+std::vector<Scene*> SceneManager::loadedScenes() const {
+  std::vector<Scene*> out;
+  for (const auto& s : scenes_) out.push_back(s.get());
+  if (persistent_) out.push_back(persistent_.get());
+  return out;
+}
+
+Scene& SceneManager::persistentScene() {
+  if (!persistent_) {
+    persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+    persistent_->persistent_ = true;
+  }
+  return *persistent_;
+}
+
+void SceneManager::UnloadAll() {
+  for (Scene* scene : loadedScenes()) {
+    std::vector<SceneObject*> roots = scene->roots_;
+    for (SceneObject* root : roots) world_.DestroyObjectNow(*root);
+  }
+  active_ = nullptr;
+}
+
+void SceneManager::ReleaseRetired() {
+  retired_.clear();
+}
+
+}  // namespace lw

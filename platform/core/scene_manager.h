@@ -1,0 +1,106 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lw {
+
+class Scene;
+class World;
+
+// A scene read and checked, ready to be built into objects. Preparing may be slow; building is
+// done on the main thread at the end of a frame.
+class PreparedScene {
+ public:
+  virtual ~PreparedScene() = default;
+  // Creates the scene's objects in `scene`. Called inside a lifecycle batch, so Awake and OnEnable
+  // run once every object exists.
+  virtual void Build(World& world, Scene& scene) = 0;
+};
+
+// Where scenes come from (the content loader). Without one, every scene of the build list is empty.
+class SceneSource {
+ public:
+  virtual ~SceneSource() = default;
+  // Reads scene `name`; returns null after logging every problem when it cannot be loaded.
+  virtual std::unique_ptr<PreparedScene> Prepare(const std::string& name) = 0;
+};
+
+// Progress of a background scene load.
+class SceneLoadOperation {
+ public:
+  // 0 until the scene is read, 0.9 while it waits for activation, 1 once active.
+  float progress() const { return progress_; }
+  bool isDone() const { return done_; }
+  bool failed() const { return failed_; }
+  bool allowSceneActivation = true;
+
+ private:
+  friend class SceneManager;
+  std::string name_;
+  int buildIndex_ = -1;
+  float progress_ = 0.0f;
+  bool done_ = false;
+  bool failed_ = false;
+  std::unique_ptr<PreparedScene> prepared_;
+};
+
+// The build list, and loading scenes by name or index. Loads happen at the end of the frame in
+// which they are asked for; the objects of the old scenes are destroyed, except those marked to
+// survive scene loads. An unknown scene, or one that fails to load, logs an error and changes
+// nothing.
+class SceneManager {
+ public:
+  explicit SceneManager(World& world) : world_(world) {}
+
+  void SetBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
+  const std::vector<std::string>& buildList() const { return buildList_; }
+  std::optional<int> IndexOf(std::string_view name) const;
+  void SetSource(std::shared_ptr<SceneSource> source) { source_ = std::move(source); }
+
+  bool LoadScene(std::string_view name);
+  bool LoadScene(int buildIndex);
+  // Starts reading the scene at once; it becomes active at the end of the first frame in which it
+  // is ready and `allowSceneActivation` is true. Null for an unknown scene.
+  std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name);
+  std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int buildIndex);
+
+  // Builds the scene now instead of at the end of the frame: for start-up and tests.
+  bool LoadSceneNow(std::string_view name);
+
+  Scene* activeScene() const { return active_; }
+  std::string activeSceneName() const;
+  int activeSceneIndex() const;
+  // Loaded scenes, the persistent one last.
+  std::vector<Scene*> loadedScenes() const;
+  Scene& persistentScene();
+
+  // Called by the frame loop at the end of each frame.
+  void ProcessPendingLoads();
+  // Destroys every scene; the world calls this when it shuts down.
+  void UnloadAll();
+  // Frees unloaded scenes once nothing of theirs can run any more.
+  void ReleaseRetired();
+
+ private:
+  friend class World;
+  std::optional<int> Resolve(std::string_view name) const;
+  std::unique_ptr<PreparedScene> Prepare(int index);
+  void Activate(int index, std::unique_ptr<PreparedScene> prepared);
+  Scene& CreateScene(std::string name, int buildIndex);
+
+  World& world_;
+  std::vector<std::string> buildList_;
+  std::shared_ptr<SceneSource> source_;
+  std::vector<std::unique_ptr<Scene>> scenes_;
+  std::vector<std::unique_ptr<Scene>> retired_;
+  std::unique_ptr<Scene> persistent_;
+  Scene* active_ = nullptr;
+  std::optional<int> pendingLoad_;
+  std::vector<std::shared_ptr<SceneLoadOperation>> pendingAsync_;
+};
+
+}  // namespace lw

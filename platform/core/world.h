@@ -1,0 +1,224 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/application.h"
+#include "platform/core/clock.h"
+#include "platform/core/component.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_manager.h"
+#include "platform/core/scene_object.h"
+
+namespace lw {
+
+// Points in the frame at which engine services (input, physics, animation, drawing, the
+// preference store) plug their work into the loop.
+enum class FramePhase {
+  Input,       // first: read devices and injected input
+  Physics,     // physics step and trigger events, before Update
+  Animation,   // after LateUpdate
+  Render,      // after animation
+  EndOfFrame,  // after deferred destroys and scene switches
+};
+inline constexpr std::size_t kFramePhaseCount = 5;
+
+// Calls an operation of a component by its registered name. Installed by the component registry.
+using OperationDispatcher = std::function<bool(Component&, std::string_view operation)>;
+
+// The engine's world: every loaded scene, the frame loop, the game clock and the services the
+// game reaches through its components.
+//
+// One frame: input -> start of new components -> physics -> Update -> timed routines -> delayed
+// calls and delayed destroys -> LateUpdate -> animation -> render -> deferred destroys and scene
+// switches -> end of frame.
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world that free-standing helpers use; the most recently made world.
+  static World* Current();
+  void MakeCurrent();
+
+  GameClock& clock() { return clock_; }
+  const GameClock& clock() const { return clock_; }
+  Random& random() { return random_; }
+  SceneManager& scenes() { return scenes_; }
+  Application& app() { return app_; }
+
+  // Creates an active, empty object at the root of the active scene (or the given scene), or as
+  // the last child of `parent`.
+  SceneObject* CreateObject(std::string name);
+  SceneObject* CreateObject(std::string name, Scene& scene);
+  SceneObject* CreateObject(std::string name, Transform* parent);
+
+  // Destroys at the end of the frame, or after `delaySeconds` of game time.
+  void Destroy(SceneObject* object, float delaySeconds = 0.0f);
+  void Destroy(Component* component, float delaySeconds = 0.0f);
+  // Destroys now: OnDisable and OnDestroy run and references read empty at once.
+  void DestroyImmediate(SceneObject* object);
+  void DestroyImmediate(Component* component);
+  // Keeps a root object across scene loads by moving it to the persistent scene.
+  void DontDestroyOnLoad(SceneObject* object);
+
+  // The first component of type T on an active object of the loaded scenes, in creation order.
+  template <class T>
+  T* FindFirst(bool includeInactive = false) const {
+    for (Component* c : components_) {
+      if (!c || c->IsDestroyed()) continue;
+      if (!includeInactive && !c->object_->activeInHierarchy()) continue;
+      if (auto* t = dynamic_cast<T*>(c)) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindAll(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : components_) {
+      if (!c || c->IsDestroyed()) continue;
+      if (!includeInactive && !c->object_->activeInHierarchy()) continue;
+      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    }
+    return out;
+  }
+  // An active object by name, or by a path of names from a root ("Canvas/Panel/Button").
+  SceneObject* FindByName(std::string_view nameOrPath) const;
+  SceneObject* FindWithTag(std::string_view tag) const;
+  std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
+  // Every object of the loaded scenes, depth first in scene and sibling order.
+  std::vector<SceneObject*> AllObjects(bool includeInactive = true) const;
+
+  // Runs one frame with the clock's fixed frame time, or with the given real frame time.
+  void Step();
+  void Step(float unscaledDelta);
+
+  using HookId = std::uint64_t;
+  HookId AddHook(FramePhase phase, std::function<void()> hook);
+  void RemoveHook(HookId id);
+
+  void SetOperationDispatcher(OperationDispatcher dispatcher) {
+    dispatcher_ = std::move(dispatcher);
+  }
+  // Calls `operation` on `component` by name; logs an error and returns false when unknown.
+  bool CallOperation(Component& component, std::string_view operation);
+
+  // While alive, new objects and components wait to be woken: the loader builds a whole scene or
+  // template first and then Awake and OnEnable run in creation order.
+  class LifecycleBatch {
+   public:
+    explicit LifecycleBatch(World& world);
+    ~LifecycleBatch();
+    LifecycleBatch(const LifecycleBatch&) = delete;
+    LifecycleBatch& operator=(const LifecycleBatch&) = delete;
+
+   private:
+    World& world_;
+  };
+
+  // Tells every live component that the application is quitting, then unloads every scene.
+  // Runs once; the destructor calls it when nobody did.
+  void Shutdown();
+  bool isShutDown() const { return shutDown_; }
+
+  std::size_t componentCount() const;
+  std::size_t routineCount() const;
+
+ private:
+  friend class Component;
+  friend class SceneObject;
+  friend class Transform;
+  friend class SceneManager;
+
+  struct RoutineEntry {
+    Routine routine;
+    Component* owner = nullptr;
+    std::uint64_t id = 0;
+    bool running = false;
+    bool stopped = false;
+  };
+  struct DelayedCall {
+    Ref<Component> target;
+    std::string operation;
+    double due = 0.0;
+    double repeat = -1.0;
+    std::uint64_t frameIssued = 0;
+    bool cancelled = false;
+  };
+  struct DelayedDestroy {
+    Ref<Object> target;
+    SceneObject* object = nullptr;
+    Component* component = nullptr;
+    double due = 0.0;
+  };
+  struct Hook {
+    HookId id;
+    std::function<void()> fn;
+  };
+
+  SceneObject* NewObject(std::string name);
+  void AttachToScene(SceneObject& object, Scene& scene);
+  void DetachFromParentOrScene(SceneObject& object);
+  void RegisterComponent(Component& component);
+  void RefreshActive(SceneObject& object);
+  void SetHierarchyActive(SceneObject& object, bool active, std::vector<SceneObject*>& changed);
+  void Activate(SceneObject& object);
+  void ActivateComponent(Component& component);
+  void DeactivateComponent(Component& component);
+  void QueueStart(Component& component);
+  void ComponentEnabledChanged(Component& component);
+  void DestroyObjectNow(SceneObject& object);
+  void DestroyComponentNow(Component& component);
+  void Reparent(Transform& child, Transform* parent, bool worldPositionStays);
+
+  RoutineHandle StartRoutine(Component& owner, Routine routine);
+  void StopRoutine(Component& owner, std::uint64_t id);
+  void StopRoutines(Component& owner);
+  bool IsRunning(const Component& owner, std::uint64_t id) const;
+  void RunRoutines();
+  void AddDelayedCall(Component& target, std::string_view operation, float delay, float repeat);
+  void CancelDelayedCalls(const Component& target, std::string_view operation, bool all);
+  bool HasDelayedCall(const Component& target, std::string_view operation, bool all) const;
+  void RunDelayedCalls();
+  void RunStartPass();
+  void RunHooks(FramePhase phase);
+  void ProcessPendingDestroys();
+  void CollectGarbage();
+  bool Batching() const { return batchDepth_ > 0; }
+
+  GameClock clock_;
+  Random random_;
+  Application app_;
+  SceneManager scenes_;
+  OperationDispatcher dispatcher_;
+
+  // Objects are owned here; the hierarchy lives in their transforms.
+  std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::vector<std::unique_ptr<SceneObject>> graveyard_;
+  // Live components in creation order; destroyed ones are nulled and compacted at frame end.
+  std::vector<Component*> components_;
+  bool componentsDirty_ = false;
+  std::vector<Ref<Component>> startQueue_;
+  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  bool routinesDirty_ = false;
+  std::uint64_t nextRoutineId_ = 1;
+  std::vector<DelayedCall> delayedCalls_;
+  std::vector<DelayedDestroy> delayedDestroys_;
+  std::vector<Ref<SceneObject>> pendingObjectDestroys_;
+  std::vector<Ref<Component>> pendingComponentDestroys_;
+  std::array<std::vector<Hook>, kFramePhaseCount> hooks_;
+  HookId nextHookId_ = 1;
+  int batchDepth_ = 0;
+  std::vector<Ref<SceneObject>> batchObjects_;
+  bool shutDown_ = false;
+};
+
+}  // namespace lw

@@ -1,0 +1,246 @@
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/core/recorder.h"
+
+namespace lw {
+namespace {
+
+using test::Recorder;
+using Journal = std::vector<std::string>;
+
+struct LifecycleCase {
+  const char* name;
+  std::function<void(World&, Journal&)> act;
+  Journal expected;
+};
+
+class LifecycleOrder : public ::testing::TestWithParam<LifecycleCase> {};
+
+TEST_P(LifecycleOrder, StepsRunInOrder) {
+  Journal journal;  // outlives the world, which writes to it while shutting down
+  World world;
+  world.scenes().SetBuildList({"Main"});
+  ASSERT_TRUE(world.scenes().LoadSceneNow("Main"));
+  GetParam().act(world, journal);
+  EXPECT_EQ(journal, GetParam().expected);
+}
+
+const LifecycleCase kLifecycleCases[] = {
+    {"AddToActiveObjectWakesAtOnceAndStartsBeforeFirstUpdate",
+     [](World& w, Journal& j) {
+       SceneObject* o = w.CreateObject("A");
+       o->AddComponent<Recorder>(&j, "a");
+       j.push_back("--added");
+       w.Step();
+       w.Step();
+     },
+     {"a:Awake", "a:OnEnable", "--added", "a:Start", "a:Update", "a:LateUpdate", "a:Update",
+      "a:LateUpdate"}},
+    {"InactiveObjectWakesWhenFirstSwitchedOn",
+     [](World& w, Journal& j) {
+       SceneObject* o = w.CreateObject("A");
+       o->SetActive(false);
+       o->AddComponent<Recorder>(&j, "a");
+       w.Step();
+       j.push_back("--on");
+       o->SetActive(true);
+       w.Step();
+     },
+     {"--on", "a:Awake", "a:OnEnable", "a:Start", "a:Update", "a:LateUpdate"}},
+    {"SwitchOffAndOnAgainDoesNotAwakeOrStartTwice",
+     [](World& w, Journal& j) {
+       SceneObject* o = w.CreateObject("A");
+       o->AddComponent<Recorder>(&j, "a")->recordUpdates = false;
+       w.Step();
+       o->SetActive(false);
+       w.Step();
+       o->SetActive(true);
+       w.Step();
+     },
+     {"a:Awake", "a:OnEnable", "a:Start", "a:OnDisable", "a:OnEnable"}},
+    {"DisabledComponentAwakesButNeitherEnablesNorStarts",
+     [](World& w, Journal& j) {
+       SceneObject* o = w.CreateObject("A");
+       w.Step();
+       auto r = std::make_unique<Recorder>(&j, "a");
+       r->SetEnabled(false);
+       o->AddComponent(std::move(r));
+       w.Step();
+       j.push_back("--enable");
+       o->GetComponent<Recorder>()->SetEnabled(true);
+       w.Step();
+     },
+     {"a:Awake", "--enable", "a:OnEnable", "a:Start", "a:Update", "a:LateUpdate"}},
+    {"ChildOfInactiveParentWakesWithParent",
+     [](World& w, Journal& j) {
+       SceneObject* parent = w.CreateObject("P");
+       parent->SetActive(false);
+       SceneObject* child = w.CreateObject("C", &parent->transform());
+       child->AddComponent<Recorder>(&j, "c")->recordUpdates = false;
+       parent->AddComponent<Recorder>(&j, "p")->recordUpdates = false;
+       j.push_back("--on");
+       parent->SetActive(true);
+     },
+     {"--on", "p:Awake", "p:OnEnable", "c:Awake", "c:OnEnable"}},
+    {"DeferredDestroyRunsAtEndOfFrame",
+     [](World& w, Journal& j) {
+       SceneObject* o = w.CreateObject("A");
+       o->AddComponent<Recorder>(&j, "a");
+       w.Step();
+       w.Destroy(o);
+       j.push_back(o->IsDestroyed() ? "--gone" : "--still-there");
+       w.Step();
+       w.Step();
+     },
+     {"a:Awake", "a:OnEnable", "a:Start", "a:Update", "a:LateUpdate", "--still-there", "a:Update",
+      "a:LateUpdate", "a:OnDisable", "a:OnDestroy"}},
+    {"ImmediateDestroyRunsAtOnceAndChildrenGoToo",
+     [](World& w, Journal& j) {
+       SceneObject* o = w.CreateObject("A");
+       o->AddComponent<Recorder>(&j, "a")->recordUpdates = false;
+       SceneObject* c = w.CreateObject("C", &o->transform());
+       c->AddComponent<Recorder>(&j, "c")->recordUpdates = false;
+       w.DestroyImmediate(o);
+       j.push_back("--after");
+       w.Step();
+     },
+     {"a:Awake", "a:OnEnable", "c:Awake", "c:OnEnable", "a:OnDisable", "c:OnDisable", "a:OnDestroy",
+      "c:OnDestroy", "--after"}},
+    {"NeverAwokenComponentGetsNoOnDestroy",
+     [](World& w, Journal& j) {
+       SceneObject* o = w.CreateObject("A");
+       o->SetActive(false);
+       o->AddComponent<Recorder>(&j, "a");
+       w.DestroyImmediate(o);
+       w.Step();
+     },
+     {}},
+    {"DestroyAfterDelayUsesGameTime",
+     [](World& w, Journal& j) {
+       SceneObject* o = w.CreateObject("A");
+       o->AddComponent<Recorder>(&j, "a")->recordUpdates = false;
+       w.Destroy(o, 0.5f);
+       for (int i = 0; i < 29; ++i) w.Step();
+       j.push_back("--29 frames");
+       w.Step();
+     },
+     {"a:Awake", "a:OnEnable", "a:Start", "--29 frames", "a:OnDisable", "a:OnDestroy"}},
+    {"StartRunsForEveryNewComponentBeforeAnyUpdate",
+     [](World& w, Journal& j) {
+       w.CreateObject("A")->AddComponent<Recorder>(&j, "a");
+       w.CreateObject("B")->AddComponent<Recorder>(&j, "b");
+       j.clear();
+       w.Step();
+     },
+     {"a:Start", "b:Start", "a:Update", "b:Update", "a:LateUpdate", "b:LateUpdate"}},
+    {"BatchWakesWholeHierarchyOnceBuilt",
+     [](World& w, Journal& j) {
+       {
+         World::LifecycleBatch batch(w);
+         SceneObject* p = w.CreateObject("P");
+         p->AddComponent<Recorder>(&j, "p")->recordUpdates = false;
+         SceneObject* c = w.CreateObject("C", &p->transform());
+         c->AddComponent<Recorder>(&j, "c")->recordUpdates = false;
+         j.push_back("--built");
+       }
+     },
+     {"--built", "p:Awake", "p:OnEnable", "c:Awake", "c:OnEnable"}},
+    {"QuitTellsEveryComponentThenTearsDown",
+     [](World& w, Journal& j) {
+       w.CreateObject("A")->AddComponent<Recorder>(&j, "a")->recordUpdates = false;
+       w.Shutdown();
+     },
+     {"a:Awake", "a:OnEnable", "a:OnApplicationQuit", "a:OnDisable", "a:OnDestroy"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Core, LifecycleOrder, ::testing::ValuesIn(kLifecycleCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A component that switches its own object off from Awake must not be enabled.
+class SwitchesOffInAwake : public Component {
+ public:
+  void Awake() override { gameObject().SetActive(false); }
+  void OnEnable() override { enabledCalls++; }
+  int enabledCalls = 0;
+};
+
+TEST(Lifecycle, AwakeThatSwitchesObjectOffSkipsOnEnable) {
+  World world;
+  auto* c = world.CreateObject("A")->AddComponent<SwitchesOffInAwake>();
+  EXPECT_EQ(c->enabledCalls, 0);
+  EXPECT_FALSE(c->gameObject().activeSelf());
+}
+
+// Destroying another object from Update in the middle of the pass must not crash or update it.
+class DestroysOther : public Component {
+ public:
+  Ref<SceneObject> victim;
+  void Update() override { world().DestroyImmediate(victim.get()); }
+};
+
+TEST(Lifecycle, ImmediateDestroyDuringUpdateSkipsTheVictim) {
+  Journal journal;
+  World world;
+  auto* killer = world.CreateObject("Killer")->AddComponent<DestroysOther>();
+  SceneObject* victim = world.CreateObject("Victim");
+  victim->AddComponent<Recorder>(&journal, "v");
+  killer->victim = victim;
+  world.Step();
+  EXPECT_EQ(journal, (Journal{"v:Awake", "v:OnEnable", "v:Start", "v:OnDisable", "v:OnDestroy"}));
+  EXPECT_EQ(world.FindByName("Victim"), nullptr);
+}
+
+TEST(Lifecycle, ReferencesReadEmptyOnceTargetIsDestroyed) {
+  Journal journal;
+  World world;
+  SceneObject* o = world.CreateObject("A");
+  Ref<Recorder> comp = o->AddComponent<Recorder>(&journal, "a");
+  Ref<SceneObject> obj = o;
+  Ref<Component> base = comp;
+  EXPECT_TRUE(obj);
+  EXPECT_EQ(comp.As<Component>(), base);
+
+  world.Destroy(o);
+  EXPECT_TRUE(obj) << "deferred destroy keeps the object until the end of the frame";
+  world.Step();
+  EXPECT_FALSE(obj);
+  EXPECT_FALSE(comp);
+  EXPECT_FALSE(base);
+  EXPECT_TRUE(obj == nullptr);
+  EXPECT_EQ(obj.get(), nullptr);
+}
+
+TEST(Lifecycle, DestroyingOneComponentKeepsTheObject) {
+  Journal journal;
+  World world;
+  SceneObject* o = world.CreateObject("A");
+  Ref<Recorder> a = o->AddComponent<Recorder>(&journal, "a");
+  Ref<Recorder> b = o->AddComponent<Recorder>(&journal, "b");
+  world.DestroyImmediate(a.get());
+  EXPECT_FALSE(a);
+  EXPECT_EQ(o->GetComponent<Recorder>(), b.get());
+  world.Step();
+  EXPECT_EQ(o->components().size(), 1u);
+}
+
+TEST(Lifecycle, SurvivesSceneLoadWhenMarked) {
+  World world;
+  world.scenes().SetBuildList({"One", "Two"});
+  ASSERT_TRUE(world.scenes().LoadSceneNow("One"));
+  Ref<SceneObject> kept = world.CreateObject("Kept");
+  Ref<SceneObject> dropped = world.CreateObject("Dropped");
+  world.DontDestroyOnLoad(kept.get());
+  ASSERT_TRUE(world.scenes().LoadScene("Two"));
+  world.Step();
+  EXPECT_EQ(world.scenes().activeSceneName(), "Two");
+  EXPECT_TRUE(kept);
+  EXPECT_FALSE(dropped);
+  EXPECT_EQ(world.FindByName("Kept"), kept.get());
+}
+
+}  // namespace
+}  // namespace lw
