@@ -19,7 +19,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 log=build/asan/ctest.log
 ctest --test-dir build/asan --output-on-failure -j "$(nproc)" 2>&1 | tee "$log"
 
-passed=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | awk '{print $5 - $1}')
+passed=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | awk '{print $6 - $1}')
 failed=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | awk '{print $1}')
 if [[ -z "$passed" ]]; then
   passed=0

@@ -41,11 +41,11 @@ class Routine {
     struct FinalAwaiter {
       bool await_ready() noexcept { return false; }
       std::coroutine_handle<> await_suspend(Handle h) noexcept {
-        Handle parent = h.promise().parent;
-        if (parent) {
-          parent.promise().child = {};
-          parent.promise().waitKind = WaitKind::None;
-          return parent;
+        Handle waiting = h.promise().parent;
+        if (waiting) {
+          waiting.promise().child = {};
+          waiting.promise().waitKind = WaitKind::None;
+          return waiting;
         }
         return std::noop_coroutine();
       }

@@ -224,8 +224,16 @@ World::LifecycleBatch::LifecycleBatch(World& world) : world_(world) {
   ++world_.batchDepth_;
 }
 
+void World::LifecycleBatch::Discard() {
+  discard_ = true;
+}
+
 World::LifecycleBatch::~LifecycleBatch() {
   if (--world_.batchDepth_ > 0) return;
+  if (discard_) {
+    world_.batchObjects_.clear();
+    return;
+  }
   // Objects were created parents first, so creation order wakes each hierarchy top down.
   std::vector<Ref<SceneObject>> created = std::move(world_.batchObjects_);
   world_.batchObjects_.clear();

@@ -45,7 +45,8 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world that free-standing helpers use; the most recently made world.
+  // The world that free-standing helpers use: the running one (set by Step and MakeCurrent),
+  // or the first made when none was current.
   static World* Current();
   void MakeCurrent();
 
@@ -119,9 +120,12 @@ class World {
     ~LifecycleBatch();
     LifecycleBatch(const LifecycleBatch&) = delete;
     LifecycleBatch& operator=(const LifecycleBatch&) = delete;
+    // Nothing built in this batch will be woken: for dry runs that are thrown away.
+    void Discard();
 
    private:
     World& world_;
+    bool discard_ = false;
   };
 
   // Tells every live component that the application is quitting, then unloads every scene.

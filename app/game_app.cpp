@@ -1,0 +1,131 @@
+#include "app/game_app.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/core/log.h"
+#include "platform/data/content.h"
+#include "platform/data/registry.h"
+
+namespace lw {
+namespace {
+
+volatile std::sig_atomic_t gStopRequested = 0;
+void OnStopSignal(int) {
+  gStopRequested = 1;
+}
+
+std::filesystem::path ExecutableDirectory() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path{} : exe.parent_path();
+}
+
+}  // namespace
+
+std::filesystem::path DefaultContentDirectory() {
+  const std::filesystem::path exeDir = ExecutableDirectory();
+  if (!exeDir.empty()) {
+    auto installed = exeDir.parent_path() / "share" / "longwatch" / "content";
+    if (std::filesystem::exists(installed / "build.json")) return installed;
+  }
+  return LW_SOURCE_CONTENT_DIR;
+}
+
+bool DisplayAvailable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+GameApp::GameApp(LaunchOptions options, const ComponentRegistry& registry)
+    : options_(std::move(options)), registry_(registry) {
+  if (options_.contentDir.empty()) options_.contentDir = DefaultContentDirectory();
+  content_ = ContentLoader::Create(options_.contentDir, registry_);
+  world_.scenes().SetSource(content_);
+  registry_.InstallDispatcher(world_);
+  Resources::SetLoader(content_);
+  world_.random().Seed(options_.seed);
+  world_.clock().SetFixedFrameTime(options_.frameTime);
+  Application& app = world_.app();
+  app.SetHeadless(options_.headless);
+  app.SetInternetReachability(options_.offline
+                                  ? InternetReachability::NotReachable
+                                  : InternetReachability::ReachableViaLocalAreaNetwork);
+  if (!options_.headless) app.SetLinkHandler(std::make_shared<SystemLinkHandler>());
+
+  if (options_.inMemoryPrefs) {
+    prefs_ = PreferenceStore::OpenInMemory();
+  } else {
+    std::filesystem::path dir =
+        options_.dataDir.empty() ? PreferenceStore::DefaultDataDirectory() : options_.dataDir;
+    prefs_ = PreferenceStore::Open(dir);
+    app.SetDataDirectory(dir);
+    Log::OpenFile(dir / "longwatch.log");
+  }
+  // Everything written during a frame is committed together once the frame is over.
+  commitHook_ = world_.AddHook(FramePhase::EndOfFrame, [this] { prefs_->CommitPending(); });
+}
+
+GameApp::~GameApp() {
+  world_.Shutdown();
+  world_.RemoveHook(commitHook_);
+  prefs_->Save();
+  Log::CloseFile();
+}
+
+bool GameApp::LoadBuildList() {
+  std::vector<ContentError> errors;
+  auto names = content_->folder().ReadBuildList(errors);
+  if (!names) {
+    LogContentErrors(errors);
+    return false;
+  }
+  world_.scenes().SetBuildList(std::move(*names));
+  return true;
+}
+
+bool GameApp::Start() {
+  if (!LoadBuildList()) return false;
+  SceneManager& scenes = world_.scenes();
+  if (scenes.buildList().empty()) {
+    Log::Warning("The build list is empty; the game runs with no scene");
+    return true;
+  }
+  std::string first = options_.scene.empty() ? scenes.buildList().front() : options_.scene;
+  if (!scenes.LoadSceneNow(first)) {
+    Log::Error("Cannot start with scene '" + first + "'");
+    return false;
+  }
+  return true;
+}
+
+int GameApp::Run() {
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  const bool timed = options_.seconds.has_value();
+  const bool paced = !timed;  // a timed run goes as fast as it can; a played one keeps real time
+  double elapsed = 0.0;
+  auto last = std::chrono::steady_clock::now();
+  while (!world_.app().quitRequested() && !gStopRequested) {
+    float dt = world_.clock().fixedFrameTime();
+    if (paced) {
+      auto target = last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(dt));
+      std::this_thread::sleep_until(target);
+      last = target;
+    }
+    world_.Step(dt);
+    // While the clock is paused real time counts, so a timed run always ends.
+    const GameClock& c = world_.clock();
+    elapsed += c.speed() < 0.01f ? c.unscaledDeltaTime() : c.deltaTime();
+    if (timed && elapsed + 1e-9 >= *options_.seconds) break;
+  }
+  return 0;
+}
+
+}  // namespace lw

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/world.h"
+#include "platform/data/scene_loader.h"
+#include "platform/prefs/preference_store.h"
+
+namespace lw {
+
+// How the game is started: what the command line says.
+struct LaunchOptions {
+  bool headless = false;
+  std::filesystem::path dataDir;     // empty: the user's data directory
+  std::filesystem::path contentDir;  // empty: the installed or source content
+  std::string scene;                 // empty: build index 0
+  std::optional<double> seconds;     // run this much game time, then quit
+  bool offline = false;
+  bool inMemoryPrefs = false;
+  std::uint32_t seed = 5489u;
+  float frameTime = GameClock::kDefaultFrameTime;
+};
+
+// The content folder next to the installed executable, else the source tree's.
+std::filesystem::path DefaultContentDirectory();
+// True when a window could be opened (an X11 or Wayland display is set).
+bool DisplayAvailable();
+
+// Puts the engine together for one run: the world, the preference store, the log file, the
+// build list and the first scene.
+class GameApp {
+ public:
+  GameApp(LaunchOptions options, const ComponentRegistry& registry);
+  ~GameApp();
+
+  // Loads the content and the first scene. Returns false (after logging why) when the game
+  // cannot start at all.
+  bool Start();
+  // Runs frames until the game quits or the asked-for time has passed. Returns the exit status.
+  int Run();
+
+  World& world() { return world_; }
+  PreferenceStore& prefs() { return *prefs_; }
+  ContentLoader& content() { return *content_; }
+  const LaunchOptions& options() const { return options_; }
+
+ private:
+  bool LoadBuildList();
+
+  LaunchOptions options_;
+  const ComponentRegistry& registry_;
+  World world_;
+  std::shared_ptr<ContentLoader> content_;
+  std::unique_ptr<PreferenceStore> prefs_;
+  World::HookId commitHook_ = 0;
+};
+
+}  // namespace lw

@@ -1,0 +1,56 @@
+#include <benchmark/benchmark.h>
+
+#include "platform/core/world.h"
+
+namespace lw {
+namespace {
+
+class Spinner : public Component {
+ public:
+  float angle = 0.0f;
+  void Update() override { angle += world().clock().deltaTime(); }
+  Routine Tick() {
+    for (;;) co_await NextFrame();
+  }
+  void Poke() { ++pokes; }
+  int pokes = 0;
+};
+
+// One frame with 10,000 components that each have an Update.
+void BM_UpdateDispatch(benchmark::State& state) {
+  World world;
+  for (int i = 0; i < state.range(0); ++i) world.CreateObject("S")->AddComponent<Spinner>();
+  world.Step();
+  for (auto _ : state) world.Step();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UpdateDispatch)->Arg(10000);
+
+// One frame in which 10,000 routines waiting a frame all resume.
+void BM_ResumeRoutines(benchmark::State& state) {
+  World world;
+  Spinner* owner = world.CreateObject("Owner")->AddComponent<Spinner>();
+  for (int i = 0; i < state.range(0); ++i) owner->StartRoutine(owner->Tick());
+  for (auto _ : state) world.Step();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ResumeRoutines)->Arg(10000);
+
+// Scheduling and running delayed calls by name: 1,000 per frame, each due next frame.
+void BM_DelayedCalls(benchmark::State& state) {
+  World world;
+  world.SetOperationDispatcher([](Component& c, std::string_view) {
+    static_cast<Spinner&>(c).Poke();
+    return true;
+  });
+  Spinner* target = world.CreateObject("Target")->AddComponent<Spinner>();
+  for (auto _ : state) {
+    for (int i = 0; i < state.range(0); ++i) target->Invoke("Poke", 0.0f);
+    world.Step();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DelayedCalls)->Arg(1000);
+
+}  // namespace
+}  // namespace lw

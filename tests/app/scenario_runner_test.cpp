@@ -1,0 +1,191 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/scenario_runner.h"
+#include "platform/data/registry.h"
+
+namespace lw {
+namespace {
+
+class Counter : public Component {
+ public:
+  int value = 0;
+  std::string label = "idle";
+  void Add(int n) { value += n; }
+  void Quit() { world().app().Quit(); }
+  void Pause() { world().clock().SetSpeed(GameClock::kPausedSpeed); }
+  void Next() { world().scenes().LoadScene("Second"); }
+  void Link() { world().app().OpenURL("https://example.org/next-episode"); }
+  void Complain() { Log::Error("Congratulation Soldier! is missing"); }
+};
+
+class ScenarioRunnerTest : public ::testing::Test {
+ protected:
+  ScenarioRunnerTest()
+      : root(std::filesystem::temp_directory_path() /
+             ("lw_scenario_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    std::filesystem::create_directories(root / "scenes");
+    Write("build.json", R"({"scenes": ["First", "Second"]})");
+    Write("scenes/First.json", R"({ "objects": [
+      { "name": "HUD", "components": [ { "type": "Counter", "fields": { "value": 1 } } ],
+        "children": [ { "name": "Bar" }, { "name": "Hidden", "active": false } ] },
+      { "name": "Player", "tag": "Player" },
+      { "name": "Gate", "position": [3, 0, 7] } ] })");
+    Write("scenes/Second.json", R"({"objects": [{"name": "Other"}]})");
+    registry.Register<Counter>("Counter")
+        .Field("value", &Counter::value)
+        .ReadOnly("label", &Counter::label)
+        .Op("Add", &Counter::Add)
+        .Op("Quit", &Counter::Quit)
+        .Op("Pause", &Counter::Pause)
+        .Op("Next", &Counter::Next)
+        .Op("Link", &Counter::Link)
+        .Op("Complain", &Counter::Complain);
+    options.contentDir = root;
+  }
+  ~ScenarioRunnerTest() override { std::filesystem::remove_all(root); }
+
+  void Write(const std::string& relative, const std::string& text) {
+    std::ofstream(root / relative) << text;
+  }
+  // Runs one scenario text; returns the exit status and leaves the printed report in `out`.
+  int Run(const std::string& scenario) {
+    ScenarioRunner runner(options, registry, out);
+    runner.RunText(scenario, "test.json");
+    return runner.Finish();
+  }
+  std::string Report() const { return out.str(); }
+
+  std::filesystem::path root;
+  ComponentRegistry registry;
+  LaunchOptions options;
+  std::ostringstream out;
+};
+
+TEST_F(ScenarioRunnerTest, PassingScenarioPrintsOkLinesAndSummary) {
+  const int status = Run(R"({ "name": "tour", "start": "First",
+    "prefs": { "gameSound": 1, "_BrightnessValue": { "float": 0.5 }, "weaponType": "SideArms" },
+    "steps": [
+      { "frames": 3 },
+      { "expect_scene": "First" },
+      { "expect_pref": { "gameSound": 1, "_BrightnessValue": { "float": 0.5 }, "weaponType": "SideArms" } },
+      { "call": "HUD", "component": "Counter", "method": "Add", "arg": 10 },
+      { "expect_field": "HUD", "component": "Counter", "field": "value", "equals": 11 },
+      { "expect_field": "HUD", "component": "Counter", "field": "label", "equals": "idle" },
+      { "expect_field": "HUD", "component": "Counter", "field": "enabled", "equals": true },
+      { "expect_active": "HUD/Bar", "is": true },
+      { "expect_active": "HUD/[1]", "is": false },
+      { "expect_exists": "HUD/Nope", "is": false },
+      { "move": "Player", "to": "Gate" },
+      { "expect_field": "Player", "component": "Transform", "field": "position", "equals": [3, 0, 7] },
+      { "move": "Player", "to": [1, 2, 3] },
+      { "expect_field": "HUD", "component": "Counter", "field": "value", "near": 11.2, "within": 0.5 },
+      { "set_pref": { "Dollars": 300 } },
+      { "expect_pref": { "Dollars": 300 } },
+      { "expect_no_pref": "slotLoaded_" },
+      { "call": "HUD", "component": "Counter", "method": "Pause" },
+      { "seconds": 1.5 },
+      { "expect_clock": 0.0001 },
+      { "call": "HUD", "component": "Counter", "method": "Link" },
+      { "expect_opened_link": "https://" },
+      { "expect_no_log": "error" },
+      { "call": "HUD", "component": "Counter", "method": "Next" },
+      { "frames": 1 },
+      { "expect_scene": "Second" },
+      { "expect_exists": "HUD", "is": false }
+    ] })");
+  EXPECT_EQ(status, 0) << Report();
+  EXPECT_NE(Report().find("ok 1 - expect_scene First"), std::string::npos) << Report();
+  EXPECT_EQ(Report().find("not ok"), std::string::npos) << Report();
+  EXPECT_NE(Report().find("\n17 passed, 0 failed\n"), std::string::npos) << Report();
+}
+
+TEST_F(ScenarioRunnerTest, FailingChecksFailTheRunWithExpectedAndGot) {
+  const int status = Run(R"({ "start": "First", "steps": [
+      { "expect_scene": "MainMenu" },
+      { "expect_field": "HUD", "component": "Counter", "field": "value", "equals": 2 },
+      { "expect_pref": { "Dollars": 300 } },
+      { "set_pref": { "Dollars": { "float": 300 } } },
+      { "expect_pref": { "Dollars": 300 } },
+      { "call": "HUD", "component": "Counter", "method": "Complain" },
+      { "expect_no_log": "error" },
+      { "expect_log": "Congratulation Soldier!" }
+    ] })");
+  EXPECT_NE(status, 0);
+  const std::string r = Report();
+  EXPECT_NE(r.find("not ok 1 - expect_scene MainMenu: expected MainMenu, got First"),
+            std::string::npos)
+      << r;
+  EXPECT_NE(r.find("not ok 2 - expect_field HUD Counter.value equals 2: expected 2, got 1"),
+            std::string::npos)
+      << r;
+  EXPECT_NE(r.find("not ok 3 - expect_pref Dollars: expected 300, got \"(missing)\""),
+            std::string::npos)
+      << r;
+  EXPECT_NE(r.find("not ok 4 - expect_pref Dollars: expected 300, got {\"float\":300.0}"),
+            std::string::npos)
+      << "the kind counts too\n"
+      << r;
+  EXPECT_NE(r.find("not ok 5 - expect_no_log \"error\""), std::string::npos) << r;
+  EXPECT_NE(r.find("ok 6 - expect_log \"Congratulation Soldier!\""), std::string::npos) << r;
+  EXPECT_NE(r.find("1 passed, 5 failed"), std::string::npos) << r;
+}
+
+TEST_F(ScenarioRunnerTest, MissingPathsAndBadStepsSayWhy) {
+  struct Case {
+    const char* step;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({ "call": "HUD/Nope", "component": "Counter", "method": "Add", "arg": 1 })",
+       "no object at path HUD/Nope"},
+      {R"({ "expect_active": "Canvas/Panel", "is": true })", "no object at path Canvas/Panel"},
+      {R"({ "expect_text": "HUD", "equals": "x" })", "HUD has no Text component"},
+      {R"({ "call": "HUD", "component": "Counter", "method": "Fly" })", "Fly"},
+      {R"({ "call": "HUD", "component": "Counter", "method": "Add" })", "Add"},
+      {R"({ "move": "Ghost", "to": [0, 0, 0] })", "no object tagged or named Ghost"},
+      {R"({ "teleport": "Player" })", "unknown step"},
+      {R"({ "frames": -2 })", "expected a whole number of frames"},
+      {R"({ "set_pref": { "Dollars": 1.5 } })", "{\"float\": x}"},
+      {R"({ "expect_field": "HUD", "component": "Counter", "field": "speed", "equals": 1 })",
+       "Counter has no field named speed"},
+  };
+  for (const Case& c : cases) {
+    out.str("");
+    const int status = Run(std::string(R"({ "start": "First", "steps": [ )") + c.step + "] }");
+    EXPECT_NE(status, 0) << c.step;
+    EXPECT_NE(Report().find("not ok 1 - "), std::string::npos) << Report();
+    EXPECT_NE(Report().find(c.message), std::string::npos) << c.step << "\n" << Report();
+  }
+}
+
+TEST_F(ScenarioRunnerTest, BrokenScenarioOrUnknownStartSceneFails) {
+  EXPECT_NE(Run("{ \"steps\": [ { \"frames\": 1 }, ] }"), 0);
+  EXPECT_NE(Report().find("malformed JSON"), std::string::npos) << Report();
+  out.str("");
+  EXPECT_NE(Run(R"({ "start": "Nowhere", "steps": [ { "frames": 1 } ] })"), 0);
+  EXPECT_NE(Report().find("not ok 1 - start Nowhere"), std::string::npos) << Report();
+}
+
+TEST_F(ScenarioRunnerTest, StartsAtBuildIndexZeroFromFreshPrefsEachTime) {
+  Run(R"({ "steps": [ { "expect_scene": "First" }, { "set_pref": { "Dollars": 5 } } ] })");
+  Run(R"({ "steps": [ { "expect_no_pref": "Dollars" } ] })");
+  EXPECT_EQ(Report().find("not ok"), std::string::npos) << Report();
+}
+
+TEST_F(ScenarioRunnerTest, SecondsRunOnUnscaledFrameTime) {
+  const int status = Run(R"({ "start": "First", "frame_time": 0.02, "steps": [
+      { "call": "HUD", "component": "Counter", "method": "Pause" },
+      { "seconds": 1.0 },
+      { "expect_clock": 0.0001 }
+    ] })");
+  EXPECT_EQ(status, 0) << Report();
+}
+
+}  // namespace
+}  // namespace lw

@@ -1,0 +1,87 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/data/content.h"
+
+namespace lw {
+namespace {
+
+class ContentFolderTest : public ::testing::Test {
+ protected:
+  ContentFolderTest()
+      : root(std::filesystem::temp_directory_path() /
+             ("lw_content_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    std::filesystem::create_directories(root / "scenes");
+  }
+  ~ContentFolderTest() override { std::filesystem::remove_all(root); }
+  void Write(const std::string& relative, const std::string& text) {
+    std::ofstream(root / relative) << text;
+  }
+  std::filesystem::path root;
+};
+
+TEST_F(ContentFolderTest, ReadsTheBuildListInOrder) {
+  Write("build.json", R"({ "scenes": ["Consent", "MainMenu", "Mission01"] })");
+  ContentFolder content(root);
+  std::vector<ContentError> errors;
+  auto names = content.ReadBuildList(errors);
+  ASSERT_TRUE(names) << (errors.empty() ? "" : errors[0].ToString());
+  EXPECT_EQ(*names, (std::vector<std::string>{"Consent", "MainMenu", "Mission01"}));
+}
+
+TEST_F(ContentFolderTest, BadBuildListsSayWhatIsWrong) {
+  struct Case {
+    const char* text;
+    const char* where;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"{ \"scenes\": [\"A\",\n  \"B\" ", "line 2, column 7", "malformed JSON"},
+      {R"({ "levels": [] })", "", "expected an object with a \"scenes\" list"},
+      {R"({ "scenes": ["A", 3] })", "scenes[1]", "expected a scene name, got 3"},
+      {R"({ "scenes": ["A", "A"] })", "scenes[1]", "listed twice"},
+      {R"({ "scenes": ["../secret"] })", "scenes[0]", "cannot contain"},
+  };
+  for (const Case& c : cases) {
+    Write("build.json", c.text);
+    ContentFolder content(root);
+    std::vector<ContentError> errors;
+    EXPECT_FALSE(content.ReadBuildList(errors)) << c.text;
+    ASSERT_EQ(errors.size(), 1u) << c.text;
+    EXPECT_EQ(errors[0].file, "build.json");
+    EXPECT_EQ(errors[0].where, c.where) << c.text;
+    EXPECT_NE(errors[0].reason.find(c.reason), std::string::npos) << errors[0].ToString();
+  }
+}
+
+TEST_F(ContentFolderTest, PathsStayInsideTheFolder) {
+  ContentFolder content(root);
+  EXPECT_TRUE(content.Resolve("templates/soldier.json"));
+  EXPECT_TRUE(content.Resolve("templates/../scenes/a.json"));
+  std::vector<ContentError> errors;
+  EXPECT_FALSE(content.Resolve("../outside.json", &errors));
+  EXPECT_FALSE(content.Resolve("/etc/passwd", &errors));
+  EXPECT_FALSE(content.Resolve("", &errors));
+  EXPECT_EQ(errors.size(), 3u);
+}
+
+TEST_F(ContentFolderTest, MissingFileIsAnErrorAndDocumentsAreCached) {
+  ContentFolder content(root);
+  std::vector<ContentError> errors;
+  EXPECT_EQ(content.ReadJson("scenes/Nowhere.json", errors), nullptr);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].reason.find("not found"), std::string::npos);
+
+  Write("scenes/A.json", R"({"objects": []})");
+  auto first = content.ReadJson("scenes/A.json", errors);
+  auto second = content.ReadJson("scenes/A.json", errors);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, second);
+}
+
+}  // namespace
+}  // namespace lw

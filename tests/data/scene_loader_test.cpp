@@ -1,0 +1,272 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/core/log.h"
+#include "platform/data/registry.h"
+#include "platform/data/scene_loader.h"
+
+namespace lw {
+namespace {
+
+class Holder : public Component {
+ public:
+  int count = 0;
+  std::string label;
+  Ref<SceneObject> target;
+  Ref<Holder> peer;
+  TemplateRef prefab;
+  bool awoken = false;
+  int peerCountAtAwake = -1;
+  void Awake() override {
+    awoken = true;
+    // Fields and references are all set before anything wakes.
+    if (peer) peerCountAtAwake = peer->count;
+  }
+};
+
+class Marker : public Component {};
+
+class SceneLoaderTest : public ::testing::Test {
+ protected:
+  SceneLoaderTest()
+      : root(std::filesystem::temp_directory_path() /
+             ("lw_loader_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    std::filesystem::create_directories(root / "scenes");
+    std::filesystem::create_directories(root / "templates");
+    std::filesystem::create_directories(root / "resources/Prefabs");
+    std::filesystem::create_directories(root / "pictures");
+    registry.Register<Holder>("Holder")
+        .Field("count", &Holder::count)
+        .Field("label", &Holder::label)
+        .Field("target", &Holder::target)
+        .Field("peer", &Holder::peer)
+        .Field("prefab", &Holder::prefab);
+    registry.Register<Marker>("Marker");
+    registry.InstallDispatcher(world);
+    loader = ContentLoader::Create(root, registry);
+    world.scenes().SetSource(loader);
+  }
+  ~SceneLoaderTest() override { std::filesystem::remove_all(root); }
+
+  void Write(const std::string& relative, const std::string& text) {
+    std::ofstream(root / relative) << text;
+  }
+  // Loads scenes/<name>.json through the world's scene manager.
+  bool Load(const std::string& name) {
+    world.scenes().SetBuildList({"Start", name});
+    Write("scenes/Start.json", R"({"objects": [{"name": "StartRoot"}]})");
+    world.scenes().LoadSceneNow("Start");
+    return world.scenes().LoadSceneNow(name);
+  }
+
+  std::filesystem::path root;
+  ComponentRegistry registry;
+  World world;
+  std::shared_ptr<ContentLoader> loader;
+};
+
+TEST_F(SceneLoaderTest, BuildsObjectsComponentsAndReferences) {
+  Write("scenes/Main.json", R"({ "objects": [
+    { "id": "gm", "name": "GameManager", "tag": "Manager", "position": [1, 2, 3],
+      "rotation": [0, 90, 0], "scale": [2, 2, 2],
+      "components": [ { "type": "Holder",
+        "fields": { "count": 4, "label": "hi", "target": {"ref": "ui"},
+                    "peer": {"ref": "ui", "component": "Holder"} } } ],
+      "children": [ { "name": "Child", "active": false, "components": [{"type": "Marker"}] } ] },
+    { "id": "ui", "name": "UI", "components": [ { "type": "Holder", "enabled": false,
+        "fields": { "count": 9 } } ] }
+  ] })");
+  ASSERT_TRUE(Load("Main"));
+  SceneObject* gm = world.FindByName("GameManager");
+  ASSERT_NE(gm, nullptr);
+  EXPECT_EQ(gm->tag(), "Manager");
+  EXPECT_EQ(gm->transform().position(), glm::vec3(1, 2, 3));
+  EXPECT_NEAR(gm->transform().forward().x, 1.0f, 1e-5f);
+  auto* h = gm->GetComponent<Holder>();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->count, 4);
+  EXPECT_EQ(h->label, "hi");
+  EXPECT_EQ(h->target.get(), world.FindByName("UI"));
+  ASSERT_TRUE(h->peer);
+  EXPECT_FALSE(h->peer->enabled());
+  EXPECT_TRUE(h->awoken);
+  EXPECT_EQ(h->peerCountAtAwake, 9) << "references are set before Awake";
+  EXPECT_EQ(world.FindByName("GameManager/Child"), nullptr) << "inactive";
+  EXPECT_FALSE(gm->transform().GetChild(0)->gameObject().activeSelf());
+  EXPECT_EQ(world.FindByName("StartRoot"), nullptr) << "the previous scene is gone";
+}
+
+TEST_F(SceneLoaderTest, EveryProblemIsReportedAndNothingHalfLoads) {
+  struct Case {
+    const char* name;
+    const char* scene;
+    const char* where;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"MalformedJson", "{ \"objects\": [\n  { \"name\": \"A\" ,, } ] }", "line 2, column 18",
+       "malformed JSON"},
+      {"NotAnObjectList", R"({ "things": [] })", "", "expected an object with an \"objects\" list"},
+      {"UnknownObjectKey", R"({ "objects": [ { "nmae": "A" } ] })", "objects[0].nmae",
+       "unknown key"},
+      {"UnknownComponentType", R"({ "objects": [ { "components": [ { "type": "Nope" } ] } ] })",
+       "objects[0].components[0].type", "Nope"},
+      {"UnknownField",
+       R"({ "objects": [ { "components": [ { "type": "Holder", "fields": { "cout": 1 } } ] } ] })",
+       "objects[0].components[0].fields.cout", "no field"},
+      {"WrongKind",
+       R"({ "objects": [ { "components": [ { "type": "Holder", "fields": { "count": "four" } } ] } ] })",
+       "objects[0].components[0].fields.count", "expected int"},
+      {"DuplicateId", R"({ "objects": [ { "id": "a" }, { "id": "a" } ] })", "objects[1].id",
+       "duplicate id \"a\""},
+      {"DanglingReference",
+       R"({ "objects": [ { "components": [ { "type": "Holder", "fields": { "target": {"ref": "ghost"} } } ] } ] })",
+       "objects[0].components[0].fields.target", "no object with id \"ghost\""},
+      {"ReferenceToMissingComponent",
+       R"({ "objects": [ { "id": "m" }, { "components": [ { "type": "Holder", "fields": { "peer": {"ref": "m", "component": "Holder"} } } ] } ] })",
+       "objects[1].components[0].fields.peer", "has no Holder component"},
+      {"MissingTemplate", R"({ "objects": [ { "template": "templates/none.json" } ] })",
+       "objects[0].template", "cannot be used"},
+      {"MissingAssetInField",
+       R"({ "objects": [ { "components": [ { "type": "Holder", "fields": { "prefab": {"template": "templates/none.json"} } } ] } ] })",
+       "objects[0].components[0].fields.prefab", "templates/none.json"},
+      {"BadVector", R"({ "objects": [ { "position": [1, 2] } ] })", "objects[0].position",
+       "expected [x, y, z]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ContentError> errors;
+    Write("scenes/Bad.json", c.scene);
+    loader->folder().ClearCache();
+    EXPECT_EQ(loader->PrepareFile("scenes/Bad.json", errors), nullptr);
+    bool found = false;
+    for (const ContentError& e : errors) {
+      if (e.where == c.where && e.reason.find(c.reason) != std::string::npos) found = true;
+    }
+    std::string all;
+    for (const ContentError& e : errors) all += e.ToString() + "\n";
+    EXPECT_TRUE(found) << "got:\n" << all;
+    for (const ContentError& e : errors) {
+      EXPECT_TRUE(e.file == "scenes/Bad.json" || e.file == "templates/none.json") << e.file;
+    }
+  }
+}
+
+TEST_F(SceneLoaderTest, AllProblemsAtOnceAndPreviousSceneStays) {
+  Write("scenes/Bad.json", R"({ "objects": [
+    { "id": "x", "components": [ { "type": "Nope" } ] },
+    { "id": "x", "components": [ { "type": "Holder", "fields": { "count": 1.5 } } ] }
+  ] })");
+  world.scenes().SetBuildList({"Start", "Bad"});
+  Write("scenes/Start.json", R"({"objects": [{"name": "StartRoot"}]})");
+  ASSERT_TRUE(world.scenes().LoadSceneNow("Start"));
+  LogCapture log;
+  EXPECT_FALSE(world.scenes().LoadSceneNow("Bad"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Nope"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "duplicate id"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "objects[1].components[0].fields.count"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Scene 'Bad' has 3 problems"));
+  EXPECT_EQ(world.scenes().activeSceneName(), "Start");
+  EXPECT_NE(world.FindByName("StartRoot"), nullptr);
+}
+
+TEST_F(SceneLoaderTest, TemplatesWithOverridesAndScopedIds) {
+  Write("templates/soldier.json", R"({ "objects": [
+    { "id": "root", "name": "Soldier", "tag": "Enemy",
+      "components": [ { "type": "Holder", "fields": { "count": 100, "target": {"ref": "gun"} } } ],
+      "children": [ { "id": "gun", "name": "Gun" } ] } ] })");
+  Write("scenes/Main.json", R"({ "objects": [
+    { "id": "enemy1", "template": "templates/soldier.json", "name": "Guard", "position": [4, 0, 9],
+      "override": { "Holder": { "count": 30 } } },
+    { "id": "enemy2", "template": "templates/soldier.json" },
+    { "id": "boss", "components": [ { "type": "Holder", "fields": { "target": {"ref": "enemy2/gun"} } } ] }
+  ] })");
+  ASSERT_TRUE(Load("Main"));
+  SceneObject* guard = world.FindByName("Guard");
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(guard->tag(), "Enemy");
+  EXPECT_EQ(guard->transform().position(), glm::vec3(4, 0, 9));
+  auto* gh = guard->GetComponent<Holder>();
+  EXPECT_EQ(gh->count, 30);
+  EXPECT_EQ(gh->target.get(), &guard->transform().GetChild(0)->gameObject())
+      << "a reference inside a template points at its own copy";
+  SceneObject* soldier = world.FindByName("Soldier");
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_EQ(soldier->GetComponent<Holder>()->count, 100);
+  auto* boss = world.FindAll<Holder>().back();
+  EXPECT_EQ(boss->target.get(), &soldier->transform().GetChild(0)->gameObject());
+}
+
+TEST_F(SceneLoaderTest, OverrideOfMissingComponentAndTemplateCyclesAreErrors) {
+  Write("templates/a.json",
+        R"({ "objects": [ { "children": [ { "template": "templates/b.json" } ] } ] })");
+  Write("templates/b.json", R"({ "objects": [ { "template": "templates/a.json" } ] })");
+  Write("templates/plain.json", R"({ "objects": [ { "name": "Plain" } ] })");
+  Write("scenes/Bad.json", R"({ "objects": [
+    { "template": "templates/a.json" },
+    { "template": "templates/plain.json", "override": { "Holder": { "count": 1 } } } ] })");
+  std::vector<ContentError> errors;
+  EXPECT_EQ(loader->PrepareFile("scenes/Bad.json", errors), nullptr);
+  std::string all;
+  for (const ContentError& e : errors) all += e.ToString() + "\n";
+  EXPECT_NE(all.find("templates include each other: templates/a.json -> templates/b.json -> "
+                     "templates/a.json"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("objects[1].override.Holder: the template's root object has no Holder"),
+            std::string::npos)
+      << all;
+}
+
+TEST_F(SceneLoaderTest, InstantiateCopiesUnderParentAndWakesTheCopy) {
+  Write("templates/row.json", R"({ "objects": [
+    { "name": "Row", "position": [0, 5, 0], "components": [ { "type": "Holder", "fields": { "count": 2 } } ] } ] })");
+  Write("scenes/Main.json", R"({ "objects": [
+    { "id": "list", "name": "List", "position": [10, 0, 0],
+      "components": [ { "type": "Holder", "fields": { "prefab": {"template": "templates/row.json"} } } ] } ] })");
+  ASSERT_TRUE(Load("Main"));
+  SceneObject* list = world.FindByName("List");
+  auto* h = list->GetComponent<Holder>();
+  ASSERT_TRUE(h->prefab);
+
+  SceneObject* local = Instantiate(h->prefab, world, &list->transform(), false);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->transform().parent(), &list->transform());
+  EXPECT_EQ(local->transform().position(), glm::vec3(10, 5, 0));
+  EXPECT_TRUE(local->GetComponent<Holder>()->awoken);
+
+  SceneObject* kept = Instantiate(h->prefab, world, &list->transform(), true);
+  EXPECT_EQ(kept->transform().position(), glm::vec3(0, 5, 0));
+  EXPECT_EQ(list->transform().childCount(), 2u);
+}
+
+TEST_F(SceneLoaderTest, ResourcesLoadFromTheResourcesFolder) {
+  Write("resources/Prefabs/EasyAudioUtility.json",
+        R"({ "objects": [ { "name": "EasyAudioUtility" } ] })");
+  Resources::SetLoader(loader);
+  TemplateRef t = Resources::Load("Prefabs/EasyAudioUtility");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->root().name, "EasyAudioUtility");
+  LogCapture log;
+  EXPECT_FALSE(Resources::Load("Prefabs/Missing"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "resources/Prefabs/Missing.json"));
+}
+
+TEST_F(SceneLoaderTest, AssetsMustExist) {
+  std::ofstream(root / "pictures/scope.png") << "png";
+  std::string error;
+  auto found = loader->LoadAsset(Json{{"picture", "pictures/scope.png"}}, "picture", error);
+  ASSERT_NE(found, nullptr) << error;
+  EXPECT_EQ(std::static_pointer_cast<ContentAsset>(found)->path, "pictures/scope.png");
+  EXPECT_EQ(loader->LoadAsset(Json{{"picture", "pictures/none.png"}}, "picture", error), nullptr);
+  EXPECT_NE(error.find("missing picture \"pictures/none.png\""), std::string::npos) << error;
+  EXPECT_EQ(loader->LoadAsset(Json{{"clip", "../../etc/passwd"}}, "clip", error), nullptr);
+  EXPECT_NE(error.find("leaves the content folder"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace lw
