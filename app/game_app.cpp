@@ -67,7 +67,9 @@ GameApp::GameApp(LaunchOptions options, const ComponentRegistry& registry)
     app.SetDataDirectory(dir);
     Log::OpenFile(dir / "longwatch.log");
   }
-  // Everything written during a frame is committed together once the frame is over.
+  // Components reach the store through the world; everything written during a frame is
+  // committed together once the frame is over.
+  world_.AddService(std::shared_ptr<PreferenceStore>(prefs_.get(), [](PreferenceStore*) {}));
   commitHook_ = world_.AddHook(FramePhase::EndOfFrame, [this] { prefs_->CommitPending(); });
 }
 

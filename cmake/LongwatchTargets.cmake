@@ -3,6 +3,10 @@ add_library(lw_options INTERFACE)
 target_compile_options(lw_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
   -Wimplicit-fallthrough -Wcast-qual -Wformat=2)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports false overlaps in std::string concatenation at -O3 (its bug 105329).
+  target_compile_options(lw_options INTERFACE -Wno-restrict)
+endif()
 if(LW_WERROR)
   target_compile_options(lw_options INTERFACE -Werror)
 endif()

@@ -22,6 +22,7 @@ World::World() : scenes_(*this) {
 
 World::~World() {
   Shutdown();
+  for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
   if (gCurrentWorld == this) gCurrentWorld = nullptr;
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/application.h"
@@ -49,6 +51,30 @@ class World {
   // or the first made when none was current.
   static World* Current();
   void MakeCurrent();
+
+  // Engine services of this world (physics, input, the user interface, the preference store...):
+  // one of each type. GetService makes it on first use from `T(World&)`; services live until
+  // the world is gone, after every component's OnDestroy, and go in reverse order of arrival.
+  template <class T>
+  T& GetService() {
+    if (T* found = FindService<T>()) return *found;
+    auto made = std::make_shared<T>(*this);
+    T& ref = *made;
+    AddService<T>(std::move(made));
+    return ref;
+  }
+  template <class T>
+  T* FindService() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+  // Attaches a service made elsewhere (the app's preference store), replacing any of its type.
+  template <class T>
+  void AddService(std::shared_ptr<T> service) {
+    const std::type_index key(typeid(T));
+    if (services_.count(key) == 0) serviceOrder_.push_back(key);
+    services_[key] = std::static_pointer_cast<void>(std::move(service));
+  }
 
   GameClock& clock() { return clock_; }
   const GameClock& clock() const { return clock_; }
@@ -220,6 +246,8 @@ class World {
   std::vector<Ref<Component>> pendingComponentDestroys_;
   std::array<std::vector<Hook>, kFramePhaseCount> hooks_;
   HookId nextHookId_ = 1;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  std::vector<std::type_index> serviceOrder_;
   int batchDepth_ = 0;
   std::vector<Ref<SceneObject>> batchObjects_;
   bool shutDown_ = false;

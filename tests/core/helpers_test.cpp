@@ -127,3 +127,39 @@ TEST(Log, FileSinkAndCapture) {
 
 }  // namespace
 }  // namespace lw
+
+namespace lw {
+namespace {
+
+struct CountingService {
+  explicit CountingService(World& w) : world(&w) { ++made; }
+  ~CountingService() { ++gone; }
+  World* world;
+  static inline int made = 0;
+  static inline int gone = 0;
+};
+
+// A component that still uses its service while being destroyed at shutdown.
+class UsesService : public Component {
+ public:
+  void OnDestroy() override { sawService = world().FindService<CountingService>() != nullptr; }
+  static inline bool sawService = false;
+};
+
+TEST(Services, MadeOnceOnFirstUseAndOutliveComponents) {
+  {
+    World world;
+    EXPECT_EQ(world.FindService<CountingService>(), nullptr);
+    CountingService& a = world.GetService<CountingService>();
+    CountingService& b = world.GetService<CountingService>();
+    EXPECT_EQ(&a, &b);
+    EXPECT_EQ(a.world, &world);
+    world.CreateObject("User")->AddComponent<UsesService>();
+  }
+  EXPECT_EQ(CountingService::made, 1);
+  EXPECT_EQ(CountingService::gone, 1);
+  EXPECT_TRUE(UsesService::sawService);
+}
+
+}  // namespace
+}  // namespace lw

@@ -255,6 +255,7 @@ TEST_F(RegistryTest, ReadsEveryKindOfFieldAndWritesItBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " = " + c.in.dump());
     Door* d = NewDoor("Row");
+    d->frame = &d->gameObject();  // so that both writing and clearing a reference show
     errors.clear();
     EXPECT_TRUE(Set(*d, c.field, c.in));
     EXPECT_TRUE(errors.empty()) << errors.front();
