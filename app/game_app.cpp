@@ -69,7 +69,7 @@ GameApp::GameApp(LaunchOptions options, const ComponentRegistry& registry)
   }
   // Components reach the store through the world; everything written during a frame is
   // committed together once the frame is over.
-  world_.AddService(std::shared_ptr<PreferenceStore>(prefs_.get(), [](PreferenceStore*) {}));
+  world_.AddService(prefs_);
   commitHook_ = world_.AddHook(FramePhase::EndOfFrame, [this] { prefs_->CommitPending(); });
 }
 

@@ -54,7 +54,7 @@ class GameApp {
   const ComponentRegistry& registry_;
   World world_;
   std::shared_ptr<ContentLoader> content_;
-  std::unique_ptr<PreferenceStore> prefs_;
+  std::shared_ptr<PreferenceStore> prefs_;
   World::HookId commitHook_ = 0;
 };
 
