@@ -10,6 +10,8 @@
 #include "platform/core/log.h"
 #include "platform/data/content.h"
 #include "platform/data/registry.h"
+#include "platform/input/input.h"
+#include "platform/render/window.h"
 
 namespace lw {
 namespace {
@@ -93,6 +95,14 @@ bool GameApp::LoadBuildList() {
 
 bool GameApp::Start() {
   if (!LoadBuildList()) return false;
+  if (!options_.headless) {
+    std::string error;
+    window_ = GameWindow::Open(WindowOptions{}, error);
+    if (!window_) {
+      Log::Error("No window: " + error + ". Run with --headless to play without one.");
+      return false;
+    }
+  }
   SceneManager& scenes = world_.scenes();
   if (scenes.buildList().empty()) {
     Log::Warning("The build list is empty; the game runs with no scene");
@@ -110,12 +120,22 @@ int GameApp::Run() {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
   const bool timed = options_.seconds.has_value();
-  const bool paced = !timed;  // a timed run goes as fast as it can; a played one keeps real time
+  // A timed headless run goes as fast as it can; a played one keeps real time (a window's
+  // vsync paces it, else the loop sleeps).
+  const bool sleepPaced = !timed && !window_;
   double elapsed = 0.0;
   auto last = std::chrono::steady_clock::now();
+  Input& input = world_.GetService<Input>();
   while (!world_.app().quitRequested() && !gStopRequested) {
     float dt = world_.clock().fixedFrameTime();
-    if (paced) {
+    if (window_) {
+      if (!window_->PumpEvents(&input)) break;
+      if (!timed) {
+        auto now = std::chrono::steady_clock::now();
+        dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+      }
+    } else if (sleepPaced) {
       auto target = last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                std::chrono::duration<double>(dt));
       std::this_thread::sleep_until(target);
@@ -125,7 +145,14 @@ int GameApp::Run() {
     // While the clock is paused real time counts, so a timed run always ends.
     const GameClock& c = world_.clock();
     elapsed += c.speed() < 0.01f ? c.unscaledDeltaTime() : c.deltaTime();
-    if (timed && elapsed + 1e-9 >= *options_.seconds) break;
+    const bool lastFrame = timed && elapsed + 1e-9 >= *options_.seconds;
+    if (window_) {
+      window_->BeginFrame(glm::vec4(0.08f, 0.10f, 0.12f, 1.0f));
+      // The renderer draws the scene here once it exists.
+      if (lastFrame && !options_.screenshot.empty()) window_->SaveScreenshot(options_.screenshot);
+      window_->EndFrame();
+    }
+    if (lastFrame) break;
   }
   return 0;
 }

@@ -18,6 +18,7 @@ struct LaunchOptions {
   std::filesystem::path contentDir;  // empty: the installed or source content
   std::string scene;                 // empty: build index 0
   std::optional<double> seconds;     // run this much game time, then quit
+  std::filesystem::path screenshot;  // windowed: write the last frame here as a PNG
   bool offline = false;
   bool inMemoryPrefs = false;
   std::uint32_t seed = 5489u;
@@ -31,6 +32,8 @@ bool DisplayAvailable();
 
 // Puts the engine together for one run: the world, the preference store, the log file, the
 // build list and the first scene.
+class GameWindow;
+
 class GameApp {
  public:
   GameApp(LaunchOptions options, const ComponentRegistry& registry);
@@ -49,6 +52,7 @@ class GameApp {
 
  private:
   bool LoadBuildList();
+  void RunFrame(float dt);
 
   LaunchOptions options_;
   const ComponentRegistry& registry_;
@@ -56,6 +60,7 @@ class GameApp {
   std::shared_ptr<ContentLoader> content_;
   std::shared_ptr<PreferenceStore> prefs_;
   World::HookId commitHook_ = 0;
+  std::unique_ptr<GameWindow> window_;
 };
 
 }  // namespace lw

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   std::string contentDir;
   double seconds = 0.0;
   std::vector<std::string> scenarios;
+  std::string screenshot;
   cli.add_flag("--headless", options.headless, "Run without a window, sound or video output");
   cli.add_option("--data-dir", dataDir, "Where saved games, settings and the log are kept");
   cli.add_option("--content", contentDir, "The content folder (build list, scenes, assets)");
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
                          ->check(CLI::PositiveNumber);
   cli.add_flag("--offline", options.offline, "Behave as if the internet cannot be reached");
   cli.add_option("--seed", options.seed, "Seed of the random numbers, for repeatable runs");
+  cli.add_option("--screenshot", screenshot, "With --seconds: write the last frame as a PNG");
   cli.add_option("--scenario", scenarios, "Run these scenario files headless and report")
       ->check(CLI::ExistingFile);
   CLI11_PARSE(cli, argc, argv);
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
   options.dataDir = dataDir;
   options.contentDir = contentDir;
   if (*secondsOpt) options.seconds = seconds;
+  options.screenshot = screenshot;
 
   lw::ComponentRegistry& registry = lw::ComponentRegistry::Global();
   lw::RegisterAllComponents(registry);
@@ -44,10 +47,6 @@ int main(int argc, char** argv) {
     std::cerr << "longwatch: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
                  "Run it without a window with:  longwatch --headless\n";
     return 2;
-  }
-  if (!options.headless) {
-    lw::Log::Warning("This build has no window yet; running headless");
-    options.headless = true;
   }
 
   lw::GameApp game(options, registry);

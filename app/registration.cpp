@@ -1,13 +1,21 @@
 #include "app/registration.h"
 
+#include "platform/anim/registration.h"
 #include "platform/data/registry.h"
+#include "platform/input/registration.h"
+#include "platform/media/registration.h"
+#include "platform/nav/registration.h"
+#include "platform/ui/registration.h"
 
 namespace lw {
 
 void RegisterAllComponents(ComponentRegistry& registry) {
-  // Each folder of the engine and the game adds its registration call here as it gains
-  // components.
-  (void)registry;
+  // One call per folder of the engine and the game.
+  RegisterInput(registry);
+  RegisterUi(registry);
+  RegisterNavigation(registry);
+  RegisterAnimation(registry);
+  RegisterMedia(registry);
 }
 
 }  // namespace lw

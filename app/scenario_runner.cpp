@@ -6,6 +6,8 @@
 
 #include "platform/data/content.h"
 #include "platform/data/registry.h"
+#include "platform/input/input.h"
+#include "platform/ui/ui_system.h"
 
 namespace lw {
 namespace {
@@ -91,7 +93,7 @@ bool SameValue(const Json& got, const Json& expected) {
   return got == expected;
 }
 
-std::string Text(const Json& step, const char* key) {
+std::string TextOf(const Json& step, const char* key) {
   return step.contains(key) && step[key].is_string() ? step[key].get<std::string>() : "";
 }
 
@@ -415,7 +417,7 @@ void ScenarioRunner::RegisterBuiltInSteps() {
   RegisterStep("expect_text", [](const Json& s, ScenarioContext& c) {
     const std::string path = s["expect_text"].get<std::string>();
     const bool contains = s.contains("contains");
-    const std::string expected = Text(s, contains ? "contains" : "equals");
+    const std::string expected = TextOf(s, contains ? "contains" : "equals");
     const std::string what =
         "expect_text " + path + (contains ? " contains \"" : " equals \"") + expected + "\"";
     SceneObject* o = c.Find(path);
@@ -429,8 +431,8 @@ void ScenarioRunner::RegisterBuiltInSteps() {
   });
   RegisterStep("expect_field", [](const Json& s, ScenarioContext& c) {
     const std::string path = s["expect_field"].get<std::string>();
-    const std::string type = Text(s, "component");
-    const std::string field = Text(s, "field");
+    const std::string type = TextOf(s, "component");
+    const std::string field = TextOf(s, "field");
     std::string what = "expect_field " + path + " " + type + "." + field;
     SceneObject* o = c.Find(path);
     if (!o) return StepOutcome::Fail(what, "no object at path " + path);
@@ -459,8 +461,8 @@ void ScenarioRunner::RegisterBuiltInSteps() {
   });
   RegisterStep("call", [](const Json& s, ScenarioContext& c) {
     const std::string path = s["call"].get<std::string>();
-    const std::string type = Text(s, "component");
-    const std::string method = Text(s, "method");
+    const std::string type = TextOf(s, "component");
+    const std::string method = TextOf(s, "method");
     const std::string what = "call " + path + " " + type + "." + method;
     SceneObject* o = c.Find(path);
     if (!o) return StepOutcome::Fail(what, "no object at path " + path);
@@ -494,6 +496,28 @@ void ScenarioRunner::RegisterBuiltInSteps() {
     } else {
       return StepOutcome::Fail(what, "\"to\" must be a path or [x, y, z], got " + to.dump());
     }
+    return StepOutcome::Done();
+  });
+  // Pointer steps go through the user interface's hit test, so a covered or disabled widget
+  // fails the step with the reason.
+  auto pointerStep = [](const char* name, bool (UiSystem::*action)(SceneObject&, std::string&)) {
+    return [name, action](const Json& s, ScenarioContext& c) {
+      const std::string path = s[name].get<std::string>();
+      const std::string what = std::string(name) + " " + path;
+      SceneObject* o = c.Find(path);
+      if (!o) return StepOutcome::Fail(what, "no object at path " + path);
+      std::string why;
+      if (!(c.world().GetService<UiSystem>().*action)(*o, why)) return StepOutcome::Fail(what, why);
+      return StepOutcome::Done();
+    };
+  };
+  RegisterStep("click", pointerStep("click", &UiSystem::ClickOn));
+  RegisterStep("press", pointerStep("press", &UiSystem::PressOn));
+  RegisterStep("release", pointerStep("release", &UiSystem::ReleaseOn));
+  RegisterStep("key", [](const Json& s, ScenarioContext& c) {
+    // A tap: down in the next frame, up in the one after; the step runs no frames itself.
+    const std::string key = s["key"].get<std::string>();
+    c.world().GetService<Input>().InjectKeyTap(key);
     return StepOutcome::Done();
   });
   auto logStep = [](bool present) {

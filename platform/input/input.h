@@ -54,6 +54,55 @@ class Input {
   void InjectPointerDown(glm::vec2 position);
   void InjectPointerUp(glm::vec2 position);
   void SetScreenSize(glm::vec2 size);
+  // Relative mouse motion in pixels (+y up). Drives "Mouse X"/"Mouse Y" while the cursor is
+  // locked, when the pointer itself stands still.
+  void InjectMouseDelta(glm::vec2 delta);
+
+  // "Mouse X"/"Mouse Y" per pixel of movement.
+  static constexpr float kMouseSensitivity = 0.1f;
+
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+ private:
+  enum class EventKind { KeyDown, KeyUp, Axis, PointerMove, PointerDown, PointerUp, MouseDelta };
+  struct Event {
+    EventKind kind;
+    std::string name;  // key or axis, lower case
+    glm::vec2 vec{0.0f};
+    float value = 0.0f;
+  };
+
+  void BeginFrame();
+  void ApplyKeyDown(const std::string& key);
+  void ApplyKeyUp(const std::string& key);
+  void ApplyPointerUp();
+  float KeyAxis(std::string_view negative1, std::string_view negative2, std::string_view positive1,
+                std::string_view positive2) const;
+  float Combined(std::string_view axis, float fromKeys) const;
+
+  World& world_;
+  std::uint64_t hook_ = 0;
+  std::vector<Event> pending_;
+
+  std::unordered_set<std::string> held_;
+  std::unordered_set<std::string> down_;
+  std::unordered_set<std::string> up_;
+  // Pressed and released within one frame's events: they go up at the start of the next frame.
+  std::vector<std::string> releaseNextFrame_;
+  std::unordered_map<std::string, float> axes_;
+
+  glm::vec2 pointer_{0.0f};
+  glm::vec2 pointerMotion_{0.0f};  // this frame
+  glm::vec2 mouseDelta_{0.0f};     // this frame
+  bool pointerHeld_ = false;
+  bool pointerDown_ = false;
+  bool pointerUp_ = false;
+  bool releasePointerNextFrame_ = false;
+
+  glm::vec2 screenSize_{1280.0f, 720.0f};
+  bool cursorLocked_ = false;
+  bool cursorVisible_ = true;
 };
 
 }  // namespace lw

@@ -1,1 +1,20 @@
-#include "platform/input/input.h"
+#include "platform/input/registration.h"
+
+#include "platform/data/registry.h"
+#include "platform/input/input_layer.h"
+#include "platform/input/onscreen_joystick.h"
+
+namespace lw {
+
+void RegisterInput(ComponentRegistry& registry) {
+  registry.Register<OnScreenJoystick>("OnScreenJoystick")
+      .Field("axisX", &OnScreenJoystick::axisX)
+      .Field("axisY", &OnScreenJoystick::axisY)
+      .Field("radius", &OnScreenJoystick::radius)
+      .ReadOnly("pressed", &OnScreenJoystick::pressed)
+      .ReadOnly("value", &OnScreenJoystick::value)
+      .Op("Release", &OnScreenJoystick::Release);
+  registry.Register<InputLayer>("InputLayer");
+}
+
+}  // namespace lw

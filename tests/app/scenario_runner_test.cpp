@@ -7,6 +7,7 @@
 
 #include "app/scenario_runner.h"
 #include "platform/data/registry.h"
+#include "platform/input/input.h"
 
 namespace lw {
 namespace {
@@ -23,6 +24,18 @@ class Counter : public Component {
   void Complain() { Log::Error("Congratulation Soldier! is missing"); }
 };
 
+// Counts the frames on which J went down and on which it was held.
+class KeyWatcher : public Component {
+ public:
+  int downs = 0;
+  int held = 0;
+  void Update() override {
+    Input& input = world().GetService<Input>();
+    downs += input.GetKeyDown("J") ? 1 : 0;
+    held += input.GetKey("J") ? 1 : 0;
+  }
+};
+
 class ScenarioRunnerTest : public ::testing::Test {
  protected:
   ScenarioRunnerTest()
@@ -34,9 +47,12 @@ class ScenarioRunnerTest : public ::testing::Test {
     Write("scenes/First.json", R"({ "objects": [
       { "name": "HUD", "components": [ { "type": "Counter", "fields": { "value": 1 } } ],
         "children": [ { "name": "Bar" }, { "name": "Hidden", "active": false } ] },
-      { "name": "Player", "tag": "Player" },
+      { "name": "Player", "tag": "Player", "components": [ { "type": "KeyWatcher" } ] },
       { "name": "Gate", "position": [3, 0, 7] } ] })");
     Write("scenes/Second.json", R"({"objects": [{"name": "Other"}]})");
+    registry.Register<KeyWatcher>("KeyWatcher")
+        .ReadOnly("downs", &KeyWatcher::downs)
+        .ReadOnly("held", &KeyWatcher::held);
     registry.Register<Counter>("Counter")
         .Field("value", &Counter::value)
         .ReadOnly("label", &Counter::label)
@@ -176,6 +192,16 @@ TEST_F(ScenarioRunnerTest, StartsAtBuildIndexZeroFromFreshPrefsEachTime) {
   Run(R"({ "steps": [ { "expect_scene": "First" }, { "set_pref": { "Dollars": 5 } } ] })");
   Run(R"({ "steps": [ { "expect_no_pref": "Dollars" } ] })");
   EXPECT_EQ(Report().find("not ok"), std::string::npos) << Report();
+}
+
+TEST_F(ScenarioRunnerTest, KeyStepTapsForOneFrame) {
+  const int status = Run(R"({ "start": "First", "steps": [
+      { "key": "J" },
+      { "frames": 5 },
+      { "expect_field": "Player", "component": "KeyWatcher", "field": "downs", "equals": 1 },
+      { "expect_field": "Player", "component": "KeyWatcher", "field": "held", "equals": 1 }
+    ] })");
+  EXPECT_EQ(status, 0) << Report();
 }
 
 TEST_F(ScenarioRunnerTest, SecondsRunOnUnscaledFrameTime) {

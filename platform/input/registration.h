@@ -1,0 +1,10 @@
+#pragma once
+
+namespace lw {
+
+class ComponentRegistry;
+
+// OnScreenJoystick and InputLayer.
+void RegisterInput(ComponentRegistry& registry);
+
+}  // namespace lw

@@ -1,0 +1,380 @@
+#include "platform/nav/nav_mesh.h"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/core/world.h"
+#include "platform/physics/colliders.h"
+
+namespace lw {
+
+namespace {
+
+constexpr unsigned short kWalkableFlag = 1;
+constexpr int kMaxPathPolys = 2048;
+constexpr int kMaxCorners = 256;
+constexpr int kMaxVisited = 32;
+// How far off the mesh a path's start and goal may be and still be snapped onto it.
+constexpr float kSnapHorizontal = 2.0f;
+constexpr float kSnapVertical = 4.0f;
+
+// The eight corners of a box collider in world space, bit 0/1/2 of the index picking -/+ x/y/z.
+std::array<glm::vec3, 8> BoxCorners(const BoxCollider& box) {
+  const glm::mat4 toWorld = box.transform().localToWorldMatrix();
+  const glm::vec3 half = box.size * 0.5f;
+  std::array<glm::vec3, 8> out{};
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 sign((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+    out[static_cast<std::size_t>(i)] = glm::vec3(toWorld * glm::vec4(box.center + sign * half, 1));
+  }
+  return out;
+}
+
+struct TriangleSoup {
+  std::vector<float> verts;
+  std::vector<int> tris;
+
+  void AddBox(const BoxCollider& box) {
+    // Two triangles per face, each listed as (a, b, c, d) around the face.
+    static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                         {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    const auto corners = BoxCorners(box);
+    glm::vec3 middle(0.0f);
+    for (const auto& c : corners) middle += c / 8.0f;
+    const int base = static_cast<int>(verts.size() / 3);
+    for (const auto& c : corners) verts.insert(verts.end(), {c.x, c.y, c.z});
+    for (const auto& face : kFaces) {
+      AddTriangle(base, corners, middle, face[0], face[1], face[2]);
+      AddTriangle(base, corners, middle, face[0], face[2], face[3]);
+    }
+  }
+
+  // Recast takes a triangle's normal as (b - a) x (c - a) and only walks on ones facing up, so
+  // every triangle is wound to face out of its box whatever the transform did (mirroring scale).
+  void AddTriangle(int base, const std::array<glm::vec3, 8>& corners, const glm::vec3& middle,
+                   int a, int b, int c) {
+    const auto& pa = corners[static_cast<std::size_t>(a)];
+    const auto& pb = corners[static_cast<std::size_t>(b)];
+    const auto& pc = corners[static_cast<std::size_t>(c)];
+    const glm::vec3 normal = glm::cross(pb - pa, pc - pa);
+    if (glm::dot(normal, (pa + pb + pc) / 3.0f - middle) < 0.0f) std::swap(b, c);
+    tris.insert(tris.end(), {base + a, base + b, base + c});
+  }
+};
+
+bool Finite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+template <class T, void (*Free)(T*)>
+struct Deleter {
+  void operator()(T* p) const { Free(p); }
+};
+template <class T, void (*Free)(T*)>
+using Owned = std::unique_ptr<T, Deleter<T, Free>>;
+
+}  // namespace
+
+std::string_view ToString(NavPathStatus status) {
+  switch (status) {
+    case NavPathStatus::Complete:
+      return "PathComplete";
+    case NavPathStatus::Partial:
+      return "PathPartial";
+    case NavPathStatus::Invalid:
+      break;
+  }
+  return "PathInvalid";
+}
+
+float NavPath::Length() const {
+  float length = 0.0f;
+  for (std::size_t i = 1; i < corners.size(); ++i) {
+    length += glm::distance(corners[i - 1], corners[i]);
+  }
+  return length;
+}
+
+struct Navigation::Mesh {
+  Owned<dtNavMesh, dtFreeNavMesh> mesh;
+  Owned<dtNavMeshQuery, dtFreeNavMeshQuery> query;
+  dtQueryFilter filter;
+  int polygons = 0;
+
+  // The polygon under or nearest to `point` and the closest point on it; 0 when none is in reach.
+  dtPolyRef Nearest(const glm::vec3& point, const glm::vec3& halfExtents, glm::vec3& onMesh) const {
+    dtPolyRef ref = 0;
+    float nearest[3] = {point.x, point.y, point.z};
+    query->findNearestPoly(&point.x, &halfExtents.x, &filter, &ref, nearest);
+    onMesh = glm::vec3(nearest[0], nearest[1], nearest[2]);
+    return ref;
+  }
+};
+
+Navigation::Navigation(World& world) : world_(world) {}
+Navigation::~Navigation() = default;
+
+void Navigation::SetSettings(const NavBuildSettings& settings) {
+  settings_ = settings;
+}
+
+bool Navigation::hasMesh() const {
+  return mesh_ != nullptr;
+}
+
+std::size_t Navigation::polygonCount() const {
+  return mesh_ ? static_cast<std::size_t>(mesh_->polygons) : 0;
+}
+
+bool Navigation::SceneChanged() const {
+  if (world_.scenes().activeScene() != scene_) return true;
+  return hadWitness_ && sceneWitness_ == nullptr;
+}
+
+void Navigation::RememberScene() {
+  scene_ = world_.scenes().activeScene();
+  sceneWitness_.reset();
+  hadWitness_ = false;
+  if (scene_ && !scene_->rootObjects().empty()) {
+    sceneWitness_ = scene_->rootObjects().front();
+    hadWitness_ = sceneWitness_ != nullptr;
+  }
+}
+
+void Navigation::BuildIfNeeded() {
+  if (!built_ || SceneChanged()) Build();
+}
+
+bool Navigation::Build() {
+  built_ = true;
+  ++builds_;
+  mesh_.reset();
+  RememberScene();
+
+  TriangleSoup soup;
+  sourceBoxes_ = 0;
+  for (BoxCollider* box : world_.FindAll<BoxCollider>()) {
+    if (!box->IsSolid()) continue;
+    soup.AddBox(*box);
+    ++sourceBoxes_;
+  }
+  if (sourceBoxes_ == 0) {
+    Log::Warning("Navigation: no solid box colliders to build a mesh from");
+    return false;
+  }
+  const int vertCount = static_cast<int>(soup.verts.size() / 3);
+  const int triCount = static_cast<int>(soup.tris.size() / 3);
+  for (float v : soup.verts) {
+    if (!std::isfinite(v)) {
+      Log::Error("Navigation: a box collider has a non-finite placement; no mesh built");
+      return false;
+    }
+  }
+
+  const NavBuildSettings& s = settings_;
+  rcConfig cfg{};
+  cfg.cs = s.cellSize;
+  cfg.ch = s.cellHeight;
+  cfg.walkableSlopeAngle = s.maxSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.maxClimb / cfg.ch));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+  cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = 8 * 8;  // in cells: drops specks left on top of furniture
+  cfg.mergeRegionArea = 20 * 20;
+  cfg.maxVertsPerPoly = 6;
+  cfg.detailSampleDist = 6.0f * cfg.cs;
+  cfg.detailSampleMaxError = 1.0f * cfg.ch;
+  rcCalcBounds(soup.verts.data(), vertCount, cfg.bmin, cfg.bmax);
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  // One tile: past this the voxel grid alone runs to gigabytes.
+  constexpr int kMaxCells = 2000;
+  if (cfg.width > kMaxCells || cfg.height > kMaxCells) {
+    Log::Error("Navigation: level is " + std::to_string(cfg.bmax[0] - cfg.bmin[0]) + " x " +
+               std::to_string(cfg.bmax[2] - cfg.bmin[2]) + " m, too large for one mesh tile");
+    return false;
+  }
+
+  rcContext ctx(false);
+  Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
+  if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                     cfg.cs, cfg.ch)) {
+    Log::Error("Navigation: out of memory for the voxel grid");
+    return false;
+  }
+  std::vector<unsigned char> areas(static_cast<std::size_t>(triCount), 0);
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, soup.verts.data(), vertCount,
+                          soup.tris.data(), triCount, areas.data());
+  if (!rcRasterizeTriangles(&ctx, soup.verts.data(), vertCount, soup.tris.data(), areas.data(),
+                            triCount, *solid, cfg.walkableClimb)) {
+    Log::Error("Navigation: rasterising the level failed");
+    return false;
+  }
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+  Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
+  Owned<rcContourSet, rcFreeContourSet> contours(rcAllocContourSet());
+  Owned<rcPolyMesh, rcFreePolyMesh> poly(rcAllocPolyMesh());
+  Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> detail(rcAllocPolyMeshDetail());
+  if (!chf || !contours || !poly || !detail ||
+      !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) ||
+      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
+      !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) ||
+      !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) ||
+      !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *poly) ||
+      !rcBuildPolyMeshDetail(&ctx, *poly, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError,
+                             *detail)) {
+    Log::Error("Navigation: building the mesh failed");
+    return false;
+  }
+  if (poly->npolys == 0) {
+    Log::Warning("Navigation: the level has no floor wide enough for an agent");
+    return false;
+  }
+  for (int i = 0; i < poly->npolys; ++i) {
+    poly->flags[i] = poly->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
+  }
+
+  dtNavMeshCreateParams params{};
+  params.verts = poly->verts;
+  params.vertCount = poly->nverts;
+  params.polys = poly->polys;
+  params.polyAreas = poly->areas;
+  params.polyFlags = poly->flags;
+  params.polyCount = poly->npolys;
+  params.nvp = poly->nvp;
+  params.detailMeshes = detail->meshes;
+  params.detailVerts = detail->verts;
+  params.detailVertsCount = detail->nverts;
+  params.detailTris = detail->tris;
+  params.detailTriCount = detail->ntris;
+  params.walkableHeight = s.agentHeight;
+  params.walkableRadius = s.agentRadius;
+  params.walkableClimb = s.maxClimb;
+  std::copy(poly->bmin, poly->bmin + 3, params.bmin);
+  std::copy(poly->bmax, poly->bmax + 3, params.bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+
+  unsigned char* data = nullptr;
+  int dataSize = 0;
+  if (!dtCreateNavMeshData(&params, &data, &dataSize)) {
+    Log::Error("Navigation: packing the mesh failed");
+    return false;
+  }
+  auto made = std::make_unique<Mesh>();
+  made->mesh.reset(dtAllocNavMesh());
+  made->query.reset(dtAllocNavMeshQuery());
+  if (!made->mesh || !made->query) {
+    dtFree(data);
+    Log::Error("Navigation: out of memory for the mesh");
+    return false;
+  }
+  if (dtStatusFailed(made->mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
+    dtFree(data);  // init leaves the data with us when it fails
+    Log::Error("Navigation: loading the mesh failed");
+    return false;
+  }
+  if (dtStatusFailed(made->query->init(made->mesh.get(), 4096))) {
+    Log::Error("Navigation: setting up mesh queries failed");
+    return false;
+  }
+  made->filter.setIncludeFlags(kWalkableFlag);
+  made->filter.setExcludeFlags(0);
+  made->polygons = poly->npolys;
+  mesh_ = std::move(made);
+  return true;
+}
+
+NavPath Navigation::FindPath(const glm::vec3& from, const glm::vec3& to) const {
+  NavPath path;
+  if (!mesh_ || !Finite(from) || !Finite(to)) return path;
+  const glm::vec3 extents(kSnapHorizontal, kSnapVertical, kSnapHorizontal);
+  glm::vec3 start, goal;
+  const dtPolyRef startRef = mesh_->Nearest(from, extents, start);
+  const dtPolyRef goalRef = mesh_->Nearest(to, extents, goal);
+  if (startRef == 0 || goalRef == 0) return path;
+
+  std::vector<dtPolyRef> polys(kMaxPathPolys);
+  int polyCount = 0;
+  const dtStatus found =
+      mesh_->query->findPath(startRef, goalRef, &start.x, &goal.x, &mesh_->filter, polys.data(),
+                             &polyCount, kMaxPathPolys);
+  if (dtStatusFailed(found) || polyCount == 0) return path;
+  path.status = NavPathStatus::Complete;
+  if (polys[static_cast<std::size_t>(polyCount - 1)] != goalRef) {
+    // Cut off: aim for the point of the last reachable polygon closest to the goal.
+    path.status = NavPathStatus::Partial;
+    float closest[3];
+    mesh_->query->closestPointOnPoly(polys[static_cast<std::size_t>(polyCount - 1)], &goal.x,
+                                     closest, nullptr);
+    goal = glm::vec3(closest[0], closest[1], closest[2]);
+  }
+
+  std::vector<float> corners(kMaxCorners * 3);
+  int cornerCount = 0;
+  const dtStatus straight =
+      mesh_->query->findStraightPath(&start.x, &goal.x, polys.data(), polyCount, corners.data(),
+                                     nullptr, nullptr, &cornerCount, kMaxCorners);
+  if (dtStatusFailed(straight) || cornerCount == 0) {
+    path.status = NavPathStatus::Invalid;
+    return path;
+  }
+  if (dtStatusDetail(straight, DT_BUFFER_TOO_SMALL)) path.status = NavPathStatus::Partial;
+  path.corners.reserve(static_cast<std::size_t>(cornerCount));
+  for (int i = 0; i < cornerCount; ++i) {
+    const float* c = &corners[static_cast<std::size_t>(i) * 3];
+    path.corners.emplace_back(c[0], c[1], c[2]);
+  }
+  return path;
+}
+
+std::optional<glm::vec3> Navigation::SamplePosition(const glm::vec3& point,
+                                                    float maxDistance) const {
+  if (!mesh_ || !Finite(point) || !(maxDistance >= 0.0f) || !std::isfinite(maxDistance)) {
+    return std::nullopt;
+  }
+  glm::vec3 onMesh;
+  if (mesh_->Nearest(point, glm::vec3(maxDistance), onMesh) == 0) return std::nullopt;
+  // The search is a box; the promise is a sphere.
+  if (glm::distance(point, onMesh) > maxDistance) return std::nullopt;
+  return onMesh;
+}
+
+glm::vec3 Navigation::MoveAlongSurface(const glm::vec3& from, const glm::vec3& to) const {
+  if (!mesh_ || !Finite(from) || !Finite(to)) return from;
+  glm::vec3 start;
+  const dtPolyRef startRef =
+      mesh_->Nearest(from, glm::vec3(kSnapHorizontal, kSnapVertical, kSnapHorizontal), start);
+  if (startRef == 0) return from;
+  float result[3];
+  dtPolyRef visited[kMaxVisited];
+  int visitedCount = 0;
+  if (dtStatusFailed(mesh_->query->moveAlongSurface(startRef, &start.x, &to.x, &mesh_->filter,
+                                                    result, visited, &visitedCount, kMaxVisited)) ||
+      visitedCount == 0) {
+    return start;
+  }
+  glm::vec3 out(result[0], result[1], result[2]);
+  // moveAlongSurface keeps the start's height; the polygon it ends on knows the real one.
+  float height = out.y;
+  if (dtStatusSucceed(mesh_->query->getPolyHeight(visited[visitedCount - 1], result, &height))) {
+    out.y = height;
+  }
+  return out;
+}
+
+}  // namespace lw

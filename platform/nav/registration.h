@@ -1,0 +1,10 @@
+#pragma once
+
+namespace lw {
+
+class ComponentRegistry;
+
+// NavMeshAgent and WaypointGroup.
+void RegisterNavigation(ComponentRegistry& registry);
+
+}  // namespace lw

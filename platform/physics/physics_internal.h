@@ -1,0 +1,121 @@
+#pragma once
+
+// Shared between the physics sources only: Bullet stays out of the public headers.
+
+#include <btBulletCollisionCommon.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/ref.h"
+#include "platform/physics/colliders.h"
+
+namespace lw {
+
+class SceneObject;
+
+namespace physics {
+
+// Broadphase filter bits. Solids only pair with triggers (no solid-solid pairs to test), and
+// queries carry their own bit so each one picks what it may hit.
+inline constexpr int kSolidGroup = 1;
+inline constexpr int kTriggerGroup = 2;
+inline constexpr int kQueryGroup = 4;
+
+// Shapes must sink this far into each other to overlap: resting on or touching is not enough,
+// and float noise there would make pairs flicker.
+inline constexpr float kOverlapSlop = 1e-3f;
+
+inline constexpr std::uint8_t kLowSide = 1;
+inline constexpr std::uint8_t kHighSide = 2;
+
+inline btVector3 ToBt(const glm::vec3& v) {
+  return btVector3(v.x, v.y, v.z);
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+  return glm::vec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion ToBt(const glm::quat& q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+
+// What a collider looks like in world units once scale is applied. Shapes are rebuilt only when
+// this changes.
+struct ShapeSize {
+  ColliderShape kind = ColliderShape::Box;
+  glm::vec3 halfExtents{0.0f};  // box
+  float radius = 0.0f;          // sphere, capsule
+  float halfLength = 0.0f;      // capsule: half the straight part
+  int axis = 1;                 // capsule
+  bool operator==(const ShapeSize&) const = default;
+};
+
+// A character controller's capsule always stands upright.
+ShapeSize ScaledSize(const Collider& collider, const glm::vec3& lossyScale, bool character);
+std::unique_ptr<btConvexShape> MakeShape(const ShapeSize& size);
+
+struct Body {
+  Collider* collider = nullptr;
+  Ref<Collider> ref;
+  SceneObject* object = nullptr;
+  std::uint64_t order = 0;
+  bool character = false;  // a CharacterController: always an upright solid capsule
+  bool trigger = false;
+  btCollisionObject bt;
+  std::unique_ptr<btConvexShape> shape;
+  ShapeSize size;
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  bool inWorld = false;
+};
+
+// A pair of bodies, lower registration order first.
+using PairKey = std::pair<std::uint64_t, std::uint64_t>;
+
+struct PhysicsState {
+  PhysicsState();
+  ~PhysicsState();
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+
+  std::uint64_t nextOrder = 1;
+  std::map<std::uint64_t, std::unique_ptr<Body>> bodies;  // by registration order
+  std::unordered_map<const Collider*, std::uint64_t> orderOf;
+  // Pairs told of Enter and not yet of Exit, with the sides told so far (kLowSide, kHighSide):
+  // a side hears Exit only if it heard Enter.
+  std::map<PairKey, std::uint8_t> touching;
+
+  Body* Find(const Collider& collider);
+  // Brings a body's pose and shape up to date with its transform; true when it moved.
+  bool Sync(Body& body);
+  void SyncAll();
+  void AddToWorld(Body& body);
+  void RemoveFromWorld(Body& body);
+};
+
+struct RayHit {
+  float distance;
+  glm::vec3 normal;
+};
+// The exact ray test against one body; `dir` of unit length. Starting inside is no hit.
+std::optional<RayHit> RayBody(const glm::vec3& origin, const glm::vec3& dir, const Body& body);
+
+// Skips bodies on one object (the mover's own) and, optionally, triggers.
+bool Blocks(const Body& body, const SceneObject* ignore);
+inline const Body* BodyOf(const btCollisionObject* object) {
+  return static_cast<const Body*>(object->getUserPointer());
+}
+
+}  // namespace physics
+}  // namespace lw

@@ -1,0 +1,561 @@
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include "platform/core/scene_object.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/physics_internal.h"
+
+namespace lw {
+namespace physics {
+
+namespace {
+
+// Below this a shape would be degenerate for the collision algorithms.
+constexpr float kMinSize = 1e-4f;
+
+}  // namespace
+
+ShapeSize ScaledSize(const Collider& collider, const glm::vec3& lossyScale, bool character) {
+  const glm::vec3 scale = glm::abs(lossyScale);
+  ShapeSize out;
+  out.kind = collider.shape();
+  switch (out.kind) {
+    case ColliderShape::Box: {
+      const auto& box = static_cast<const BoxCollider&>(collider);
+      out.halfExtents = glm::max(glm::abs(box.size) * scale * 0.5f, glm::vec3(kMinSize));
+      break;
+    }
+    case ColliderShape::Sphere: {
+      const auto& sphere = static_cast<const SphereCollider&>(collider);
+      out.radius =
+          std::max(std::abs(sphere.radius) * std::max({scale.x, scale.y, scale.z}), kMinSize);
+      break;
+    }
+    case ColliderShape::Capsule: {
+      const auto& capsule = static_cast<const CapsuleCollider&>(collider);
+      out.axis = character ? 1 : std::clamp(capsule.direction, 0, 2);
+      const float across = std::max(scale[(out.axis + 1) % 3], scale[(out.axis + 2) % 3]);
+      out.radius = std::max(std::abs(capsule.radius) * across, kMinSize);
+      const float length = std::abs(capsule.height) * scale[out.axis];
+      out.halfLength = std::max(length * 0.5f - out.radius, 0.0f);
+      break;
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<btConvexShape> MakeShape(const ShapeSize& size) {
+  switch (size.kind) {
+    case ColliderShape::Box: {
+      auto box = std::make_unique<btBoxShape>(ToBt(size.halfExtents));
+      // The margin rounds the box's edges; keep it small next to thin walls.
+      const float smallest = std::min({size.halfExtents.x, size.halfExtents.y, size.halfExtents.z});
+      box->setMargin(std::min(0.04f, smallest * 0.2f));
+      return box;
+    }
+    case ColliderShape::Sphere:
+      return std::make_unique<btSphereShape>(size.radius);
+    case ColliderShape::Capsule:
+      if (size.axis == 0)
+        return std::make_unique<btCapsuleShapeX>(size.radius, 2 * size.halfLength);
+      if (size.axis == 2)
+        return std::make_unique<btCapsuleShapeZ>(size.radius, 2 * size.halfLength);
+      return std::make_unique<btCapsuleShape>(size.radius, 2 * size.halfLength);
+  }
+  return nullptr;
+}
+
+PhysicsState::PhysicsState() {
+  // Poses are pushed one by one as they change; nothing else moves.
+  world.setForceUpdateAllAabbs(false);
+}
+
+PhysicsState::~PhysicsState() {
+  // Bodies go before the collision world, which must not reach them afterwards.
+  for (auto& [order, body] : bodies) RemoveFromWorld(*body);
+}
+
+Body* PhysicsState::Find(const Collider& collider) {
+  auto it = orderOf.find(&collider);
+  if (it == orderOf.end()) return nullptr;
+  return bodies.at(it->second).get();
+}
+
+void PhysicsState::AddToWorld(Body& body) {
+  if (body.inWorld) return;
+  const int group = body.trigger ? kTriggerGroup : kSolidGroup;
+  const int mask =
+      body.trigger ? (kSolidGroup | kTriggerGroup | kQueryGroup) : (kTriggerGroup | kQueryGroup);
+  world.addCollisionObject(&body.bt, group, mask);
+  body.inWorld = true;
+}
+
+void PhysicsState::RemoveFromWorld(Body& body) {
+  if (!body.inWorld) return;
+  world.removeCollisionObject(&body.bt);
+  body.inWorld = false;
+}
+
+bool PhysicsState::Sync(Body& body) {
+  const Transform& t = body.object->transform();
+  const Collider& c = *body.collider;
+  const ShapeSize size = ScaledSize(c, t.lossyScale(), body.character);
+  const glm::vec3 position = t.TransformPoint(c.center);
+  const glm::quat rotation = body.character ? glm::quat(1, 0, 0, 0) : t.rotation();
+  const bool trigger = !body.character && c.isTrigger;
+
+  const bool reshaped = !body.shape || size != body.size;
+  const bool moved = reshaped || position != body.position || rotation != body.rotation;
+  if (trigger != body.trigger) {
+    // The filter group lives in the broadphase proxy: it takes a new one.
+    RemoveFromWorld(body);
+    body.trigger = trigger;
+  }
+  if (reshaped) {
+    body.size = size;
+    body.shape = MakeShape(size);
+    body.bt.setCollisionShape(body.shape.get());
+  }
+  if (moved) {
+    body.position = position;
+    body.rotation = rotation;
+    body.bt.setWorldTransform(btTransform(ToBt(rotation), ToBt(position)));
+  }
+  if (!body.inWorld) {
+    AddToWorld(body);
+  } else if (moved) {
+    world.updateSingleAabb(&body.bt);
+  }
+  return moved;
+}
+
+void PhysicsState::SyncAll() {
+  for (auto& [order, body] : bodies) {
+    if (body->ref) Sync(*body);
+  }
+}
+
+namespace {
+
+// Exact ray tests against the three shapes, `dir` of unit length. A ray starting inside a shape
+// does not hit it.
+std::optional<RayHit> RaySphere(const glm::vec3& origin, const glm::vec3& dir,
+                                const glm::vec3& center, float radius) {
+  const glm::vec3 m = origin - center;
+  const float b = glm::dot(m, dir);
+  const float c = glm::dot(m, m) - radius * radius;
+  if (c <= 0.0f || b > 0.0f) return std::nullopt;
+  const float disc = b * b - c;
+  if (disc < 0.0f) return std::nullopt;
+  const float t = std::max(-b - std::sqrt(disc), 0.0f);
+  return RayHit{t, glm::normalize(origin + dir * t - center)};
+}
+
+std::optional<RayHit> RayBox(const glm::vec3& origin, const glm::vec3& dir, const Body& body) {
+  const glm::quat toLocal = glm::inverse(body.rotation);
+  const glm::vec3 o = toLocal * (origin - body.position);
+  const glm::vec3 d = toLocal * dir;
+  const glm::vec3& h = body.size.halfExtents;
+  float enter = -std::numeric_limits<float>::infinity();
+  float leave = std::numeric_limits<float>::infinity();
+  glm::vec3 normal(0.0f);
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(d[i]) < 1e-12f) {
+      if (std::abs(o[i]) > h[i]) return std::nullopt;
+      continue;
+    }
+    float near = (-h[i] - o[i]) / d[i];
+    float far = (h[i] - o[i]) / d[i];
+    if (near > far) std::swap(near, far);
+    if (near > enter) {
+      enter = near;
+      normal = glm::vec3(0.0f);
+      normal[i] = d[i] > 0.0f ? -1.0f : 1.0f;
+    }
+    leave = std::min(leave, far);
+  }
+  if (enter > leave || enter < 0.0f) return std::nullopt;  // missed, behind, or inside
+  return RayHit{enter, body.rotation * normal};
+}
+
+std::optional<RayHit> RayCapsule(const glm::vec3& origin, const glm::vec3& dir, const Body& body) {
+  glm::vec3 axis(0.0f);
+  axis[body.size.axis] = body.size.halfLength;
+  axis = body.rotation * axis;
+  const glm::vec3 a = body.position - axis;
+  const glm::vec3 b = body.position + axis;
+  const float r = body.size.radius;
+  const glm::vec3 ba = b - a;
+  const glm::vec3 oa = origin - a;
+  const float baba = glm::dot(ba, ba);
+  // Inside: closer to the segment than the radius.
+  const float along = baba > 0.0f ? std::clamp(glm::dot(oa, ba) / baba, 0.0f, 1.0f) : 0.0f;
+  if (glm::length(oa - ba * along) <= r) return std::nullopt;
+
+  std::optional<RayHit> best;
+  if (baba > 0.0f) {
+    // The straight part: the infinite cylinder, kept between the end caps.
+    const float bard = glm::dot(ba, dir);
+    const float baoa = glm::dot(ba, oa);
+    const float qa = baba - bard * bard;
+    const float qb = baba * glm::dot(dir, oa) - baoa * bard;
+    const float qc = baba * glm::dot(oa, oa) - baoa * baoa - r * r * baba;
+    const float h = qb * qb - qa * qc;
+    if (qa > 1e-12f && h >= 0.0f) {
+      const float t = (-qb - std::sqrt(h)) / qa;
+      const float y = baoa + t * bard;
+      if (t >= 0.0f && y > 0.0f && y < baba) {
+        best = RayHit{t, (oa + dir * t - ba * (y / baba)) / r};
+      }
+    }
+  }
+  for (const glm::vec3& end : {a, b}) {
+    std::optional<RayHit> cap = RaySphere(origin, dir, end, r);
+    if (cap && (!best || cap->distance < best->distance)) best = cap;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::optional<RayHit> RayBody(const glm::vec3& origin, const glm::vec3& dir, const Body& body) {
+  switch (body.size.kind) {
+    case ColliderShape::Box:
+      return RayBox(origin, dir, body);
+    case ColliderShape::Sphere:
+      return RaySphere(origin, dir, body.position, body.size.radius);
+    case ColliderShape::Capsule:
+      return RayCapsule(origin, dir, body);
+  }
+  return std::nullopt;
+}
+
+bool Blocks(const Body& body, const SceneObject* ignore) {
+  return !body.trigger && body.object != ignore;
+}
+
+namespace {
+
+// Bodies whose bounds the ray crosses, for the exact test.
+struct RayCandidates : btBroadphaseRayCallback {
+  RayCandidates(const btVector3& from, const btVector3& to, int wanted) : mask(wanted) {
+    btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    if ((proxy->m_collisionFilterGroup & mask) == 0) return true;
+    bodies.push_back(BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
+    return true;
+  }
+  int mask;
+  std::vector<const Body*> bodies;
+};
+
+// Bodies overlapping a probe object that is not in the world.
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* probe = nullptr;
+  std::vector<const Body*> bodies;
+
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    if (point.getDistance() > -kOverlapSlop) return 0;
+    const btCollisionObject* other =
+        a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
+    bodies.push_back(BodyOf(other));
+    return 0;
+  }
+};
+
+struct PairOverlap : btCollisionWorld::ContactResultCallback {
+  bool overlapping = false;
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    if (point.getDistance() < -kOverlapSlop) overlapping = true;
+    return 0;
+  }
+};
+
+enum class TriggerEvent { Enter, Stay, Exit };
+
+// Tells every component of `self`'s object that it and `other` met, stayed or parted. The
+// receivers are held by reference since any of them may destroy things; delivery stops as soon
+// as `stillValid` says the pair broke meanwhile (its Exit has then been sent already).
+void Deliver(TriggerEvent event, const Ref<Collider>& self, const Ref<Collider>& other,
+             const Component* skip, const std::function<bool()>& stillValid) {
+  Collider* s = self.get();
+  if (!s) return;
+  Ref<SceneObject> object(&s->gameObject());
+  std::vector<Ref<Component>> receivers;
+  receivers.reserve(object->components().size());
+  for (const auto& c : object->components()) receivers.emplace_back(c.get());
+  for (const Ref<Component>& receiver : receivers) {
+    if (stillValid && !stillValid()) return;
+    // Nothing reaches an object switched off or destroyed meanwhile.
+    if (!object || !object->activeInHierarchy()) return;
+    Collider* o = other.get();
+    if (!o) return;
+    Component* c = receiver.get();
+    if (!c || c == skip) continue;
+    switch (event) {
+      case TriggerEvent::Enter:
+        c->OnTriggerEnter(*o);
+        break;
+      case TriggerEvent::Stay:
+        c->OnTriggerStay(*o);
+        break;
+      case TriggerEvent::Exit:
+        c->OnTriggerExit(*o);
+        break;
+    }
+  }
+}
+
+// Exit to the sides that heard Enter, lower registration order first.
+void DeliverExit(const Ref<Collider>& low, const Ref<Collider>& high, std::uint8_t sides,
+                 const Component* skip) {
+  if (sides & kLowSide) Deliver(TriggerEvent::Exit, low, high, skip, nullptr);
+  if (sides & kHighSide) Deliver(TriggerEvent::Exit, high, low, skip, nullptr);
+}
+
+}  // namespace
+}  // namespace physics
+
+using physics::Body;
+using physics::PairKey;
+
+PhysicsWorld::PhysicsWorld(World& world)
+    : world_(world), state_(std::make_unique<physics::PhysicsState>()) {
+  hook_ = world_.AddHook(FramePhase::Physics, [this] { Step(); });
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  world_.RemoveHook(hook_);
+}
+
+std::size_t PhysicsWorld::colliderCount() const {
+  return state_->bodies.size();
+}
+
+void PhysicsWorld::Register(Collider& collider) {
+  auto& st = *state_;
+  if (st.orderOf.count(&collider) != 0) return;
+  auto body = std::make_unique<Body>();
+  body->collider = &collider;
+  body->ref = Ref<Collider>(&collider);
+  body->object = &collider.gameObject();
+  body->order = st.nextOrder++;
+  body->character = dynamic_cast<CharacterController*>(&collider) != nullptr;
+  body->trigger = !body->character && collider.isTrigger;
+  body->bt.setUserPointer(body.get());
+  st.Sync(*body);
+  st.orderOf[&collider] = body->order;
+  st.bodies[body->order] = std::move(body);
+}
+
+void PhysicsWorld::Unregister(Collider& collider) {
+  auto& st = *state_;
+  auto found = st.orderOf.find(&collider);
+  if (found == st.orderOf.end()) return;
+  const std::uint64_t order = found->second;
+  st.orderOf.erase(found);
+  auto node = st.bodies.extract(order);
+  st.RemoveFromWorld(*node.mapped());
+
+  // Every pair it was in ends now, while both colliders still exist; the handlers may switch off
+  // or destroy more, so the pairs leave the table before anyone hears of them.
+  struct Ended {
+    Ref<Collider> low, high;
+    std::uint8_t sides;
+  };
+  std::vector<Ended> ended;
+  for (auto it = st.touching.begin(); it != st.touching.end();) {
+    const auto [lo, hi] = it->first;
+    if (lo != order && hi != order) {
+      ++it;
+      continue;
+    }
+    const std::uint64_t otherOrder = lo == order ? hi : lo;
+    auto other = st.bodies.find(otherOrder);
+    if (other != st.bodies.end()) {
+      Ref<Collider> self(&collider);
+      if (lo == order) {
+        ended.push_back({self, other->second->ref, it->second});
+      } else {
+        ended.push_back({other->second->ref, self, it->second});
+      }
+    }
+    it = st.touching.erase(it);
+  }
+  for (const Ended& e : ended) physics::DeliverExit(e.low, e.high, e.sides, &collider);
+}
+
+void PhysicsWorld::AutoSync() {
+  if (autoSyncTransforms) SyncTransforms();
+}
+
+void PhysicsWorld::SyncTransforms() {
+  state_->SyncAll();
+}
+
+void PhysicsWorld::Step() {
+  auto& st = *state_;
+  st.SyncAll();
+  st.broadphase.calculateOverlappingPairs(&st.dispatcher);
+
+  // What overlaps now. The broadphase only pairs triggers with anything; the exact test decides.
+  std::vector<PairKey> now;
+  btBroadphasePairArray& pairs = st.world.getPairCache()->getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i) {
+    auto* a = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+    const Body* ba = physics::BodyOf(a);
+    const Body* bb = physics::BodyOf(b);
+    if (ba->object == bb->object || (!ba->trigger && !bb->trigger)) continue;
+    physics::PairOverlap overlap;
+    st.world.contactPairTest(a, b, overlap);
+    if (overlap.overlapping)
+      now.emplace_back(std::min(ba->order, bb->order), std::max(ba->order, bb->order));
+  }
+  std::sort(now.begin(), now.end());
+  now.erase(std::unique(now.begin(), now.end()), now.end());
+
+  auto refOf = [&st](std::uint64_t order) -> Ref<Collider> {
+    auto it = st.bodies.find(order);
+    return it == st.bodies.end() ? Ref<Collider>() : it->second->ref;
+  };
+
+  // Exits first, so something passing from one volume into the next leaves before it enters.
+  std::vector<PairKey> gone;
+  for (const auto& [key, unused] : st.touching) {
+    if (!std::binary_search(now.begin(), now.end(), key)) gone.push_back(key);
+  }
+  for (const PairKey& key : gone) {
+    auto it = st.touching.find(key);
+    if (it == st.touching.end()) continue;  // ended by a handler already
+    const std::uint8_t sides = it->second;
+    st.touching.erase(it);
+    physics::DeliverExit(refOf(key.first), refOf(key.second), sides, nullptr);
+  }
+
+  for (const PairKey& key : now) {
+    Ref<Collider> low = refOf(key.first);
+    Ref<Collider> high = refOf(key.second);
+    if (!low || !high) continue;  // switched off by a handler this step
+    const bool entering = st.touching.emplace(key, std::uint8_t{0}).second;
+    const auto event = entering ? physics::TriggerEvent::Enter : physics::TriggerEvent::Stay;
+    // Marks a side as told; false once a handler has ended the pair.
+    auto tell = [&st, key](std::uint8_t side) {
+      auto found = st.touching.find(key);
+      if (found == st.touching.end()) return false;
+      found->second |= side;
+      return true;
+    };
+    auto stillTouching = [&st, key] { return st.touching.count(key) != 0; };
+    if (!tell(physics::kLowSide)) continue;
+    physics::Deliver(event, low, high, nullptr, stillTouching);
+    if (!tell(physics::kHighSide)) continue;
+    physics::Deliver(event, high, low, nullptr, stillTouching);
+  }
+}
+
+namespace {
+
+// How far a ray needs to go to leave everything behind: rays of unbounded length lose precision.
+float RayLength(const btBroadphaseInterface& broadphase, const glm::vec3& origin,
+                float maxDistance) {
+  btVector3 lo, hi;
+  broadphase.getBroadphaseAabb(lo, hi);
+  float farthest = 0.0f;
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 corner((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(),
+                           (i & 4) ? hi.z() : lo.z());
+    farthest = std::max(farthest, glm::length(corner - origin));
+  }
+  return std::min(maxDistance, farthest + 1.0f);
+}
+
+}  // namespace
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin,
+                                                 const glm::vec3& direction, float maxDistance,
+                                                 bool hitTriggers) {
+  std::vector<RaycastHit> out;
+  const float dirLength = glm::length(direction);
+  if (!(dirLength > 0.0f) || !(maxDistance > 0.0f) || state_->bodies.empty()) return out;
+  AutoSync();
+  auto& st = *state_;
+  const glm::vec3 dir = direction / dirLength;
+  const float length = RayLength(st.broadphase, origin, maxDistance);
+  const btVector3 from = physics::ToBt(origin);
+  const btVector3 to = physics::ToBt(origin + dir * length);
+
+  physics::RayCandidates candidates(
+      from, to, physics::kSolidGroup | (hitTriggers ? physics::kTriggerGroup : 0));
+  st.broadphase.rayTest(from, to, candidates);
+  std::sort(candidates.bodies.begin(), candidates.bodies.end());
+  candidates.bodies.erase(std::unique(candidates.bodies.begin(), candidates.bodies.end()),
+                          candidates.bodies.end());
+
+  for (const Body* body : candidates.bodies) {
+    std::optional<physics::RayHit> hit = physics::RayBody(origin, dir, *body);
+    if (!hit || hit->distance > maxDistance) continue;
+    RaycastHit h;
+    h.collider = body->collider;
+    h.gameObject = body->object;
+    h.distance = hit->distance;
+    h.point = origin + dir * hit->distance;
+    h.normal = hit->normal;
+    out.push_back(h);
+  }
+  std::stable_sort(out.begin(), out.end(), [&st](const RaycastHit& a, const RaycastHit& b) {
+    if (a.distance != b.distance) return a.distance < b.distance;
+    return st.orderOf.at(a.collider) < st.orderOf.at(b.collider);
+  });
+  return out;
+}
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction,
+                                                float maxDistance, bool hitTriggers) {
+  // RaycastAll with pruning would save a little; the sort keeps ties deterministic either way.
+  std::vector<RaycastHit> all = RaycastAll(origin, direction, maxDistance, hitTriggers);
+  if (all.empty()) return std::nullopt;
+  return all.front();
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,
+                                                   bool hitTriggers) {
+  std::vector<Collider*> out;
+  if (!(radius > 0.0f) || state_->bodies.empty()) return out;
+  AutoSync();
+  auto& st = *state_;
+  btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), physics::ToBt(center)));
+
+  physics::OverlapCollector collector;
+  collector.probe = &probe;
+  collector.m_collisionFilterGroup = physics::kQueryGroup;
+  collector.m_collisionFilterMask =
+      physics::kSolidGroup | (hitTriggers ? physics::kTriggerGroup : 0);
+  st.world.contactTest(&probe, collector);
+
+  std::vector<const Body*> bodies = collector.bodies;
+  std::sort(bodies.begin(), bodies.end(),
+            [](const Body* a, const Body* b) { return a->order < b->order; });
+  bodies.erase(std::unique(bodies.begin(), bodies.end()), bodies.end());
+  for (const Body* b : bodies) out.push_back(b->collider);
+  return out;
+}
+
+}  // namespace lw

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+namespace lw {
+
+class Input;
+
+struct WindowOptions {
+  std::string title = "Longwatch";
+  int width = 1280;
+  int height = 720;
+  bool fullscreen = false;
+  bool vsync = true;
+};
+
+// The game's window: SDL2 with an OpenGL 3.3 context. It turns device events into the input
+// service's injected events and shows each finished frame.
+class GameWindow {
+ public:
+  // Null, with the reason in `error`, when no window can be opened (no display, no GL 3.3).
+  static std::unique_ptr<GameWindow> Open(const WindowOptions& options, std::string& error);
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  // Reads every pending device event into `input` (may be null). Returns false once the player
+  // closed the window.
+  bool PumpEvents(Input* input);
+  // Clears to the background colour before the scene is drawn.
+  void BeginFrame(const glm::vec4& clearColour);
+  void EndFrame();
+
+  void SetFullscreen(bool fullscreen);
+  bool fullscreen() const { return fullscreen_; }
+  // Drawable size in pixels (differs from the window size on high-DPI screens).
+  glm::ivec2 drawableSize() const;
+  void SetCursorLocked(bool locked);
+
+  // Writes the last drawn frame as a PNG. Call after drawing, before EndFrame.
+  bool SaveScreenshot(const std::filesystem::path& file) const;
+
+ private:
+  GameWindow() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool fullscreen_ = false;
+};
+
+}  // namespace lw

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "platform/core/component.h"
+#include "platform/ui/rect_transform.h"
+
+namespace lw {
+
+// The root of a piece of screen UI. Its rect is the whole screen; everything below it is laid out
+// in reference pixels and scaled so that layouts keep their proportions in any window.
+// Shown and hidden with its object.
+class Canvas : public Component {
+ public:
+  int sortingOrder = 0;  // higher draws on top and is hit first
+  glm::vec2 referenceResolution{1280.0f, 720.0f};
+
+  glm::vec2 screenSize() const;
+  // min(screen.x / ref.x, screen.y / ref.y); 1 when the reference size is unusable.
+  float scaleFactor() const;
+  UiRect ScreenRect() const { return {{0.0f, 0.0f}, screenSize()}; }
+  // Switched on and enabled: its widgets are drawn and get events.
+  bool IsShown() const { return isActiveAndEnabled(); }
+};
+
+}  // namespace lw

@@ -1,0 +1,23 @@
+#include "platform/ui/picture_ref.h"
+
+namespace lw {
+
+bool FieldTraits<PictureRef>::FromJson(PictureRef& out, const Json& in, const FieldContext& ctx,
+                                       std::string& error) {
+  if (in.is_null()) {
+    out = PictureRef{};
+    return true;
+  }
+  std::shared_ptr<void> asset = ResolveAsset(in, "picture", ctx, error);
+  if (!asset) return false;
+  out.asset = std::move(asset);
+  out.path = in["picture"].get<std::string>();
+  return true;
+}
+
+Json FieldTraits<PictureRef>::ToJson(const PictureRef& value) {
+  if (value.path.empty()) return nullptr;
+  return Json{{"picture", value.path}};
+}
+
+}  // namespace lw

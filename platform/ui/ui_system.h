@@ -1,0 +1,91 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/world.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/widgets.h"
+
+namespace lw {
+
+class Input;
+
+// The UI service: hit tests the pointer against the shown canvases and sends pointer events to
+// the widgets, moves the keyboard selection, and keeps button looks in step with their state.
+// It runs in the Input phase, after the Input service has read the devices.
+class UiSystem {
+ public:
+  enum class Direction { Left, Right, Up, Down };
+
+  explicit UiSystem(World& world);
+  ~UiSystem();
+  UiSystem(const UiSystem&) = delete;
+  UiSystem& operator=(const UiSystem&) = delete;
+
+  // --- hit testing ----------------------------------------------------------------------------
+  // Graphics of the shown canvases in drawing order: canvases by sortingOrder, then hierarchy
+  // order; inside one, depth first, so the last is on top.
+  std::vector<Graphic*> DrawOrder() const;
+  // The topmost raycast target under `position` that no canvas group lets through; null if none.
+  Graphic* Raycast(glm::vec2 position) const;
+  // The object whose Button, Slider or EventTrigger takes events for `hit`: the nearest one with
+  // any of them, `hit` first.
+  static SceneObject* HandlerFor(SceneObject* hit);
+
+  // --- pointer, in screen pixels (the frame hook feeds these from Input) -----------------------
+  void PointerMove(glm::vec2 position);
+  void PointerDown(glm::vec2 position);
+  void PointerDrag(glm::vec2 position);
+  void PointerUp(glm::vec2 position);
+  SceneObject* hovered() const { return hovered_.get(); }
+  SceneObject* pressed() const { return pressed_.get(); }
+
+  // --- selection --------------------------------------------------------------------------------
+  // The event system in charge: the first enabled one.
+  EventSystem* eventSystem() const;
+  // Moves the selection to the nearest interactable button that way; false when none is.
+  bool Navigate(Direction direction);
+  // The next (or previous) interactable button in hierarchy order, wrapping round.
+  bool SelectNext(bool backwards = false);
+  // Clicks the selected button; false when nothing clickable is selected.
+  bool Submit();
+
+  // --- for scenarios: the pointer goes to the widget's rect centre and the hit test decides.
+  // Effects happen before these return. On false `why` says what stopped it.
+  bool PressOn(SceneObject& widget, std::string& why);
+  bool ReleaseOn(SceneObject& widget, std::string& why);
+  bool ClickOn(SceneObject& widget, std::string& why);
+
+  // Called by the components themselves.
+  void Register(EventSystem& system);
+  void Unregister(EventSystem& system);
+  void Register(Button& button);
+  void Unregister(Button& button);
+
+ private:
+  void Tick();
+  void ReadNavigation();
+  // Checks that the pointer can reach `widget`; gives its handler and the point to use.
+  bool Reachable(SceneObject& widget, bool needInteractable, SceneObject*& handler, glm::vec2& at,
+                 std::string& why) const;
+  std::vector<Button*> SelectableButtons() const;
+  void Select(SceneObject* object);
+
+  World& world_;
+  Input& input_;
+  World::HookId hook_ = 0;
+  std::vector<Ref<EventSystem>> eventSystems_;
+  std::vector<Ref<Button>> buttons_;
+  Ref<SceneObject> hovered_;
+  Ref<SceneObject> pressed_;
+  // Where a scenario put the pointer; used until the real pointer moves or clicks.
+  std::optional<glm::vec2> scriptedPointer_;
+  glm::vec2 lastRealPointer_{0.0f};
+  bool axisEngaged_[2] = {false, false};  // horizontal, vertical: past the threshold already
+};
+
+}  // namespace lw

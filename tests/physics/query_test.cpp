@@ -1,0 +1,141 @@
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/physics/physics_test_util.h"
+
+namespace lw {
+namespace {
+
+using test::PhysicsTest;
+
+// Along +X from the origin: a disabled box at 2, an inactive one at 1, a trigger at 3, solids at
+// 5 and 10. Off the other axes: a ball ahead on +Z and a capsule lying along Z behind.
+class Queries : public PhysicsTest {
+ protected:
+  Queries() {
+    Box("Near", {5, 0, 0}, {1, 1, 1});
+    Box("Far", {10, 0, 0}, {1, 1, 1});
+    Box("Zone", {3, 0, 0}, {1, 1, 1}, true);
+    Box("Off", {2, 0, 0}, {1, 1, 1})->GetComponent<Collider>()->SetEnabled(false);
+    Box("Hidden", {1, 0, 0}, {1, 1, 1})->SetActive(false);
+    Sphere("Ball", {0, 0, 8}, 1.0f);
+    auto* pill = Object("Pill", {0, 0, -6})->AddComponent<CapsuleCollider>();
+    pill->radius = 0.5f;
+    pill->height = 3.0f;
+    pill->direction = 2;
+  }
+
+  static std::vector<std::string> Names(const std::vector<RaycastHit>& hits) {
+    std::vector<std::string> out;
+    for (const RaycastHit& h : hits) out.push_back(h.gameObject->name());
+    return out;
+  }
+};
+
+struct RayCase {
+  const char* name;
+  glm::vec3 origin;
+  glm::vec3 direction;
+  float maxDistance;
+  bool hitTriggers;
+  const char* expected;  // null for no hit
+  float distance;
+  glm::vec3 normal;
+};
+
+class Rays : public Queries, public ::testing::WithParamInterface<RayCase> {};
+
+constexpr float kFar = std::numeric_limits<float>::infinity();
+
+TEST_P(Rays, HitTheNearestThatCounts) {
+  const RayCase& c = GetParam();
+  std::optional<RaycastHit> hit =
+      physics().Raycast(c.origin, c.direction, c.maxDistance, c.hitTriggers);
+  if (!c.expected) {
+    EXPECT_FALSE(hit.has_value()) << "hit " << hit->gameObject->name();
+    return;
+  }
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->gameObject->name(), c.expected);
+  EXPECT_EQ(&hit->collider->gameObject(), hit->gameObject);
+  EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+  const glm::vec3 expectedPoint = c.origin + glm::normalize(c.direction) * c.distance;
+  EXPECT_NEAR(glm::distance(hit->point, expectedPoint), 0.0f, 1e-3f);
+  EXPECT_NEAR(glm::distance(hit->normal, c.normal), 0.0f, 1e-3f);
+}
+
+const RayCase kRayCases[] = {
+    // Passes the inactive, the disabled and the trigger.
+    {"NearestSolid", {0, 0, 0}, {1, 0, 0}, kFar, false, "Near", 4.5f, {-1, 0, 0}},
+    {"TriggerWhenAsked", {0, 0, 0}, {1, 0, 0}, kFar, true, "Zone", 2.5f, {-1, 0, 0}},
+    {"LongDirectionIsJustADirection", {0, 0, 0}, {3, 0, 0}, kFar, false, "Near", 4.5f, {-1, 0, 0}},
+    {"StopsAtMaxDistance", {0, 0, 0}, {1, 0, 0}, 4.4f, false, nullptr, 0, {}},
+    {"ReachesAtMaxDistance", {0, 0, 0}, {1, 0, 0}, 4.6f, false, "Near", 4.5f, {-1, 0, 0}},
+    {"NotTheOneItStartsIn", {5, 0, 0}, {1, 0, 0}, kFar, false, "Far", 4.5f, {-1, 0, 0}},
+    {"Backwards", {20, 0, 0}, {-1, 0, 0}, kFar, false, "Far", 9.5f, {1, 0, 0}},
+    {"Sphere", {0, 0, 0}, {0, 0, 1}, kFar, false, "Ball", 7.0f, {0, 0, -1}},
+    {"CapsuleEnd", {0, 0, 0}, {0, 0, -1}, kFar, false, "Pill", 4.5f, {0, 0, 1}},
+    {"CapsuleSide", {0, 3, -6}, {0, -1, 0}, kFar, false, "Pill", 2.5f, {0, 1, 0}},
+    {"Nothing", {0, 0, 0}, {0, 1, 0}, kFar, true, nullptr, 0, {}},
+    {"NoDirection", {0, 0, 0}, {0, 0, 0}, kFar, true, nullptr, 0, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Raycast, Rays, ::testing::ValuesIn(kRayCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(Queries, RaycastAllIsNearestFirst) {
+  std::vector<RaycastHit> solids = physics().RaycastAll({-20, 0, 0}, {1, 0, 0});
+  EXPECT_EQ(Names(solids), (std::vector<std::string>{"Near", "Far"}));
+  std::vector<RaycastHit> all = physics().RaycastAll({20, 0, 0}, {-1, 0, 0}, kFar, true);
+  EXPECT_EQ(Names(all), (std::vector<std::string>{"Far", "Near", "Zone"}));
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_NEAR(all[0].distance, 9.5f, 1e-3f);
+  EXPECT_NEAR(all[1].distance, 14.5f, 1e-3f);
+  EXPECT_NEAR(all[2].distance, 16.5f, 1e-3f);
+}
+
+TEST_F(Queries, SeeMovesMadeThisFrame) {
+  SceneObject* near = world.FindByName("Near");
+  near->transform().SetPosition({7, 0, 0});
+  EXPECT_NEAR(physics().Raycast({0, 0, 0}, {1, 0, 0})->distance, 6.5f, 1e-3f);
+  near->transform().SetLocalScale({3, 1, 1});
+  EXPECT_NEAR(physics().Raycast({0, 0, 0}, {1, 0, 0})->distance, 5.5f, 1e-3f);
+
+  // Without the automatic sync they see the last step's placement until told.
+  physics().autoSyncTransforms = false;
+  near->transform().SetPosition({8, 0, 0});
+  EXPECT_NEAR(physics().Raycast({0, 0, 0}, {1, 0, 0})->distance, 5.5f, 1e-3f);
+  world.Step();
+  EXPECT_NEAR(physics().Raycast({0, 0, 0}, {1, 0, 0})->distance, 6.5f, 1e-3f);
+}
+
+TEST_F(Queries, SwitchedOffStopsBeingHitAndComesBack) {
+  SceneObject* near = world.FindByName("Near");
+  near->SetActive(false);
+  EXPECT_EQ(physics().Raycast({0, 0, 0}, {1, 0, 0})->gameObject->name(), "Far");
+  near->SetActive(true);
+  EXPECT_EQ(physics().Raycast({0, 0, 0}, {1, 0, 0})->gameObject->name(), "Near");
+  world.DestroyImmediate(near);
+  EXPECT_EQ(physics().Raycast({0, 0, 0}, {1, 0, 0})->gameObject->name(), "Far");
+}
+
+TEST_F(Queries, OverlapSphereFindsWhatIsWithinInColliderOrder) {
+  auto names = [](const std::vector<Collider*>& found) {
+    std::vector<std::string> out;
+    for (Collider* c : found) out.push_back(c->gameObject().name());
+    return out;
+  };
+  // Reaches Near's face at 4.5 and the capsule's end at 4.5; not the ball (7) nor Far.
+  EXPECT_EQ(names(physics().OverlapSphere({0, 0, 0}, 4.7f)),
+            (std::vector<std::string>{"Near", "Pill"}));
+  EXPECT_EQ(names(physics().OverlapSphere({0, 0, 0}, 4.7f, true)),
+            (std::vector<std::string>{"Near", "Zone", "Pill"}));
+  EXPECT_TRUE(physics().OverlapSphere({0, 0, 0}, 4.3f).empty());
+  EXPECT_TRUE(physics().OverlapSphere({0, 0, 0}, 0.0f, true).empty());
+}
+
+}  // namespace
+}  // namespace lw

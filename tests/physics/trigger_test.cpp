@@ -1,0 +1,309 @@
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/physics/physics_test_util.h"
+
+namespace lw {
+namespace {
+
+using test::Journal;
+using test::PhysicsTest;
+
+class TriggerEvents : public PhysicsTest {
+ protected:
+  // A 2 m trigger box at the origin and a ball, each with a log.
+  void SetUpZoneAndMover(float moverX) {
+    zone = Box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+    Log(zone);
+    mover = Sphere("Mover", {moverX, 0, 0}, 0.5f);
+    Log(mover);
+  }
+  void StepAndMark(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      world.Step();
+      journal.push_back("--frame");
+    }
+  }
+
+  SceneObject* zone = nullptr;
+  SceneObject* mover = nullptr;
+};
+
+TEST_F(TriggerEvents, MovingInAndOutGivesEnterStayExitToBothSides) {
+  SetUpZoneAndMover(-5.0f);
+  const Journal enter = {"Zone enter Mover", "Mover enter Zone"};
+  const Journal stay = {"Zone stay Mover", "Mover stay Zone"};
+  const Journal exit = {"Zone exit Mover", "Mover exit Zone"};
+  const struct {
+    float x;
+    Journal events;
+  } frames[] = {{-5.0f, {}},  {-1.2f, enter}, {0.0f, stay}, {1.4f, stay},
+                {1.6f, exit}, {5.0f, {}},     {0.0f, enter}};
+  for (const auto& frame : frames) {
+    mover->transform().SetPosition({frame.x, 0, 0});
+    journal.clear();
+    world.Step();
+    EXPECT_EQ(journal, frame.events) << "mover at x = " << frame.x;
+  }
+}
+
+TEST_F(TriggerEvents, ArriveInThePhysicsPhaseBeforeUpdate) {
+  SetUpZoneAndMover(0.0f);
+  zone->GetComponent<test::TriggerLog>()->logUpdate = true;
+  world.Step();
+  EXPECT_EQ(journal, (Journal{"Zone enter Mover", "Mover enter Zone", "Zone update"}));
+}
+
+TEST_F(TriggerEvents, PairsInOneStepComeInColliderOrder) {
+  SceneObject* zone2 = Box("Zone2", {0, 0, 0}, {2, 2, 2}, true);
+  Log(zone2);
+  SceneObject* first = Sphere("First", {0, 0, 0}, 0.5f);
+  Log(first);
+  SceneObject* second = Sphere("Second", {0, 0, 0}, 0.5f);
+  Log(second);
+  world.Step();
+  EXPECT_EQ(journal, (Journal{"Zone2 enter First", "First enter Zone2", "Zone2 enter Second",
+                              "Second enter Zone2"}));
+}
+
+struct LeaveCase {
+  const char* name;
+  std::function<void(World&, SceneObject* zone, SceneObject* mover)> leave;
+  Journal expected;  // from the leaving on, with a mark after each of three frames
+};
+
+class TriggerLeave : public TriggerEvents, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(TriggerLeave, ExitOnceAndNothingAfter) {
+  SetUpZoneAndMover(0.0f);
+  world.Step();
+  ASSERT_EQ(journal, (Journal{"Zone enter Mover", "Mover enter Zone"}));
+  journal.clear();
+  GetParam().leave(world, zone, mover);
+  StepAndMark(3);
+  EXPECT_EQ(journal, GetParam().expected);
+}
+
+const LeaveCase kLeaveCases[] = {
+    {"ColliderDisabled",
+     [](World&, SceneObject*, SceneObject* m) { m->GetComponent<Collider>()->SetEnabled(false); },
+     {"Zone exit Mover", "Mover exit Zone", "--frame", "--frame", "--frame"}},
+    {"ObjectSwitchedOff",
+     [](World&, SceneObject*, SceneObject* m) { m->SetActive(false); },
+     {"Zone exit Mover", "--frame", "--frame", "--frame"}},
+    {"ParentSwitchedOff",
+     [](World& w, SceneObject*, SceneObject* m) {
+       SceneObject* parent = w.CreateObject("Parent");
+       m->transform().SetParent(&parent->transform());
+       parent->SetActive(false);
+     },
+     {"Zone exit Mover", "--frame", "--frame", "--frame"}},
+    {"ZoneSwitchedOff",
+     [](World&, SceneObject* z, SceneObject*) { z->SetActive(false); },
+     {"Mover exit Zone", "--frame", "--frame", "--frame"}},
+    {"DestroyedNow",
+     [](World& w, SceneObject*, SceneObject* m) { w.DestroyImmediate(m); },
+     {"Zone exit Mover", "--frame", "--frame", "--frame"}},
+    {"ZoneDestroyedNow",
+     [](World& w, SceneObject* z, SceneObject*) { w.DestroyImmediate(z); },
+     {"Mover exit Zone", "--frame", "--frame", "--frame"}},
+    // Still there for this frame's physics step; gone at its end.
+    {"DestroyedAtEndOfFrame",
+     [](World& w, SceneObject*, SceneObject* m) { w.Destroy(m); },
+     {"Zone stay Mover", "Mover stay Zone", "Zone exit Mover", "--frame", "--frame", "--frame"}},
+    {"ColliderComponentDestroyed",
+     [](World& w, SceneObject*, SceneObject* m) {
+       w.DestroyImmediate(m->GetComponent<Collider>());
+     },
+     {"Zone exit Mover", "Mover exit Zone", "--frame", "--frame", "--frame"}},
+    // No longer a trigger pair: it ends in the next step like any other parting.
+    {"ZoneMadeSolid",
+     [](World&, SceneObject* z, SceneObject*) { z->GetComponent<Collider>()->isTrigger = false; },
+     {"Zone exit Mover", "Mover exit Zone", "--frame", "--frame", "--frame"}},
+};
+INSTANTIATE_TEST_SUITE_P(Leaving, TriggerLeave, ::testing::ValuesIn(kLeaveCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Handlers that destroy or switch things off while events are being delivered.
+struct HandlerCase {
+  const char* name;
+  std::function<void(World&, SceneObject* zone, Collider& other)> onZoneEnter;
+  Journal expected;  // over two frames
+};
+
+class TriggerHandlers : public TriggerEvents, public ::testing::WithParamInterface<HandlerCase> {};
+
+TEST_P(TriggerHandlers, DeliveryStopsCleanly) {
+  SetUpZoneAndMover(0.0f);
+  zone->GetComponent<test::TriggerLog>()->onEnter = [this](Collider& other) {
+    GetParam().onZoneEnter(world, zone, other);
+  };
+  // A second ball behind the first, so a step is still going on when the first is handled.
+  SceneObject* late = Sphere("Late", {0.5f, 0, 0}, 0.5f);
+  Log(late);
+  StepAndMark(2);
+  EXPECT_EQ(journal, GetParam().expected);
+}
+
+const HandlerCase kHandlerCases[] = {
+    // A pickup: the mover is gone before it hears anything, so it hears nothing.
+    {"ZoneDestroysTheOther",
+     [](World& w, SceneObject*, Collider& other) { w.DestroyImmediate(&other.gameObject()); },
+     {"Zone enter Mover", "Zone exit Mover", "Zone enter Late", "Zone exit Late", "--frame",
+      "--frame"}},
+    {"ZoneDestroysItself",
+     [](World& w, SceneObject* z, Collider&) { w.DestroyImmediate(z); },
+     {"Zone enter Mover", "--frame", "--frame"}},
+    {"ZoneDisablesItsCollider",
+     [](World&, SceneObject* z, Collider&) { z->GetComponent<Collider>()->SetEnabled(false); },
+     {"Zone enter Mover", "Zone exit Mover", "--frame", "--frame"}},
+    {"ZoneDestroysTheOtherAtEndOfFrame",
+     [](World& w, SceneObject*, Collider& other) { w.Destroy(&other.gameObject()); },
+     {"Zone enter Mover", "Mover enter Zone", "Zone enter Late", "Late enter Zone",
+      "Zone exit Mover", "Zone exit Late", "--frame", "--frame"}},
+};
+INSTANTIATE_TEST_SUITE_P(Handlers, TriggerHandlers, ::testing::ValuesIn(kHandlerCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Which placements make a pair: two objects "A" and "B", one step.
+struct PairCase {
+  const char* name;
+  std::function<void(PhysicsTest&)> build;
+  bool reports;
+};
+
+class TriggerPairing : public PhysicsTest, public ::testing::WithParamInterface<PairCase> {};
+
+template <class C>
+C* Add(SceneObject* o, bool trigger) {
+  C* c = o->AddComponent<C>();
+  c->isTrigger = trigger;
+  return c;
+}
+
+TEST_P(TriggerPairing, ReportsWhenTheScaledPlacedShapesOverlap) {
+  GetParam().build(*this);
+  for (SceneObject* o : world.AllObjects()) Log(o);
+  world.Step();
+  const Journal expected = GetParam().reports ? Journal{"A enter B", "B enter A"} : Journal{};
+  EXPECT_EQ(journal, expected);
+}
+
+const PairCase kPairCases[] = {
+    {"TwoTriggers",
+     [](PhysicsTest& t) {
+       t.Sphere("A", {0, 0, 0}, 0.5f, true);
+       t.Sphere("B", {0.8f, 0, 0}, 0.5f, true);
+     },
+     true},
+    // Neither moves: the overlap is there from the first step and reports.
+    {"TriggerAndStaticSolid",
+     [](PhysicsTest& t) {
+       t.Box("A", {0, 0, 0}, {2, 2, 2}, true);
+       t.Box("B", {1.5f, 0, 0}, {2, 2, 2});
+     },
+     true},
+    {"TwoSolids",
+     [](PhysicsTest& t) {
+       t.Sphere("A", {0, 0, 0}, 0.5f);
+       t.Sphere("B", {0.8f, 0, 0}, 0.5f);
+     },
+     false},
+    {"JustApart",
+     [](PhysicsTest& t) {
+       t.Sphere("A", {0, 0, 0}, 0.5f, true);
+       t.Sphere("B", {1.05f, 0, 0}, 0.5f);
+     },
+     false},
+    {"ScaleGrowsABox",
+     [](PhysicsTest& t) {
+       t.Box("A", {0, 0, 0}, {1, 1, 1}, true)->transform().SetLocalScale({4, 4, 4});
+       t.Sphere("B", {2.3f, 0, 0}, 0.5f);
+     },
+     true},
+    {"ParentScaleGrowsABox",
+     [](PhysicsTest& t) {
+       SceneObject* parent = t.Object("Parent", {0, 0, 0});
+       parent->transform().SetLocalScale({4, 1, 1});
+       SceneObject* a = t.Box("A", {0, 0, 0}, {1, 1, 1}, true);
+       a->transform().SetParent(&parent->transform(), false);
+       t.Sphere("B", {2.3f, 0, 0}, 0.5f);
+     },
+     true},
+    {"CenterIsLocalAndScaled",
+     [](PhysicsTest& t) {
+       SceneObject* a = t.Box("A", {0, 0, 0}, {1, 1, 1}, true);
+       a->GetComponent<Collider>()->center = {1, 0, 0};
+       a->transform().SetLocalScale({3, 1, 1});
+       t.Sphere("B", {4.2f, 0, 0}, 0.5f);
+     },
+     true},
+    {"RotationTurnsABox",
+     [](PhysicsTest& t) {
+       SceneObject* a = t.Box("A", {0, 0, 0}, {4, 0.2f, 0.2f}, true);
+       a->transform().SetEulerAngles({0, 90, 0});
+       t.Sphere("B", {0, 0, 1.8f}, 0.2f);
+     },
+     true},
+    {"CapsuleAlongX",
+     [](PhysicsTest& t) {
+       auto* capsule = Add<CapsuleCollider>(t.Object("A", {}), true);
+       capsule->radius = 0.25f;
+       capsule->height = 4;
+       capsule->direction = 0;
+       t.Sphere("B", {1.8f, 0, 0}, 0.2f);
+     },
+     true},
+    {"CapsuleAlongY",
+     [](PhysicsTest& t) {
+       auto* capsule = Add<CapsuleCollider>(t.Object("A", {}), true);
+       capsule->radius = 0.25f;
+       capsule->height = 4;
+       t.Sphere("B", {1.8f, 0, 0}, 0.2f);
+     },
+     false},
+    // A sphere takes the largest axis of the scale.
+    {"SphereUsesLargestScale",
+     [](PhysicsTest& t) {
+       t.Sphere("A", {0, 0, 0}, 0.5f, true)->transform().SetLocalScale({1, 3, 1});
+       t.Sphere("B", {1.8f, 0, 0}, 0.5f);
+     },
+     true},
+};
+INSTANTIATE_TEST_SUITE_P(Placement, TriggerPairing, ::testing::ValuesIn(kPairCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(TriggerEvents, CollidersOfOneObjectNeverPair) {
+  SceneObject* o = Box("Guard", {0, 0, 0}, {1, 2, 1});
+  o->AddComponent<SphereCollider>()->isTrigger = true;
+  Log(o);
+  world.Step();
+  EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(TriggerEvents, ReEnabledColliderEntersAgain) {
+  SetUpZoneAndMover(0.0f);
+  world.Step();
+  auto* collider = mover->GetComponent<Collider>();
+  collider->SetEnabled(false);
+  collider->SetEnabled(true);
+  journal.clear();
+  world.Step();
+  EXPECT_EQ(journal, (Journal{"Zone enter Mover", "Mover enter Zone"}));
+}
+
+TEST_F(TriggerEvents, ShuttingDownTheWorldIsSafe) {
+  SetUpZoneAndMover(0.0f);
+  world.Step();
+  journal.clear();
+  world.Shutdown();
+  // Objects go one by one, so the one left hears Exit; nothing reaches a destroyed one.
+  EXPECT_EQ(journal, (Journal{"Mover exit Zone"}));
+  EXPECT_EQ(world.GetService<PhysicsWorld>().colliderCount(), 0u);
+}
+
+}  // namespace
+}  // namespace lw

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lw::services::testing {
+
+// What the callbacks saw, and on which thread: they run on the ad worker.
+class EventLog {
+ public:
+  void Add(std::string name) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back({std::move(name), std::this_thread::get_id()});
+  }
+  std::string Joined() const {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    for (const auto& e : entries_) out += (out.empty() ? "" : ",") + e.name;
+    return out;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+  }
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+  }
+  // True when every callback so far ran on `thread` (and there was at least one).
+  bool AllOn(std::thread::id thread) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& e : entries_) {
+      if (e.thread != thread) return false;
+    }
+    return !entries_.empty();
+  }
+  bool NoneOn(std::thread::id thread) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& e : entries_) {
+      if (e.thread == thread) return false;
+    }
+    return !entries_.empty();
+  }
+
+ private:
+  struct Entry {
+    std::string name;
+    std::thread::id thread;
+  };
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+// A temporary path of this test process alone, so parallel runs do not share files.
+inline std::filesystem::path UniqueTempPath(const std::string& name) {
+  return std::filesystem::temp_directory_path() /
+         ("lw_services_" + std::to_string(::getpid()) + "_" + name);
+}
+
+}  // namespace lw::services::testing

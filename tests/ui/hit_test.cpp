@@ -1,0 +1,178 @@
+#include <functional>
+
+#include "tests/ui/ui_fixture.h"
+
+namespace lw::test {
+namespace {
+
+class HitTest : public UiFixture {
+ public:
+  // Main canvas > Panel (full screen) > Target button at the centre.
+  void BuildBase() {
+    main = MakeCanvas("Main");
+    panel = MakeRect(main, "Panel", FullScreen());
+    target = MakeButton(panel, "Target", At({0, 0}, {200, 100}));
+  }
+  SceneObject* FullImage(SceneObject* parent, const std::string& name) {
+    SceneObject* o = MakeRect(parent, name, FullScreen());
+    o->AddComponent<Image>();
+    return o;
+  }
+  void Clear() {
+    std::vector<SceneObject*> roots;
+    for (SceneObject* o : world.AllObjects()) {
+      if (!o->transform().parent()) roots.push_back(o);
+    }
+    for (SceneObject* root : roots) world.DestroyImmediate(root);
+    world.Step();
+  }
+
+  SceneObject* main = nullptr;
+  SceneObject* panel = nullptr;
+  SceneObject* target = nullptr;
+};
+
+TEST_F(HitTest, ClickOnAndThePointerAgreeOnWhatIsReachable) {
+  struct Case {
+    const char* name;
+    std::function<SceneObject*(HitTest&)> setup;  // returns the widget to click
+    const char* whyContains;                      // null: the click lands
+  };
+  const Case cases[] = {
+      {"a plain button", [](HitTest& t) { return t.target; }, nullptr},
+      {"a later sibling is on top",
+       [](HitTest& t) {
+         t.MakeButton(t.panel, "Over", At({50, 0}, {200, 100}));
+         return t.target;
+       },
+       "covered by 'Over'"},
+      {"an image without a handler still covers",
+       [](HitTest& t) {
+         t.FullImage(t.main, "Blocker");
+         return t.target;
+       },
+       "covered by 'Blocker'"},
+      {"a cover in a group with blocksRaycasts false lets it through",
+       [](HitTest& t) {
+         t.FullImage(t.main, "Blocker")->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+         return t.target;
+       },
+       nullptr},
+      {"its own group with blocksRaycasts false hides it",
+       [](HitTest& t) {
+         t.panel->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+         return t.target;
+       },
+       "the CanvasGroup on 'Panel' has blocksRaycasts false"},
+      {"a canvas with a higher sorting order covers, even earlier in the hierarchy",
+       [](HitTest& t) {
+         SceneObject* top = t.MakeCanvas("Overlay", 5);
+         top->transform().SetAsFirstSibling();
+         t.FullImage(top, "Shade");
+         return t.target;
+       },
+       "covered by 'Shade'"},
+      {"an inactive canvas gets nothing and covers nothing",
+       [](HitTest& t) {
+         SceneObject* top = t.MakeCanvas("Overlay", 5);
+         t.FullImage(top, "Shade");
+         top->SetActive(false);
+         return t.target;
+       },
+       nullptr},
+      {"a lower canvas later in the hierarchy stays below",
+       [](HitTest& t) {
+         t.FullImage(t.MakeCanvas("Backdrop", -1), "Back");
+         return t.target;
+       },
+       nullptr},
+      {"the same sorting order: the later canvas is on top",
+       [](HitTest& t) {
+         t.FullImage(t.MakeCanvas("Later", 0), "Front");
+         return t.target;
+       },
+       "covered by 'Front'"},
+      {"a text on top is not a raycast target",
+       [](HitTest& t) {
+         SceneObject* o = t.MakeRect(t.main, "Caption", FullScreen());
+         o->AddComponent<Text>()->text = "Paused";
+         return t.target;
+       },
+       nullptr},
+      {"a button drawn only by a text cannot be hit",
+       [](HitTest& t) {
+         SceneObject* o = t.MakeRect(t.panel, "TextOnly", At({0, -200}));
+         o->AddComponent<Text>()->text = "Quit";
+         o->AddComponent<Button>();
+         return o;
+       },
+       "no raycast target"},
+      {"a switched off canvas",
+       [](HitTest& t) {
+         t.main->SetActive(false);
+         return t.target;
+       },
+       "'Target' is inactive"},
+      {"a non-interactable button",
+       [](HitTest& t) {
+         t.target->GetComponent<Button>()->interactable = false;
+         return t.target;
+       },
+       "'Target' is not interactable"},
+      {"a group above that is not interactable",
+       [](HitTest& t) {
+         t.panel->AddComponent<CanvasGroup>()->interactable = false;
+         return t.target;
+       },
+       "the CanvasGroup on 'Panel' has interactable false"},
+  };
+  for (const Case& c : cases) {
+    BuildBase();
+    SceneObject* widget = c.setup(*this);
+    const glm::vec2 at = Centre(target);
+    int clicks = 0;
+    auto* button = widget->GetComponent<Button>();
+    button->onClick.AddListener([&] { ++clicks; });
+
+    std::string why;
+    const bool ok = ui->ClickOn(*widget, why);
+    EXPECT_EQ(ok, c.whyContains == nullptr) << c.name << ": " << why;
+    if (c.whyContains) {
+      EXPECT_NE(why.find(c.whyContains), std::string::npos) << c.name << ": " << why;
+    }
+    EXPECT_EQ(clicks, ok ? 1 : 0) << c.name;
+
+    // A real tap at the same place does the same.
+    if (widget == target) {
+      clicks = 0;
+      Tap(at);
+      EXPECT_EQ(clicks, ok ? 1 : 0) << c.name << " (tap)";
+    }
+    Clear();
+  }
+}
+
+TEST_F(HitTest, TopmostGraphicWinsAndGroupsMultiplyAlpha) {
+  SceneObject* canvas = MakeCanvas("Canvas");
+  SceneObject* outer = MakeRect(canvas, "Outer", FullScreen());
+  outer->AddComponent<CanvasGroup>()->alpha = 0.5f;
+  SceneObject* back = MakeRect(outer, "Back", At({0, 0}, {300, 300}));
+  auto* backImage = back->AddComponent<Image>();
+  backImage->color.a = 0.8f;
+  back->AddComponent<CanvasGroup>()->alpha = 0.5f;
+  SceneObject* front = MakeRect(outer, "Front", At({100, 0}, {100, 100}));
+  auto* frontImage = front->AddComponent<Image>();
+
+  EXPECT_EQ(ui->Raycast({690, 360}), frontImage);
+  EXPECT_EQ(ui->Raycast({560, 360}), backImage);
+  EXPECT_EQ(ui->Raycast({10, 10}), nullptr);
+  EXPECT_FLOAT_EQ(backImage->EffectiveAlpha(), 0.2f);
+  EXPECT_FLOAT_EQ(frontImage->EffectiveAlpha(), 0.5f);
+
+  front->transform().SetAsFirstSibling();  // now drawn first, so under Back
+  EXPECT_EQ(ui->Raycast({690, 360}), backImage);
+  EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{frontImage, backImage}));
+}
+
+}  // namespace
+}  // namespace lw::test
