@@ -5,6 +5,7 @@
 #include "platform/input/registration.h"
 #include "platform/media/registration.h"
 #include "platform/nav/registration.h"
+#include "platform/physics/registration.h"
 #include "platform/ui/registration.h"
 
 namespace lw {
@@ -12,6 +13,7 @@ namespace lw {
 void RegisterAllComponents(ComponentRegistry& registry) {
   // One call per folder of the engine and the game.
   RegisterInput(registry);
+  RegisterPhysics(registry);
   RegisterUi(registry);
   RegisterNavigation(registry);
   RegisterAnimation(registry);

@@ -192,27 +192,36 @@ class Mover {
     return Sweep(pos, -kUp * (skin_ * 2.0f + 1e-3f)).has_value();
   }
 
+  struct Landing {
+    glm::vec3 position;
+    float groundHeight;  // of the surface stood on
+  };
   // Lands a lifted capsule on walkable ground no further than `depth` below, if there is any.
-  std::optional<glm::vec3> Land(const glm::vec3& pos, float depth) {
+  std::optional<Landing> Land(const glm::vec3& pos, float depth) {
     std::optional<SweepHit> hit = Sweep(pos, -kUp * depth);
-    if (!hit || !Walkable(*hit, pos)) return std::nullopt;
+    if (!hit) return std::nullopt;
+    std::optional<float> ground = WalkableGround(*hit, pos);
+    if (!ground) return std::nullopt;
     const float travel =
         std::max(0.0f, hit->fraction * depth - skin_ / std::max(hit->normal.y, 0.1f));
-    return pos - kUp * travel;
+    return Landing{pos - kUp * travel, *ground};
   }
 
  private:
-  // Walkable ground under a touch. Touching a ledge's edge gives a normal as steep as a slope's,
-  // so a steep touch is checked against the surface just beyond it.
-  bool Walkable(const SweepHit& hit, const glm::vec3& capsuleCenter) const {
-    if (hit.normal.y >= walkable_) return true;
-    if (hit.normal.y <= 0.0f || !hit.body) return false;
+  // The height of walkable ground under a touch. Touching a ledge's edge gives a normal as steep
+  // as a slope's, so a steep touch is checked against the surface just beyond it.
+  std::optional<float> WalkableGround(const SweepHit& hit, const glm::vec3& capsuleCenter) const {
+    if (hit.normal.y >= walkable_) return hit.point.y;
+    if (hit.normal.y <= 0.0f || !hit.body) return std::nullopt;
     glm::vec3 out(hit.point.x - capsuleCenter.x, 0.0f, hit.point.z - capsuleCenter.z);
     const float l = glm::length(out);
-    if (l < 1e-4f) return false;
+    if (l < 1e-4f) return std::nullopt;
     const glm::vec3 above = hit.point + out / l * kEdgeProbe + kUp * kEdgeProbe;
     std::optional<physics::RayHit> surface = physics::RayBody(above, -kUp, *hit.body);
-    return surface && surface->distance <= 2 * kEdgeProbe && surface->normal.y >= walkable_;
+    if (!surface || surface->distance > 2 * kEdgeProbe || surface->normal.y < walkable_) {
+      return std::nullopt;
+    }
+    return above.y - surface->distance;
   }
 
   physics::PhysicsState& state_;
@@ -267,11 +276,13 @@ CollisionFlags CharacterController::Move(const glm::vec3& motion) {
       const float lift = lifted.y - pos.y;
       if (lift > kTiny) {
         const glm::vec3 over = mover.Slide(lifted, horizontal, Pass::Side, stepFlags);
-        std::optional<glm::vec3> landed = mover.Land(over, lift + skin * 2.0f);
-        // The round foot can ride up an edge a little past the lift: still no higher than a step.
-        if (landed && landed->y - pos.y <= step + skin &&
-            Horizontal(*landed - pos) > Horizontal(walked - pos) + 1e-3f) {
-          result = *landed;
+        // Stepping is judged by the ground reached, no higher than the step above the feet:
+        // the capsule's round foot may rest on an edge well below that ground.
+        const float feet = pos.y - size.halfLength - size.radius - skin;
+        std::optional<Mover::Landing> landed = mover.Land(over, lift + skin * 2.0f);
+        if (landed && landed->groundHeight - feet <= step + skin &&
+            Horizontal(landed->position - pos) > Horizontal(walked - pos) + 1e-3f) {
+          result = landed->position;
           resultFlags = stepFlags | CollisionFlags::Below;
         }
       }

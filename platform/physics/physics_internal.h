@@ -34,9 +34,6 @@ inline constexpr int kQueryGroup = 4;
 // and float noise there would make pairs flicker.
 inline constexpr float kOverlapSlop = 1e-3f;
 
-inline constexpr std::uint8_t kLowSide = 1;
-inline constexpr std::uint8_t kHighSide = 2;
-
 inline btVector3 ToBt(const glm::vec3& v) {
   return btVector3(v.x, v.y, v.z);
 }
@@ -80,6 +77,14 @@ struct Body {
 // A pair of bodies, lower registration order first.
 using PairKey = std::pair<std::uint64_t, std::uint64_t>;
 
+// How many components of each side's object have heard Enter, in the object's component order.
+// Only a handler ending the pair mid-delivery leaves a side part told; Exit goes to exactly those.
+struct PairState {
+  static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+  std::size_t lowTold = 0;
+  std::size_t highTold = 0;
+};
+
 struct PhysicsState {
   PhysicsState();
   ~PhysicsState();
@@ -92,9 +97,8 @@ struct PhysicsState {
   std::uint64_t nextOrder = 1;
   std::map<std::uint64_t, std::unique_ptr<Body>> bodies;  // by registration order
   std::unordered_map<const Collider*, std::uint64_t> orderOf;
-  // Pairs told of Enter and not yet of Exit, with the sides told so far (kLowSide, kHighSide):
-  // a side hears Exit only if it heard Enter.
-  std::map<PairKey, std::uint8_t> touching;
+  // Pairs told of Enter and not yet of Exit.
+  std::map<PairKey, PairState> touching;
 
   Body* Find(const Collider& collider);
   // Brings a body's pose and shape up to date with its transform; true when it moved.

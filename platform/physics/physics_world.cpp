@@ -287,24 +287,23 @@ struct PairOverlap : btCollisionWorld::ContactResultCallback {
 
 enum class TriggerEvent { Enter, Stay, Exit };
 
-// Tells every component of `self`'s object that it and `other` met, stayed or parted. The
-// receivers are held by reference since any of them may destroy things; delivery stops as soon
-// as `stillValid` says the pair broke meanwhile (its Exit has then been sent already).
+// Tells the components of `self`'s object, in order, that it and `other` met, stayed or parted.
+// The receivers are held by reference since any of them may destroy things; `proceed(i)` is asked
+// before the i-th and stops delivery when false.
 void Deliver(TriggerEvent event, const Ref<Collider>& self, const Ref<Collider>& other,
-             const Component* skip, const std::function<bool()>& stillValid) {
+             const Component* skip, const std::function<bool(std::size_t)>& proceed) {
   Collider* s = self.get();
   if (!s) return;
   Ref<SceneObject> object(&s->gameObject());
   std::vector<Ref<Component>> receivers;
   receivers.reserve(object->components().size());
   for (const auto& c : object->components()) receivers.emplace_back(c.get());
-  for (const Ref<Component>& receiver : receivers) {
-    if (stillValid && !stillValid()) return;
+  for (std::size_t i = 0; i < receivers.size(); ++i) {
     // Nothing reaches an object switched off or destroyed meanwhile.
     if (!object || !object->activeInHierarchy()) return;
     Collider* o = other.get();
-    if (!o) return;
-    Component* c = receiver.get();
+    if (!o || !proceed(i)) return;
+    Component* c = receivers[i].get();
     if (!c || c == skip) continue;
     switch (event) {
       case TriggerEvent::Enter:
@@ -320,11 +319,11 @@ void Deliver(TriggerEvent event, const Ref<Collider>& self, const Ref<Collider>&
   }
 }
 
-// Exit to the sides that heard Enter, lower registration order first.
-void DeliverExit(const Ref<Collider>& low, const Ref<Collider>& high, std::uint8_t sides,
+// Exit to the components that heard Enter, lower registration order first.
+void DeliverExit(const Ref<Collider>& low, const Ref<Collider>& high, const PairState& told,
                  const Component* skip) {
-  if (sides & kLowSide) Deliver(TriggerEvent::Exit, low, high, skip, nullptr);
-  if (sides & kHighSide) Deliver(TriggerEvent::Exit, high, low, skip, nullptr);
+  Deliver(TriggerEvent::Exit, low, high, skip, [&](std::size_t i) { return i < told.lowTold; });
+  Deliver(TriggerEvent::Exit, high, low, skip, [&](std::size_t i) { return i < told.highTold; });
 }
 
 }  // namespace
@@ -375,7 +374,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
   // or destroy more, so the pairs leave the table before anyone hears of them.
   struct Ended {
     Ref<Collider> low, high;
-    std::uint8_t sides;
+    physics::PairState told;
   };
   std::vector<Ended> ended;
   for (auto it = st.touching.begin(); it != st.touching.end();) {
@@ -396,7 +395,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
     }
     it = st.touching.erase(it);
   }
-  for (const Ended& e : ended) physics::DeliverExit(e.low, e.high, e.sides, &collider);
+  for (const Ended& e : ended) physics::DeliverExit(e.low, e.high, e.told, &collider);
 }
 
 void PhysicsWorld::AutoSync() {
@@ -442,29 +441,36 @@ void PhysicsWorld::Step() {
   for (const PairKey& key : gone) {
     auto it = st.touching.find(key);
     if (it == st.touching.end()) continue;  // ended by a handler already
-    const std::uint8_t sides = it->second;
+    const physics::PairState told = it->second;
     st.touching.erase(it);
-    physics::DeliverExit(refOf(key.first), refOf(key.second), sides, nullptr);
+    physics::DeliverExit(refOf(key.first), refOf(key.second), told, nullptr);
   }
 
   for (const PairKey& key : now) {
     Ref<Collider> low = refOf(key.first);
     Ref<Collider> high = refOf(key.second);
     if (!low || !high) continue;  // switched off by a handler this step
-    const bool entering = st.touching.emplace(key, std::uint8_t{0}).second;
+    const bool entering = st.touching.emplace(key, physics::PairState{}).second;
     const auto event = entering ? physics::TriggerEvent::Enter : physics::TriggerEvent::Stay;
-    // Marks a side as told; false once a handler has ended the pair.
-    auto tell = [&st, key](std::uint8_t side) {
+    // Goes on while the pair lasts (a handler may end it), counting who heard Enter.
+    auto telling = [&st, key, entering](std::size_t physics::PairState::*side) {
+      return [&st, key, entering, side](std::size_t i) {
+        auto found = st.touching.find(key);
+        if (found == st.touching.end()) return false;
+        if (entering) found->second.*side = i + 1;
+        return true;
+      };
+    };
+    auto toldAll = [&st, key](std::size_t physics::PairState::*side) {
       auto found = st.touching.find(key);
       if (found == st.touching.end()) return false;
-      found->second |= side;
+      found->second.*side = physics::PairState::kAll;
       return true;
     };
-    auto stillTouching = [&st, key] { return st.touching.count(key) != 0; };
-    if (!tell(physics::kLowSide)) continue;
-    physics::Deliver(event, low, high, nullptr, stillTouching);
-    if (!tell(physics::kHighSide)) continue;
-    physics::Deliver(event, high, low, nullptr, stillTouching);
+    physics::Deliver(event, low, high, nullptr, telling(&physics::PairState::lowTold));
+    if (!toldAll(&physics::PairState::lowTold)) continue;
+    physics::Deliver(event, high, low, nullptr, telling(&physics::PairState::highTold));
+    toldAll(&physics::PairState::highTold);
   }
 }
 

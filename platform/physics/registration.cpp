@@ -3,6 +3,7 @@
 #include "platform/data/registry.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/colliders.h"
+#include "platform/physics/trigger_events.h"
 
 namespace lw {
 
@@ -28,6 +29,13 @@ void RegisterPhysics(ComponentRegistry& registry) {
       .Field("slopeLimit", &CharacterController::slopeLimit)
       .Field("skinWidth", &CharacterController::skinWidth)
       .ReadOnly("isGrounded", &CharacterController::isGrounded);
+  registry.Register<TriggerEvents>("TriggerEvents")
+      .Field("tagFilter", &TriggerEvents::tagFilter)
+      .Field("once", &TriggerEvents::once)
+      .Field("onEnter", &TriggerEvents::onEnter)
+      .Field("onExit", &TriggerEvents::onExit)
+      .ReadOnly("enterCount", &TriggerEvents::enterCount)
+      .ReadOnly("inside", &TriggerEvents::inside);
 }
 
 }  // namespace lw

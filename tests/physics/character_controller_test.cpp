@@ -133,6 +133,12 @@ const WalkCase kWalkCases[] = {
      {5.0f, 0.2f + kSkin, 0},
      false,
      0.06f},
+    {"StepsOntoALedgeJustUnderTheStepOffset",
+     [](PhysicsTest& t) { Ledge(t, 0.28f); },
+     {0.1f, 0, 0},
+     {5.0f, 0.28f + kSkin, 0},
+     false,
+     0.1f},
     // Stops with the round foot against the edge, a little past where a wall would stop it.
     {"NotOntoALedgeAboveTheStepOffset",
      [](PhysicsTest& t) { Ledge(t, 0.35f); },
@@ -192,6 +198,16 @@ TEST_P(Slopes, ClimbsOnlyUpToTheSlopeLimit) {
   } else {
     EXPECT_LT(At().x, 4.7f);
     EXPECT_LT(At().y, 0.1f);
+  }
+
+  // Dropped onto it: stands on a gentle slope, slides down a steep one.
+  player->transform().SetPosition({6, 6, 0});
+  Walk({0, -0.1f, 0}, 80);
+  EXPECT_TRUE(controller->isGrounded());
+  if (GetParam().climbs) {
+    EXPECT_NEAR(At().x, 6.0f, 1e-3f);
+  } else {
+    EXPECT_LT(At().x, 5.5f);
   }
 }
 

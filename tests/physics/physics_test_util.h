@@ -19,7 +19,9 @@ using Journal = std::vector<std::string>;
 // other collider's name is read on every event, so a dangling one shows up under ASan.
 class TriggerLog : public Component {
  public:
-  explicit TriggerLog(Journal* journal) : journal_(journal) {}
+  // Notes under `label`, or the object's name when none is given.
+  explicit TriggerLog(Journal* journal, std::string label = {})
+      : journal_(journal), label_(std::move(label)) {}
 
   std::function<void(Collider&)> onEnter;
   bool logUpdate = false;
@@ -36,9 +38,11 @@ class TriggerLog : public Component {
 
  private:
   void Note(const char* what, Collider& other) {
-    journal_->push_back(name() + " " + what + " " + other.gameObject().name());
+    journal_->push_back((label_.empty() ? name() : label_) + " " + what + " " +
+                        other.gameObject().name());
   }
   Journal* journal_;
+  std::string label_;
 };
 
 class PhysicsTest : public ::testing::Test {

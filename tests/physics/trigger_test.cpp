@@ -57,6 +57,13 @@ TEST_F(TriggerEvents, ArriveInThePhysicsPhaseBeforeUpdate) {
   EXPECT_EQ(journal, (Journal{"Zone enter Mover", "Mover enter Zone", "Zone update"}));
 }
 
+TEST_F(TriggerEvents, DisabledComponentsHearToo) {
+  SetUpZoneAndMover(0.0f);
+  zone->GetComponent<test::TriggerLog>()->SetEnabled(false);
+  world.Step();
+  EXPECT_EQ(journal, (Journal{"Zone enter Mover", "Mover enter Zone"}));
+}
+
 TEST_F(TriggerEvents, PairsInOneStepComeInColliderOrder) {
   SceneObject* zone2 = Box("Zone2", {0, 0, 0}, {2, 2, 2}, true);
   Log(zone2);
@@ -131,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Leaving, TriggerLeave, ::testing::ValuesIn(kLeaveCases)
 struct HandlerCase {
   const char* name;
   std::function<void(World&, SceneObject* zone, Collider& other)> onZoneEnter;
-  Journal expected;  // over two frames
+  Journal expected;             // over two frames
+  bool secondListener = false;  // on the zone, after the one whose handler runs
 };
 
 class TriggerHandlers : public TriggerEvents, public ::testing::WithParamInterface<HandlerCase> {};
@@ -141,6 +149,7 @@ TEST_P(TriggerHandlers, DeliveryStopsCleanly) {
   zone->GetComponent<test::TriggerLog>()->onEnter = [this](Collider& other) {
     GetParam().onZoneEnter(world, zone, other);
   };
+  if (GetParam().secondListener) zone->AddComponent<test::TriggerLog>(&journal, "Listener");
   // A second ball behind the first, so a step is still going on when the first is handled.
   SceneObject* late = Sphere("Late", {0.5f, 0, 0}, 0.5f);
   Log(late);
@@ -160,6 +169,17 @@ const HandlerCase kHandlerCases[] = {
     {"ZoneDisablesItsCollider",
      [](World&, SceneObject* z, Collider&) { z->GetComponent<Collider>()->SetEnabled(false); },
      {"Zone enter Mover", "Zone exit Mover", "--frame", "--frame"}},
+    // Only those that heard Enter hear Exit; the listener after the handler hears neither.
+    {"PairEndsBeforeTheNextListener",
+     [](World&, SceneObject* z, Collider&) { z->GetComponent<Collider>()->SetEnabled(false); },
+     {"Zone enter Mover", "Zone exit Mover", "--frame", "--frame"},
+     true},
+    {"NextListenerHearsAPairThatLasts",
+     [](World&, SceneObject*, Collider&) {},
+     {"Zone enter Mover", "Listener enter Mover", "Mover enter Zone", "Zone enter Late",
+      "Listener enter Late", "Late enter Zone", "--frame", "Zone stay Mover", "Listener stay Mover",
+      "Mover stay Zone", "Zone stay Late", "Listener stay Late", "Late stay Zone", "--frame"},
+     true},
     {"ZoneDestroysTheOtherAtEndOfFrame",
      [](World& w, SceneObject*, Collider& other) { w.Destroy(&other.gameObject()); },
      {"Zone enter Mover", "Mover enter Zone", "Zone enter Late", "Late enter Zone",
