@@ -89,7 +89,9 @@ void SimulatedGameAnalytics::Initialize() {
     std::lock_guard lock(mutex_);
     initialized_ = true;
   }
-  Log::Info("[Analytics] initialized, writing " + filePath().string());
+  Log::Info(directory_.empty()
+                ? std::string("[Analytics] initialized; no data directory, so nothing is written")
+                : "[Analytics] initialized, writing " + filePath().string());
 }
 
 bool SimulatedGameAnalytics::initialized() const {
@@ -147,6 +149,9 @@ void SimulatedGameAnalytics::Write(nlohmann::json event) {
   event["ts"] = Timestamp();
   // dump() replaces bad UTF-8 instead of throwing: a stray byte must not cost the event.
   const std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // A run without a data directory (tests, in-memory scenarios) keeps no analytics file rather
+  // than dropping one into whatever folder it was started from.
+  if (directory_.empty()) return;
   std::ofstream out(filePath(), std::ios::app | std::ios::binary);
   if (out) out << line << '\n';
   if (!out) {
