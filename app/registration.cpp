@@ -3,6 +3,7 @@
 #include "platform/anim/registration.h"
 #include "platform/data/registry.h"
 #include "platform/input/registration.h"
+#include "platform/kits/fps/registration.h"
 #include "platform/media/registration.h"
 #include "platform/nav/registration.h"
 #include "platform/physics/registration.h"
@@ -18,6 +19,7 @@ void RegisterAllComponents(ComponentRegistry& registry) {
   RegisterNavigation(registry);
   RegisterAnimation(registry);
   RegisterMedia(registry);
+  RegisterFps(registry);
 }
 
 }  // namespace lw

@@ -520,6 +520,30 @@ void ScenarioRunner::RegisterBuiltInSteps() {
     c.world().GetService<Input>().InjectKeyTap(key);
     return StepOutcome::Done();
   });
+  RegisterStep("look_at", [](const Json& s, ScenarioContext& c) {
+    // Turns an object (a camera, a gun) to face another object, or a point, plus an offset.
+    const std::string who = s["look_at"].get<std::string>();
+    const std::string what = "look_at " + who;
+    SceneObject* o = c.Find(who);
+    if (!o) return StepOutcome::Fail(what, "no object at path " + who);
+    glm::vec3 target(0.0f);
+    const Json& to = s.contains("to") ? s["to"] : Json();
+    if (to.is_array() && to.size() == 3) {
+      target = {to[0].get<float>(), to[1].get<float>(), to[2].get<float>()};
+    } else if (to.is_string()) {
+      SceneObject* t = c.Find(to.get<std::string>());
+      if (!t) return StepOutcome::Fail(what, "no object at path " + to.get<std::string>());
+      target = t->transform().position();
+    } else {
+      return StepOutcome::Fail(what, "give \"to\": a path or [x, y, z]");
+    }
+    if (s.contains("offset")) {
+      const Json& off = s["offset"];
+      target += glm::vec3(off[0].get<float>(), off[1].get<float>(), off[2].get<float>());
+    }
+    o->transform().LookAt(target);
+    return StepOutcome::Done();
+  });
   auto logStep = [](bool present) {
     return [present](const Json& s, ScenarioContext& c) {
       const std::string key = present ? "expect_log" : "expect_no_log";

@@ -1,0 +1,247 @@
+#include "platform/kits/fps/enemy_ai.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/kits/fps/enemy_damage.h"
+#include "platform/kits/fps/player_health.h"
+#include "platform/kits/fps/player_movement.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/waypoint_group.h"
+#include "platform/physics/physics_world.h"
+#include "platform/prefs/preference_store.h"
+
+namespace lw {
+
+namespace {
+constexpr float kArriveDistance = 0.6f;
+constexpr double kRepathSeconds = 0.25;
+
+float Flat(const glm::vec3& a, const glm::vec3& b) {
+  return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
+}  // namespace
+
+void EnemyAI::Setup(Ref<WaypointGroup> waypoints, bool walks, bool watches, bool hunts, bool once,
+                    float hitPoints, float attackDamage, std::string name, bool isSniper,
+                    std::string key) {
+  route = std::move(waypoints);
+  walkOnPatrol = walks;
+  standWatch = watches;
+  huntPlayer = hunts;
+  patrolOnce = once;
+  damage = attackDamage;
+  enemyName = std::move(name);
+  nameKey = std::move(key);
+  if (isSniper) kind = EnemyKind::Sniper;
+  if (EnemyDamage* record = Damage()) {
+    record->hitPoints = hitPoints;
+    record->SetEnabled(true);
+  }
+  SetEnabled(true);
+}
+
+EnemyDamage* EnemyAI::Damage() const {
+  if (auto* d = gameObject().GetComponentInParent<EnemyDamage>()) return d;
+  return gameObject().GetComponentInChildren<EnemyDamage>(true);
+}
+
+PlayerHealth* EnemyAI::Player() const {
+  if (!player_) player_ = world().FindFirst<PlayerHealth>();
+  return player_.get();
+}
+
+void EnemyAI::Start() {
+  agent_ = GetComponent<NavMeshAgent>();
+  if (kind == EnemyKind::Soldier) {
+    if (const auto* prefs = world().FindService<PreferenceStore>()) {
+      // Missing keys read as 0, as the difficulty screen's contract has it.
+      if (EnemyDamage* record = Damage()) record->hitPoints = prefs->GetFloat("enemySoldierHealth");
+      attackRange = prefs->GetFloat("enemySoldierAttackRange");
+      shootingRange = attackRange * 0.5f;
+      listenRange = prefs->GetFloat("enemySoldierListenRange");
+      damage = prefs->GetFloat("enemySoldierDamage");
+    }
+  }
+}
+
+void EnemyAI::HearNoise(World& world, const glm::vec3& where) {
+  for (EnemyAI* ai : world.FindAll<EnemyAI>()) {
+    if (!ai->isActiveAndEnabled()) continue;
+    if (glm::length(ai->transform().position() - where) <= ai->listenRange) ai->Alert();
+  }
+}
+
+glm::vec3 EnemyAI::Eye() const {
+  return transform().position() + glm::vec3(0.0f, eyeHeight, 0.0f);
+}
+
+glm::vec3 EnemyAI::AimPointOf(const PlayerHealth& player) const {
+  if (auto* movement = player.gameObject().GetComponentInParent<PlayerMovement>())
+    return movement->view().position();
+  return player.transform().position() + glm::vec3(0.0f, 1.5f, 0.0f);
+}
+
+bool EnemyAI::ClearLineTo(const PlayerHealth& player) const {
+  const glm::vec3 eye = Eye();
+  const glm::vec3 to = AimPointOf(player) - eye;
+  const float distance = glm::length(to);
+  if (distance <= 0.0f) return true;
+  // The eye sits inside the enemy's own colliders, which the ray ignores.
+  auto hit = world().GetService<PhysicsWorld>().Raycast(eye, to / distance, distance + 0.5f);
+  return hit && hit->gameObject->GetComponentInParent<PlayerHealth>() == &player;
+}
+
+bool EnemyAI::CanSeePlayer() const {
+  const PlayerHealth* player = Player();
+  if (!player || player->isDead) return false;
+  const glm::vec3 to = AimPointOf(*player) - Eye();
+  const float distance = glm::length(to);
+  if (distance > viewRange) return false;
+  if (distance > 0.0f) {
+    const float cosine = glm::dot(to / distance, transform().forward());
+    if (cosine < std::cos(glm::radians(viewAngle * 0.5f))) return false;
+  }
+  return ClearLineTo(*player);
+}
+
+void EnemyAI::Update() {
+  const EnemyDamage* record = Damage();
+  PlayerHealth* player = Player();
+  if ((record && record->isDead) || !player || player->isDead) {
+    attacking = false;
+    if (!record || !record->isDead) Patrol();
+    return;
+  }
+  if (!alerted && CanSeePlayer()) alerted = true;
+  if (alerted || huntPlayer) {
+    Engage(*player);
+  } else {
+    attacking = false;
+    Patrol();
+  }
+}
+
+void EnemyAI::Engage(PlayerHealth& player) {
+  const glm::vec3 me = transform().position();
+  const glm::vec3 target = player.transform().position();
+  const float distance = glm::length(AimPointOf(player) - Eye());
+  attacking = distance <= attackRange;
+  const float dt = world().clock().deltaTime();
+
+  bool inReach = false;
+  switch (kind) {
+    case EnemyKind::Dog:
+      inReach = Flat(me, target) <= biteRange;
+      break;
+    case EnemyKind::Sniper:
+      inReach = distance <= attackRange && ClearLineTo(player);
+      break;
+    case EnemyKind::Soldier:
+      inReach = distance <= shootingRange && ClearLineTo(player);
+      break;
+  }
+  if (inReach) {
+    StandStill();
+    TurnTowards(target, dt);
+    const double now = world().clock().time();
+    if (now + 1e-6 >= nextAttackAt_) {
+      nextAttackAt_ = now + fireInterval;
+      Attack(player, distance);
+    }
+    return;
+  }
+  if (kind == EnemyKind::Sniper) {
+    // Snipers hold their post and wait for a clear shot.
+    StandStill();
+    TurnTowards(target, dt);
+    return;
+  }
+  GoTo(target, runSpeed);
+}
+
+void EnemyAI::Attack(PlayerHealth& player, float distance) {
+  ++shotsFired;
+  float chance = 1.0f;
+  if (kind != EnemyKind::Dog) {
+    const float range = kind == EnemyKind::Sniper ? attackRange : shootingRange;
+    const float falloff = range > 0.0f ? std::clamp(distance / range, 0.0f, 1.0f) : 1.0f;
+    chance = accuracy * (1.0f - 0.5f * falloff);
+  }
+  if (world().random().value() < chance) {
+    ++hitsOnPlayer;
+    player.ApplyDamage(damage);
+  }
+}
+
+void EnemyAI::Patrol() {
+  const bool patrols = (walkOnPatrol || patrolOnce) && !patrolDone_;
+  if (!patrols) {
+    StandStill();
+    return;
+  }
+  const std::vector<glm::vec3> points = route ? route->Points() : std::vector<glm::vec3>{};
+  if (points.empty()) {
+    if (!routeMissingLogged_) {
+      routeMissingLogged_ = true;
+      Log::Error("Enemy Type is patrolling so you should assign Waypoints group.");
+    }
+    StandStill();
+    return;
+  }
+  if (waypoint_ >= points.size()) waypoint_ = 0;
+  const glm::vec3 target = points[waypoint_];
+  if (Flat(transform().position(), target) <= kArriveDistance) {
+    ++waypoint_;
+    if (waypoint_ >= points.size()) {
+      waypoint_ = 0;
+      if (patrolOnce) {
+        patrolDone_ = true;
+        StandStill();
+        return;
+      }
+    }
+  }
+  GoTo(points[waypoint_], walkSpeed);
+}
+
+void EnemyAI::GoTo(const glm::vec3& where, float speed) {
+  if (!agent_) return;
+  agent_->speed = speed;
+  agent_->isStopped = false;
+  const double now = world().clock().time();
+  const bool moved = !hasGoal_ || glm::length(where - goal_) > 0.5f;
+  if (moved && (now >= nextRepathAt_ || !agent_->hasPath())) {
+    nextRepathAt_ = now + kRepathSeconds;
+    goal_ = where;
+    hasGoal_ = true;
+    agent_->SetDestination(where);
+  } else if (!agent_->hasPath() && Flat(transform().position(), where) > kArriveDistance &&
+             now >= nextRepathAt_) {
+    nextRepathAt_ = now + kRepathSeconds;
+    agent_->SetDestination(where);
+  }
+}
+
+void EnemyAI::StandStill() {
+  if (!agent_) return;
+  if (agent_->hasPath()) agent_->ResetPath();
+  hasGoal_ = false;
+}
+
+void EnemyAI::TurnTowards(const glm::vec3& where, float dt) {
+  glm::vec3 to = where - transform().position();
+  to.y = 0.0f;
+  if (glm::length(to) < 1e-4f) return;
+  const float want = glm::degrees(std::atan2(to.x, to.z));
+  const float have = transform().eulerAngles().y;
+  float delta = std::fmod(want - have + 540.0f, 360.0f) - 180.0f;
+  const float step = turnSpeed * dt;
+  delta = std::clamp(delta, -step, step);
+  transform().SetEulerAngles({0.0f, have + delta, 0.0f});
+}
+
+}  // namespace lw

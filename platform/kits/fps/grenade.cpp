@@ -1,0 +1,71 @@
+#include "platform/kits/fps/grenade.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/world.h"
+#include "platform/kits/fps/enemy_ai.h"
+#include "platform/kits/fps/enemy_damage.h"
+#include "platform/kits/fps/player_health.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/physics_world.h"
+
+namespace lw {
+
+void Grenade::Start() {
+  StartRoutine(Fuse());
+}
+
+Routine Grenade::Fuse() {
+  co_await Wait(fuseSeconds);
+  Explode();
+}
+
+void Grenade::Update() {
+  if (exploded || velocity == glm::vec3(0.0f)) return;
+  const float dt = world().clock().deltaTime();
+  if (dt <= 0.0f) return;
+  velocity.y -= gravity * dt;
+  const glm::vec3 from = transform().position();
+  const glm::vec3 step = velocity * dt;
+  const float length = glm::length(step);
+  if (length <= 0.0f) return;
+  if (auto hit = world().GetService<PhysicsWorld>().Raycast(from, step / length, length)) {
+    // Lands and stays: a little off the surface so the blast is not inside the wall.
+    transform().SetPosition(hit->point + hit->normal * 0.05f);
+    velocity = glm::vec3(0.0f);
+    return;
+  }
+  transform().SetPosition(from + step);
+}
+
+void Grenade::Explode() {
+  if (exploded) return;
+  exploded = true;
+  const glm::vec3 centre = transform().position();
+  std::vector<EnemyDamage*> enemies;
+  std::vector<PlayerHealth*> players;
+  for (Collider* collider : world().GetService<PhysicsWorld>().OverlapSphere(centre, radius)) {
+    SceneObject& object = collider->gameObject();
+    if (auto* e = object.GetComponentInParent<EnemyDamage>();
+        e && std::find(enemies.begin(), enemies.end(), e) == enemies.end())
+      enemies.push_back(e);
+    if (auto* p = object.GetComponentInParent<PlayerHealth>();
+        p && std::find(players.begin(), players.end(), p) == players.end())
+      players.push_back(p);
+  }
+  auto share = [&](const Component& target) {
+    const float distance = glm::length(target.transform().position() - centre);
+    return std::max(0.0f, 1.0f - distance / radius);
+  };
+  for (EnemyDamage* e : enemies) {
+    if (const float f = share(*e); f > 0.0f) e->ApplyDamage(damage * f);
+  }
+  for (PlayerHealth* p : players) {
+    if (const float f = share(*p); f > 0.0f) p->ApplyDamage(damage * f);
+  }
+  EnemyAI::HearNoise(world(), centre);
+  world().Destroy(&gameObject());
+}
+
+}  // namespace lw

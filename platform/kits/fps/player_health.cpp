@@ -1,0 +1,35 @@
+#include "platform/kits/fps/player_health.h"
+
+#include <algorithm>
+
+#include "platform/core/world.h"
+#include "platform/prefs/preference_store.h"
+
+namespace lw {
+
+void PlayerHealth::Start() {
+  world().clock().SetSpeed(1.0f);
+  if (auto* prefs = world().FindService<PreferenceStore>();
+      prefs && prefs->GetInt("doubleHealth") == 1) {
+    prefs->SetInt("doubleHealth", 0);
+    // A flat bonus on top of the current hit points, even past the maximum.
+    hitPoints += kHealthBonus;
+  }
+}
+
+void PlayerHealth::ApplyDamage(float amount) {
+  if (invulnerable || isDead || !(amount > 0.0f)) return;
+  hitPoints -= amount;
+  if (hitPoints <= 0.0f) {
+    hitPoints = 0.0f;
+    isDead = true;
+    onDeath.Invoke();
+  }
+}
+
+void PlayerHealth::Heal(float amount) {
+  if (isDead || !(amount > 0.0f)) return;
+  hitPoints = std::max(hitPoints, std::min(maxHitPoints, hitPoints + amount));
+}
+
+}  // namespace lw

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/core/component.h"
+#include "platform/data/action_event.h"
+
+namespace lw {
+
+// The player's hit points. Dying (hit points at 0) raises onDeath once.
+class PlayerHealth : public Component {
+ public:
+  float hitPoints = 100.0f;
+  float maxHitPoints = 100.0f;
+  bool invulnerable = false;
+  bool isDead = false;
+  ActionEvent onDeath;
+
+  // Ignored while invulnerable or dead, and for amounts of zero or less.
+  void ApplyDamage(float amount);
+  // Capped at maxHitPoints; nothing for the dead.
+  void Heal(float amount);
+
+  // A mission scene starts at normal speed whatever the last scene left behind, and takes a
+  // waiting health bonus once.
+  void Start() override;
+
+  static constexpr float kHealthBonus = 30.0f;
+};
+
+}  // namespace lw

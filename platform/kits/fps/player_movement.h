@@ -1,0 +1,60 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+
+namespace lw {
+
+class CharacterController;
+class Transform;
+
+// Walks, sprints, crouches and jumps the player's CharacterController and turns the view:
+// yaw turns the body, pitch tilts the camera object. Reads the Input service when there is one;
+// without it the player only falls.
+class PlayerMovement : public Component {
+ public:
+  float walkSpeed = 4.0f;
+  float sprintSpeed = 7.0f;
+  float crouchSpeed = 2.0f;
+  float crouchHeight = 1.0f;
+  float jumpHeight = 1.0f;
+  float gravity = 9.81f;
+  float lookSensitivity = 2.0f;  // degrees per unit of "Mouse X" / "Mouse Y"
+  float maxPitch = 85.0f;
+  float sprintDrainSeconds = 5.0f;    // full to empty while sprinting
+  float staminaRefillSeconds = 4.0f;  // empty to full while not sprinting
+  // After running dry, sprinting waits until stamina is back to this, so it does not stutter.
+  float sprintRecoverAt = 0.2f;
+  Ref<SceneObject> cameraRoot;  // the view; this object when empty
+
+  float stamina = 1.0f;  // 0..1
+  bool isSprinting = false;
+  bool isCrouching = false;
+  bool isGrounded() const;
+
+  // The transform shots, pick-ups and grenades leave from.
+  Transform& view() const;
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Look(float yawDelta, float pitchDelta);
+  void SetCrouched(bool crouched);
+  bool RoomToStand() const;
+
+  CharacterController* controller_ = nullptr;
+  float standHeight_ = 2.0f;
+  glm::vec3 standCenter_{0.0f, 1.0f, 0.0f};
+  glm::vec3 cameraStandLocal_{0.0f};
+  float verticalSpeed_ = 0.0f;
+  bool exhausted_ = false;
+};
+
+// The view of a player-side component: `camera` when set, else the PlayerMovement view of the
+// object or its parents, else the component's own transform.
+Transform& FpsViewOf(const Component& component, const Ref<SceneObject>& camera);
+
+}  // namespace lw

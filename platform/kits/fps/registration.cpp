@@ -1,0 +1,154 @@
+#include "platform/kits/fps/registration.h"
+
+#include "platform/data/registry.h"
+#include "platform/kits/fps/bullet_time.h"
+#include "platform/kits/fps/enemy_ai.h"
+#include "platform/kits/fps/enemy_damage.h"
+#include "platform/kits/fps/grenade.h"
+#include "platform/kits/fps/pickup.h"
+#include "platform/kits/fps/player_health.h"
+#include "platform/kits/fps/player_movement.h"
+#include "platform/kits/fps/player_pickup.h"
+#include "platform/kits/fps/weapon_manager.h"
+#include "platform/nav/waypoint_group.h"
+
+namespace lw {
+
+void RegisterFps(ComponentRegistry& registry) {
+  registry.RegisterEnum<EnemyKind>(
+      "EnemyKind",
+      {{"Soldier", EnemyKind::Soldier}, {"Dog", EnemyKind::Dog}, {"Sniper", EnemyKind::Sniper}});
+  registry.RegisterEnum<PickupKind>("PickupKind", {{"Ammo", PickupKind::Ammo},
+                                                   {"Health", PickupKind::Health},
+                                                   {"Grenade", PickupKind::Grenade}});
+  registry.RegisterRecord<Weapon>("Weapon")
+      .Field("name", &Weapon::name)
+      .Field("bulletsPerMagazine", &Weapon::bulletsPerMagazine)
+      .Field("bulletsLeft", &Weapon::bulletsLeft)
+      .Field("spareAmmo", &Weapon::spareAmmo)
+      .Field("fireRate", &Weapon::fireRate)
+      .Field("spread", &Weapon::spread)
+      .Field("damage", &Weapon::damage)
+      .Field("range", &Weapon::range)
+      .Field("pellets", &Weapon::pellets)
+      .Field("hasScope", &Weapon::hasScope)
+      .Field("scopeFov", &Weapon::scopeFov)
+      .Field("pictureName", &Weapon::pictureName)
+      .Field("model", &Weapon::model);
+
+  registry.Register<PlayerHealth>("PlayerHealth")
+      .Field("hitPoints", &PlayerHealth::hitPoints)
+      .Field("maxHitPoints", &PlayerHealth::maxHitPoints)
+      .Field("invulnerable", &PlayerHealth::invulnerable)
+      .Field("onDeath", &PlayerHealth::onDeath)
+      .ReadOnly("isDead", &PlayerHealth::isDead)
+      .Op("ApplyDamage", &PlayerHealth::ApplyDamage)
+      .Op("Heal", &PlayerHealth::Heal);
+
+  registry.Register<PlayerMovement>("PlayerMovement")
+      .Field("walkSpeed", &PlayerMovement::walkSpeed)
+      .Field("sprintSpeed", &PlayerMovement::sprintSpeed)
+      .Field("crouchSpeed", &PlayerMovement::crouchSpeed)
+      .Field("crouchHeight", &PlayerMovement::crouchHeight)
+      .Field("jumpHeight", &PlayerMovement::jumpHeight)
+      .Field("gravity", &PlayerMovement::gravity)
+      .Field("lookSensitivity", &PlayerMovement::lookSensitivity)
+      .Field("maxPitch", &PlayerMovement::maxPitch)
+      .Field("sprintDrainSeconds", &PlayerMovement::sprintDrainSeconds)
+      .Field("staminaRefillSeconds", &PlayerMovement::staminaRefillSeconds)
+      .Field("sprintRecoverAt", &PlayerMovement::sprintRecoverAt)
+      .Field("cameraRoot", &PlayerMovement::cameraRoot)
+      .ReadOnly("stamina", &PlayerMovement::stamina)
+      .ReadOnly("isSprinting", &PlayerMovement::isSprinting)
+      .ReadOnly("isCrouching", &PlayerMovement::isCrouching)
+      .ReadOnly("isGrounded", &PlayerMovement::isGrounded);
+
+  registry.Register<BulletTime>("BulletTime")
+      .ReadOnly("isActive", &BulletTime::isActive)
+      .Op("Activate", &BulletTime::ActivateFor);
+
+  registry.Register<WeaponManager>("WeaponManager")
+      .Field("weapons", &WeaponManager::weapons)
+      .Field("fpsCamera", &WeaponManager::fpsCamera)
+      .Field("holsterSeconds", &WeaponManager::holsterSeconds)
+      .Field("drawSeconds", &WeaponManager::drawSeconds)
+      .Field("reloadSeconds", &WeaponManager::reloadSeconds)
+      .Field("autoReload", &WeaponManager::autoReload)
+      .Field("grenades", &WeaponManager::grenades)
+      .Field("currentGrenade", &WeaponManager::currentGrenade)
+      .Field("grenadeTemplates", &WeaponManager::grenadeTemplates)
+      .Field("grenadeThrowSpeed", &WeaponManager::grenadeThrowSpeed)
+      .ReadOnly("currentWeaponNumber", &WeaponManager::currentWeaponNumber)
+      .ReadOnly("bulletsLeft", &WeaponManager::bulletsLeft)
+      .ReadOnly("bulletsPerMagazine", &WeaponManager::bulletsPerMagazine)
+      .ReadOnly("spareAmmo", &WeaponManager::spareAmmo)
+      .ReadOnly("pictureName", &WeaponManager::pictureName)
+      .ReadOnly("hasScope", &WeaponManager::hasScope)
+      .ReadOnly("isSwitching", &WeaponManager::isSwitching)
+      .ReadOnly("isReloading", &WeaponManager::isReloading)
+      .ReadOnly("shotsFired", &WeaponManager::shotsFired)
+      .Op("SelectWeaponNumber", &WeaponManager::SelectWeaponNumber)
+      .Op("Fire", &WeaponManager::FireNow)
+      .Op("Reload", &WeaponManager::Reload)
+      .Op("ThrowGrenade", &WeaponManager::ThrowGrenadeNow);
+
+  registry.Register<Grenade>("Grenade")
+      .Field("fuseSeconds", &Grenade::fuseSeconds)
+      .Field("radius", &Grenade::radius)
+      .Field("damage", &Grenade::damage)
+      .Field("gravity", &Grenade::gravity)
+      .Field("velocity", &Grenade::velocity)
+      .ReadOnly("exploded", &Grenade::exploded)
+      .Op("Explode", &Grenade::Explode);
+
+  registry.Register<EnemyDamage>("EnemyDamage")
+      .Field("hitPoints", &EnemyDamage::hitPoints)
+      .Field("bodyTemplate", &EnemyDamage::bodyTemplate)
+      .Field("onDeath", &EnemyDamage::onDeath)
+      .ReadOnly("isDead", &EnemyDamage::isDead)
+      .ReadOnly("killedByHeadShot", &EnemyDamage::killedByHeadShot)
+      .Op("ApplyDamage", &EnemyDamage::ApplyDamage)
+      .Op("HeadShot", &EnemyDamage::HeadShot);
+
+  registry.Register<EnemyAI>("EnemyAI")
+      .Field("kind", &EnemyAI::kind)
+      .Field("route", &EnemyAI::route)
+      .Field("walkOnPatrol", &EnemyAI::walkOnPatrol)
+      .Field("standWatch", &EnemyAI::standWatch)
+      .Field("huntPlayer", &EnemyAI::huntPlayer)
+      .Field("patrolOnce", &EnemyAI::patrolOnce)
+      .Field("enemyName", &EnemyAI::enemyName)
+      .Field("nameKey", &EnemyAI::nameKey)
+      .Field("viewRange", &EnemyAI::viewRange)
+      .Field("viewAngle", &EnemyAI::viewAngle)
+      .Field("listenRange", &EnemyAI::listenRange)
+      .Field("attackRange", &EnemyAI::attackRange)
+      .Field("shootingRange", &EnemyAI::shootingRange)
+      .Field("damage", &EnemyAI::damage)
+      .Field("accuracy", &EnemyAI::accuracy)
+      .Field("fireInterval", &EnemyAI::fireInterval)
+      .Field("biteRange", &EnemyAI::biteRange)
+      .Field("eyeHeight", &EnemyAI::eyeHeight)
+      .Field("walkSpeed", &EnemyAI::walkSpeed)
+      .Field("runSpeed", &EnemyAI::runSpeed)
+      .Field("turnSpeed", &EnemyAI::turnSpeed)
+      .ReadOnly("attacking", &EnemyAI::attacking)
+      .ReadOnly("alerted", &EnemyAI::alerted)
+      .ReadOnly("shotsFired", &EnemyAI::shotsFired)
+      .ReadOnly("hitsOnPlayer", &EnemyAI::hitsOnPlayer)
+      .Op("Alert", &EnemyAI::Alert);
+
+  registry.Register<Pickup>("Pickup")
+      .Field("kind", &Pickup::kind)
+      .Field("amount", &Pickup::amount)
+      .Field("onPickedUp", &Pickup::onPickedUp)
+      .ReadOnly("taken", &Pickup::taken);
+
+  registry.Register<PlayerPickup>("PlayerPickup")
+      .Field("reach", &PlayerPickup::reach)
+      .Field("fpsCamera", &PlayerPickup::fpsCamera)
+      .ReadOnly("buttonVisible", &PlayerPickup::buttonVisible)
+      .Op("PickUp", &PlayerPickup::PickUp);
+}
+
+}  // namespace lw
