@@ -4,6 +4,7 @@
 #include "platform/data/registry.h"
 #include "platform/input/registration.h"
 #include "platform/kits/fps/registration.h"
+#include "platform/kits/saveslots/registration.h"
 #include "platform/media/registration.h"
 #include "platform/nav/registration.h"
 #include "platform/physics/registration.h"
@@ -20,6 +21,7 @@ void RegisterAllComponents(ComponentRegistry& registry) {
   RegisterAnimation(registry);
   RegisterMedia(registry);
   RegisterFps(registry);
+  RegisterSaveSlots(registry);
 }
 
 }  // namespace lw
