@@ -11,7 +11,10 @@
 #include "platform/data/content.h"
 #include "platform/data/registry.h"
 #include "platform/input/input.h"
+#include "platform/render/renderer.h"
+#include "platform/render/ui_renderer.h"
 #include "platform/render/window.h"
+#include "platform/services/ad_services.h"
 
 namespace lw {
 namespace {
@@ -77,6 +80,10 @@ GameApp::GameApp(LaunchOptions options, const ComponentRegistry& registry)
 
 GameApp::~GameApp() {
   world_.Shutdown();
+  // GL objects go while the window's context still exists.
+  if (auto* renderer = world_.FindService<Renderer>()) renderer->ReleaseGl();
+  world_.RemoveService<UiRenderer>();
+  window_.reset();
   world_.RemoveHook(commitHook_);
   prefs_->Save();
   Log::CloseFile();
@@ -95,6 +102,13 @@ bool GameApp::LoadBuildList() {
 
 bool GameApp::Start() {
   if (!LoadBuildList()) return false;
+  // The simulated ad networks read their behaviour before the first scene asks for adverts.
+  // A content folder without ad settings (a test level) runs on the built-in defaults.
+  std::vector<std::string> adErrors;
+  const auto adSettings = options_.contentDir / "ads" / "simulation.json";
+  world_.GetService<services::AdServices>().LoadSettings(
+      std::filesystem::exists(adSettings) ? adSettings : std::filesystem::path(),
+      options_.adsConfig, adErrors);
   if (!options_.headless) {
     std::string error;
     window_ = GameWindow::Open(WindowOptions{}, error);
@@ -102,6 +116,8 @@ bool GameApp::Start() {
       Log::Error("No window: " + error + ". Run with --headless to play without one.");
       return false;
     }
+    // Drawing services exist only with a window; headless runs never touch OpenGL.
+    world_.AddService(std::make_shared<UiRenderer>(world_, options_.contentDir));
   }
   SceneManager& scenes = world_.scenes();
   if (scenes.buildList().empty()) {
@@ -148,7 +164,8 @@ int GameApp::Run() {
     const bool lastFrame = timed && elapsed + 1e-9 >= *options_.seconds;
     if (window_) {
       window_->BeginFrame(glm::vec4(0.08f, 0.10f, 0.12f, 1.0f));
-      // The renderer draws the scene here once it exists.
+      world_.GetService<Renderer>().Draw(world_, window_->drawableSize());
+      world_.GetService<UiRenderer>().Draw(world_, window_->drawableSize());
       if (lastFrame && !options_.screenshot.empty()) window_->SaveScreenshot(options_.screenshot);
       window_->EndFrame();
     }

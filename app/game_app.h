@@ -19,6 +19,7 @@ struct LaunchOptions {
   std::string scene;                 // empty: build index 0
   std::optional<double> seconds;     // run this much game time, then quit
   std::filesystem::path screenshot;  // windowed: write the last frame here as a PNG
+  std::filesystem::path adsConfig;   // overrides content/ads/simulation.json
   bool offline = false;
   bool inMemoryPrefs = false;
   std::uint32_t seed = 5489u;

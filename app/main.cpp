@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   double seconds = 0.0;
   std::vector<std::string> scenarios;
   std::string screenshot;
+  std::string adsConfig;
   cli.add_flag("--headless", options.headless, "Run without a window, sound or video output");
   cli.add_option("--data-dir", dataDir, "Where saved games, settings and the log are kept");
   cli.add_option("--content", contentDir, "The content folder (build list, scenes, assets)");
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
   cli.add_flag("--offline", options.offline, "Behave as if the internet cannot be reached");
   cli.add_option("--seed", options.seed, "Seed of the random numbers, for repeatable runs");
   cli.add_option("--screenshot", screenshot, "With --seconds: write the last frame as a PNG");
+  cli.add_option("--ads-config", adsConfig,
+                 "Simulated ad network behaviour (JSON), over the content's")
+      ->check(CLI::ExistingFile);
   cli.add_option("--scenario", scenarios, "Run these scenario files headless and report")
       ->check(CLI::ExistingFile);
   CLI11_PARSE(cli, argc, argv);
@@ -33,6 +37,7 @@ int main(int argc, char** argv) {
   options.contentDir = contentDir;
   if (*secondsOpt) options.seconds = seconds;
   options.screenshot = screenshot;
+  options.adsConfig = adsConfig;
 
   lw::ComponentRegistry& registry = lw::ComponentRegistry::Global();
   lw::RegisterAllComponents(registry);

@@ -8,6 +8,7 @@
 #include "platform/media/registration.h"
 #include "platform/nav/registration.h"
 #include "platform/physics/registration.h"
+#include "platform/render/registration.h"
 #include "platform/ui/registration.h"
 
 namespace lw {
@@ -20,6 +21,7 @@ void RegisterAllComponents(ComponentRegistry& registry) {
   RegisterNavigation(registry);
   RegisterAnimation(registry);
   RegisterMedia(registry);
+  RegisterRender(registry);
   RegisterFps(registry);
   RegisterSaveSlots(registry);
 }

@@ -68,6 +68,12 @@ class World {
     auto it = services_.find(std::type_index(typeid(T)));
     return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
+  // Drops a service before the world goes (one that must die while something else still lives).
+  template <class T>
+  void RemoveService() {
+    const std::type_index key(typeid(T));
+    if (services_.erase(key) > 0) std::erase(serviceOrder_, key);
+  }
   // Attaches a service made elsewhere (the app's preference store), replacing any of its type.
   template <class T>
   void AddService(std::shared_ptr<T> service) {

@@ -96,7 +96,9 @@ void Input::BeginFrame() {
         axes_[e.name] = e.value;
         break;
       case EventKind::PointerMove:
-        pointerMotion_ += e.vec - pointer_;
+        // Only a drag turns the view: a mouse merely passing over the window (or the first
+        // position a new window reports) is not a look.
+        if (pointerHeld_) pointerMotion_ += e.vec - pointer_;
         pointer_ = e.vec;
         break;
       case EventKind::PointerDown:

@@ -1,6 +1,7 @@
 #include "platform/input/registration.h"
 
 #include "platform/data/registry.h"
+#include "platform/input/cursor_lock.h"
 #include "platform/input/input_layer.h"
 #include "platform/input/onscreen_joystick.h"
 
@@ -15,6 +16,7 @@ void RegisterInput(ComponentRegistry& registry) {
       .ReadOnly("value", &OnScreenJoystick::value)
       .Op("Release", &OnScreenJoystick::Release);
   registry.Register<InputLayer>("InputLayer");
+  registry.Register<CursorLock>("CursorLock").Field("lockOnStart", &CursorLock::lockOnStart);
 }
 
 }  // namespace lw

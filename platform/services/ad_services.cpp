@@ -22,7 +22,7 @@ AdServices::~AdServices() {
 bool AdServices::LoadSettings(const std::filesystem::path& contentFile,
                               const std::filesystem::path& overrideFile,
                               std::vector<std::string>& errors) {
-  bool ok = settings().MergeFile(contentFile, errors);
+  bool ok = contentFile.empty() || settings().MergeFile(contentFile, errors);
   if (!overrideFile.empty()) ok = settings().MergeFile(overrideFile, errors) && ok;
   return ok;
 }

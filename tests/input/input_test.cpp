@@ -167,8 +167,12 @@ TEST_F(InputTest, ReleasingAKeyDropsItsAxis) {
   EXPECT_EQ(input.GetAxis("Horizontal"), 0.0f);
 }
 
-TEST_F(InputTest, MouseAxesFollowPointerMovementOfThisFrameOnly) {
+TEST_F(InputTest, MouseAxesFollowDragMovementOfThisFrameOnly) {
   input.InjectPointerMove({100.0f, 100.0f});
+  input.InjectPointerMove({400.0f, 300.0f});  // a mouse passing over the window is no look
+  world.Step();
+  EXPECT_EQ(input.GetAxis("Mouse X"), 0.0f);
+  input.InjectPointerDown({100.0f, 100.0f});
   world.Step();
   input.InjectPointerMove({130.0f, 90.0f});
   input.InjectPointerMove({150.0f, 80.0f});  // moves within a frame add up

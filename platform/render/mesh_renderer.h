@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/core/component.h"
+#include "platform/media/texture.h"
+#include "platform/render/meshes.h"
+
+namespace lw {
+
+// Draws one of the built-in meshes at its object's placement, scaled by the transform.
+class MeshRenderer : public Component {
+ public:
+  PrimitiveMesh mesh = PrimitiveMesh::Cube;
+  Material material;
+  bool castShadows = true;  // kept for scene data; no shadows are drawn yet
+  // Shows hot in thermal vision (so do objects tagged "Player" or "Enemy", and their children).
+  bool warm = false;
+};
+
+}  // namespace lw

@@ -1,0 +1,50 @@
+#include "platform/render/registration.h"
+
+#include "platform/data/registry.h"
+#include "platform/render/camera.h"
+#include "platform/render/effects.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+
+namespace lw {
+
+void RegisterRender(ComponentRegistry& registry) {
+  registry.RegisterEnum<PrimitiveMesh>("PrimitiveMesh", {{"Cube", PrimitiveMesh::Cube},
+                                                         {"Plane", PrimitiveMesh::Plane},
+                                                         {"Sphere", PrimitiveMesh::Sphere},
+                                                         {"Capsule", PrimitiveMesh::Capsule},
+                                                         {"Cylinder", PrimitiveMesh::Cylinder},
+                                                         {"Quad", PrimitiveMesh::Quad}});
+  registry.RegisterEnum<LightType>(
+      "LightType", {{"Directional", LightType::Directional}, {"Point", LightType::Point}});
+  registry.Register<Camera>("Camera")
+      .Field("fieldOfView", &Camera::fieldOfView)
+      .Field("nearClipPlane", &Camera::nearClipPlane)
+      .Field("farClipPlane", &Camera::farClipPlane)
+      .Field("backgroundColor", &Camera::backgroundColor)
+      .Field("depth", &Camera::depth);
+  registry.Register<MeshRenderer>("MeshRenderer")
+      .Field("mesh", &MeshRenderer::mesh)
+      .Field("material", &MeshRenderer::material)
+      .Field("castShadows", &MeshRenderer::castShadows)
+      .Field("warm", &MeshRenderer::warm);
+  registry.Register<Light>("Light")
+      .Field("type", &Light::type)
+      .Field("color", &Light::color)
+      .Field("intensity", &Light::intensity)
+      .Field("range", &Light::range);
+  registry.Register<RenderSettings>("RenderSettings")
+      .Field("ambientLight", &RenderSettings::ambientLight)
+      .Field("fog", &RenderSettings::fog)
+      .Field("fogColor", &RenderSettings::fogColor)
+      .Field("fogDensity", &RenderSettings::fogDensity);
+  registry.Register<NightVisionEffect>("NightVisionEffect")
+      .Field("brightness", &NightVisionEffect::brightness)
+      .Field("noise", &NightVisionEffect::noise);
+  registry.Register<ThermalVisionEffect>("ThermalVisionEffect");
+  registry.Register<BrightnessContrast>("BrightnessContrast")
+      .Field("brightness", &BrightnessContrast::brightness)
+      .Field("contrast", &BrightnessContrast::contrast);
+}
+
+}  // namespace lw

@@ -1,0 +1,595 @@
+#include "platform/render/renderer.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/transform.h"
+#include "platform/core/world.h"
+#include "platform/media/texture.h"
+#include "platform/render/camera.h"
+#include "platform/render/effects.h"
+#include "platform/render/gl_util.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/meshes.h"
+
+namespace lw {
+namespace {
+
+// Per-object values come as instance attributes: one draw call per mesh and texture.
+const char* const kSceneVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 iModel;  // takes locations 3 to 6
+layout(location = 7) in vec3 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iEmissionHeat;
+uniform mat4 uViewProjection;
+out vec3 vWorldPosition;
+out vec3 vNormal;
+out vec2 vUv;
+flat out vec4 vColor;
+flat out vec4 vEmissionHeat;
+void main() {
+  vec4 world = iModel * vec4(aPosition, 1.0);
+  vWorldPosition = world.xyz;
+  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vUv = aUv;
+  vColor = iColor;
+  vEmissionHeat = iEmissionHeat;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kSceneFragment = R"(#version 330 core
+const int kMaxPoints = 4;
+in vec3 vWorldPosition;
+in vec3 vNormal;
+in vec2 vUv;
+flat in vec4 vColor;
+flat in vec4 vEmissionHeat;  // emission, then heat: negative for normal colours
+uniform sampler2D uTexture;
+uniform vec3 uAmbient;
+uniform vec3 uToLight;     // towards the directional light
+uniform vec3 uLightColor;  // colour times intensity; black without a light
+uniform int uPointCount;
+uniform vec4 uPointPositionRange[kMaxPoints];
+uniform vec3 uPointColor[kMaxPoints];
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform float uFogDensity;  // 0 with fog off
+out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  float lambert = max(dot(n, uToLight), 0.0);
+  float heat = vEmissionHeat.w;
+  if (heat >= 0.0) {
+    // Thermal: the heat goes to the red channel for the palette pass; a little shading keeps
+    // shapes readable.
+    fragColor = vec4(heat * (0.8 + 0.2 * lambert), 0.0, 0.0, 1.0);
+    return;
+  }
+  // Texture rows are uploaded top first, so v runs downwards in the image.
+  vec4 albedo = texture(uTexture, vec2(vUv.x, 1.0 - vUv.y)) * vColor;
+  vec3 light = uAmbient + uLightColor * lambert;
+  for (int i = 0; i < uPointCount; ++i) {
+    vec3 d = uPointPositionRange[i].xyz - vWorldPosition;
+    float dist = length(d);
+    float fade = clamp(1.0 - dist / uPointPositionRange[i].w, 0.0, 1.0);
+    light += uPointColor[i] * fade * fade * max(dot(n, d / max(dist, 1e-4)), 0.0);
+  }
+  vec3 c = albedo.rgb * light + vEmissionHeat.xyz;
+  float f = uFogDensity * distance(vWorldPosition, uCameraPosition);
+  c = mix(uFogColor, c, exp(-f * f));
+  fragColor = vec4(c, albedo.a);
+}
+)";
+
+// One triangle covering the screen, from the vertex index alone.
+const char* const kPostVertex = R"(#version 330 core
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kPostFragment = R"(#version 330 core
+uniform sampler2D uScene;
+uniform vec2 uSize;
+uniform int uThermal;
+uniform int uNight;
+uniform float uNightBrightness;
+uniform float uNightNoise;
+uniform float uTime;
+uniform int uGrade;
+uniform float uBrightness;
+uniform float uContrast;
+out vec4 fragColor;
+vec3 HeatPalette(float h) {
+  const vec3 k0 = vec3(0.02, 0.02, 0.12);
+  const vec3 k1 = vec3(0.35, 0.05, 0.55);
+  const vec3 k2 = vec3(0.90, 0.25, 0.05);
+  const vec3 k3 = vec3(1.00, 0.85, 0.10);
+  const vec3 k4 = vec3(1.00, 1.00, 0.95);
+  h = clamp(h, 0.0, 1.0) * 4.0;
+  if (h < 1.0) return mix(k0, k1, h);
+  if (h < 2.0) return mix(k1, k2, h - 1.0);
+  if (h < 3.0) return mix(k2, k3, h - 2.0);
+  return mix(k3, k4, h - 3.0);
+}
+float Hash(vec2 p) {
+  p = fract(p * vec2(123.34, 456.21));
+  p += dot(p, p + 45.32);
+  return fract(p.x * p.y);
+}
+void main() {
+  // Same size as the screen, so each pixel reads exactly its own texel.
+  vec3 c = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
+  if (uThermal != 0) c = HeatPalette(c.r);
+  if (uNight != 0) {
+    float l = dot(c, vec3(0.299, 0.587, 0.114)) * uNightBrightness;
+    l += (Hash(gl_FragCoord.xy + fract(uTime) * 97.0) - 0.5) * uNightNoise;
+    vec2 fromCentre = gl_FragCoord.xy / uSize - 0.5;
+    l *= 1.0 - 0.6 * dot(fromCentre, fromCentre);
+    c = vec3(0.15, 1.0, 0.2) * l;
+  }
+  if (uGrade != 0) c = (c * uBrightness - 0.5) * uContrast + 0.5;
+  fragColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+)";
+
+struct GpuMesh {
+  GLuint vao = 0;
+  GLuint vbo = 0;
+  GLuint ebo = 0;
+  GLsizei indexCount = 0;
+  glm::vec3 boundsCenter{0.0f};
+  float boundsRadius = 0.0f;
+};
+
+struct DrawItem {
+  GLuint texture;
+  int mesh;
+  float distance2;
+  const MeshRenderer* renderer;
+  glm::mat4 model;
+  float heat;
+};
+
+// Matches the instance attributes of the scene shader.
+struct Instance {
+  glm::mat4 model;
+  glm::vec4 normalMatrix[3];  // columns; w unused
+  glm::vec4 color;
+  glm::vec4 emissionHeat;
+};
+constexpr GLuint kFirstInstanceAttribute = 3;
+
+bool IsWarm(const MeshRenderer& r) {
+  if (r.warm) return true;
+  // Soldiers are hierarchies: a tag on any ancestor warms every part.
+  for (const Transform* t = &r.transform(); t; t = t->parent()) {
+    const SceneObject& o = t->gameObject();
+    if (o.CompareTag("Player") || o.CompareTag("Enemy")) return true;
+  }
+  return false;
+}
+
+glm::vec3 Rgb(const Color& c) {
+  return {c.r, c.g, c.b};
+}
+
+template <class T>
+T* FirstActive(const World& world) {
+  for (T* c : world.FindAll<T>()) {
+    if (c->isActiveAndEnabled()) return c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+struct Renderer::Gl {
+  GLuint sceneProgram = 0;
+  GLuint postProgram = 0;
+  GLuint emptyVao = 0;  // core profile needs one bound even for the full-screen triangle
+  GLuint whiteTexture = 0;
+  GLuint instanceBuffer = 0;
+  std::array<GpuMesh, kPrimitiveMeshCount> meshes{};
+  GLuint fbo = 0;
+  GLuint fboColor = 0;
+  GLuint fboDepth = 0;
+  glm::ivec2 fboSize{0};
+  bool errorsChecked = false;
+  std::uint64_t frames = 0;
+
+  struct TextureEntry {
+    std::weak_ptr<const Texture> source;  // the key pointer may be reused once this expires
+    GLuint id = 0;
+  };
+  std::unordered_map<const Texture*, TextureEntry> textures;
+
+  struct SceneUniforms {
+    GLint viewProjection, texture, ambient, toLight, lightColor, pointCount, pointPositionRange,
+        pointColor, cameraPosition, fogColor, fogDensity;
+  } su{};
+  struct PostUniforms {
+    GLint scene, size, thermal, night, nightBrightness, nightNoise, time, grade, brightness,
+        contrast;
+  } pu{};
+
+  std::vector<DrawItem> items;  // reused each frame
+  std::vector<Instance> instances;
+
+  bool Create();
+  void Destroy();
+  bool EnsureFramebuffer(glm::ivec2 size);
+  GLuint TextureFor(const TexturePtr& texture);
+};
+
+bool Renderer::Gl::Create() {
+  sceneProgram = gl::LinkProgram(kSceneVertex, kSceneFragment, "scene");
+  postProgram = gl::LinkProgram(kPostVertex, kPostFragment, "post");
+  if (!sceneProgram || !postProgram) return false;
+  auto s = [this](const char* name) { return glGetUniformLocation(sceneProgram, name); };
+  su = {s("uViewProjection"),
+        s("uTexture"),
+        s("uAmbient"),
+        s("uToLight"),
+        s("uLightColor"),
+        s("uPointCount"),
+        s("uPointPositionRange"),
+        s("uPointColor"),
+        s("uCameraPosition"),
+        s("uFogColor"),
+        s("uFogDensity")};
+  auto p = [this](const char* name) { return glGetUniformLocation(postProgram, name); };
+  pu = {p("uScene"),      p("uSize"), p("uThermal"), p("uNight"),      p("uNightBrightness"),
+        p("uNightNoise"), p("uTime"), p("uGrade"),   p("uBrightness"), p("uContrast")};
+
+  glGenBuffers(1, &instanceBuffer);
+  for (int i = 0; i < kPrimitiveMeshCount; ++i) {
+    const MeshData data = MakePrimitiveMesh(static_cast<PrimitiveMesh>(i));
+    GpuMesh& m = meshes[static_cast<std::size_t>(i)];
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ebo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+    for (GLuint a = 0; a < 9; ++a) {
+      glEnableVertexAttribArray(kFirstInstanceAttribute + a);
+      glVertexAttribDivisor(kFirstInstanceAttribute + a, 1);
+    }
+    m.indexCount = static_cast<GLsizei>(data.indices.size());
+    m.boundsCenter = data.boundsCenter;
+    m.boundsRadius = data.boundsRadius;
+  }
+  glBindVertexArray(0);
+  glGenVertexArrays(1, &emptyVao);
+
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &whiteTexture);
+  glBindTexture(GL_TEXTURE_2D, whiteTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return gl::CheckErrors("creating the scene renderer");
+}
+
+void Renderer::Gl::Destroy() {
+  for (auto& [key, entry] : textures) glDeleteTextures(1, &entry.id);
+  textures.clear();
+  for (GpuMesh& m : meshes) {
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ebo) glDeleteBuffers(1, &m.ebo);
+    m = GpuMesh{};
+  }
+  if (instanceBuffer) glDeleteBuffers(1, &instanceBuffer);
+  if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+  if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  if (fboColor) glDeleteTextures(1, &fboColor);
+  if (fboDepth) glDeleteRenderbuffers(1, &fboDepth);
+  if (sceneProgram) glDeleteProgram(sceneProgram);
+  if (postProgram) glDeleteProgram(postProgram);
+  instanceBuffer = emptyVao = whiteTexture = fbo = fboColor = fboDepth = sceneProgram =
+      postProgram = 0;
+}
+
+bool Renderer::Gl::EnsureFramebuffer(glm::ivec2 size) {
+  if (fbo && size == fboSize) return true;
+  if (!fbo) {
+    glGenFramebuffers(1, &fbo);
+    glGenTextures(1, &fboColor);
+    glGenRenderbuffers(1, &fboDepth);
+  }
+  glBindTexture(GL_TEXTURE_2D, fboColor);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, fboDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fboColor, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    Log::Error("The effects framebuffer is incomplete (" + std::to_string(status) +
+               "); effects are off");
+    fboSize = {0, 0};
+    return false;
+  }
+  fboSize = size;
+  return true;
+}
+
+GLuint Renderer::Gl::TextureFor(const TexturePtr& texture) {
+  if (!texture || texture->width() <= 0 || texture->height() <= 0) return whiteTexture;
+  auto it = textures.find(texture.get());
+  if (it != textures.end()) {
+    if (!it->second.source.expired()) return it->second.id;
+    glDeleteTextures(1, &it->second.id);
+    textures.erase(it);
+  }
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, texture->pixels().data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  textures[texture.get()] = TextureEntry{texture, id};
+  return id;
+}
+
+Renderer::Renderer(World&) {}
+
+Renderer::~Renderer() {
+  ReleaseGl();
+}
+
+void Renderer::ReleaseGl() {
+  if (!gl_) return;
+  gl_->Destroy();
+  gl_.reset();
+}
+
+void Renderer::Draw(World& world, glm::ivec2 size) {
+  stats_ = FrameStats{};
+  if (glFailed_ || size.x <= 0 || size.y <= 0) return;
+  Camera* camera = FindMainCamera(world);
+  if (!camera) return;
+  if (!gl_) {
+    gl_ = std::make_unique<Gl>();
+    if (!gl_->Create()) {
+      Log::Error("The scene renderer cannot start; the 3D view stays blank");
+      gl_->Destroy();
+      gl_.reset();
+      glFailed_ = true;
+      return;
+    }
+  }
+  Gl& g = *gl_;
+  ++g.frames;
+  // Drop uploads whose textures are gone now and then, not every frame.
+  if (g.frames % 600 == 0) {
+    std::erase_if(g.textures, [](auto& kv) {
+      if (!kv.second.source.expired()) return false;
+      glDeleteTextures(1, &kv.second.id);
+      return true;
+    });
+  }
+
+  const auto* thermal = camera->GetComponent<ThermalVisionEffect>();
+  const auto* night = camera->GetComponent<NightVisionEffect>();
+  const auto* grade = camera->GetComponent<BrightnessContrast>();
+  const bool thermalOn = thermal && thermal->enabled();
+  const bool nightOn = night && night->enabled();
+  const bool gradeOn = grade && grade->enabled();
+  const bool post = (thermalOn || nightOn || gradeOn) && g.EnsureFramebuffer(size);
+  stats_.postProcessed = post;
+
+  const Transform& ct = camera->transform();
+  const glm::vec3 cameraPosition = ct.position();
+  const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+  const glm::mat4 viewProjection = camera->projectionMatrix(aspect) * camera->viewMatrix();
+  const Frustum frustum = FrustumFromMatrix(viewProjection);
+
+  // What to draw: visible renderers, grouped by texture and mesh, nearest first inside a group
+  // so the depth test throws away hidden pixels before shading.
+  g.items.clear();
+  for (MeshRenderer* r : world.FindAll<MeshRenderer>()) {
+    if (!r->isActiveAndEnabled()) continue;
+    const int meshIndex = static_cast<int>(r->mesh);
+    if (meshIndex < 0 || meshIndex >= kPrimitiveMeshCount) continue;
+    const GpuMesh& mesh = g.meshes[static_cast<std::size_t>(meshIndex)];
+    const glm::mat4 model = r->transform().localToWorldMatrix();
+    // A zero scale leaves nothing to see and no normal matrix.
+    if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) continue;
+    const glm::vec3 center = glm::vec3(model * glm::vec4(mesh.boundsCenter, 1.0f));
+    const float scale =
+        std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                  glm::length(glm::vec3(model[2]))});
+    if (!SphereInFrustum(frustum, center, mesh.boundsRadius * scale)) {
+      ++stats_.culled;
+      continue;
+    }
+    const glm::vec3 d = center - cameraPosition;
+    g.items.push_back({g.TextureFor(r->material.mainTexture), meshIndex, glm::dot(d, d), r, model,
+                       thermalOn ? (IsWarm(*r) ? 0.95f : 0.2f) : -1.0f});
+  }
+  std::sort(g.items.begin(), g.items.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (a.texture != b.texture) return a.texture < b.texture;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    return a.distance2 < b.distance2;
+  });
+
+  // Lights and the scene-wide look.
+  glm::vec3 toLight(0.0f, 1.0f, 0.0f);
+  glm::vec3 lightColor(0.0f);
+  std::vector<glm::vec4> pointPositionRange;
+  std::vector<glm::vec3> pointColor;
+  bool haveDirectional = false;
+  for (Light* light : world.FindAll<Light>()) {
+    if (!light->isActiveAndEnabled()) continue;
+    const glm::vec3 c = Rgb(light->color) * light->intensity;
+    if (light->type == LightType::Directional) {
+      if (haveDirectional) continue;
+      haveDirectional = true;
+      toLight = -glm::normalize(light->transform().forward());
+      lightColor = c;
+    } else if (static_cast<int>(pointColor.size()) < kMaxPointLights) {
+      pointPositionRange.emplace_back(light->transform().position(), std::max(light->range, 1e-3f));
+      pointColor.push_back(c);
+    }
+  }
+  const RenderSettings defaults;
+  const RenderSettings* settings = FirstActive<RenderSettings>(world);
+  if (!settings) settings = &defaults;
+
+  // Scene pass.
+  glBindFramebuffer(GL_FRAMEBUFFER, post ? g.fbo : 0);
+  glViewport(0, 0, size.x, size.y);
+  const Color bg = thermalOn ? Color::Black() : camera->backgroundColor;
+  glClearColor(bg.r, bg.g, bg.b, 1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // the view matrix mirrors Z, see ViewMatrix
+
+  glUseProgram(g.sceneProgram);
+  glUniformMatrix4fv(g.su.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  glUniform1i(g.su.texture, 0);
+  glUniform3fv(g.su.ambient, 1, glm::value_ptr(Rgb(settings->ambientLight)));
+  glUniform3fv(g.su.toLight, 1, glm::value_ptr(toLight));
+  glUniform3fv(g.su.lightColor, 1, glm::value_ptr(lightColor));
+  glUniform1i(g.su.pointCount, static_cast<GLint>(pointColor.size()));
+  if (!pointColor.empty()) {
+    const auto n = static_cast<GLsizei>(pointColor.size());
+    glUniform4fv(g.su.pointPositionRange, n, glm::value_ptr(pointPositionRange[0]));
+    glUniform3fv(g.su.pointColor, n, glm::value_ptr(pointColor[0]));
+  }
+  glUniform3fv(g.su.cameraPosition, 1, glm::value_ptr(cameraPosition));
+  glUniform3fv(g.su.fogColor, 1, glm::value_ptr(Rgb(settings->fogColor)));
+  glUniform1f(g.su.fogDensity, settings->fog ? std::max(settings->fogDensity, 0.0f) : 0.0f);
+  glActiveTexture(GL_TEXTURE0);
+
+  // Every visible object's values in one upload, then one instanced draw per run of the same
+  // mesh and texture.
+  g.instances.clear();
+  for (const DrawItem& item : g.items) {
+    const glm::mat3 linear(item.model);
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
+    const Material& m = item.renderer->material;
+    const glm::vec3 emission = m.emissionEnabled ? Rgb(m.emissionColor) : glm::vec3(0.0f);
+    g.instances.push_back({item.model,
+                           {glm::vec4(normalMatrix[0], 0.0f), glm::vec4(normalMatrix[1], 0.0f),
+                            glm::vec4(normalMatrix[2], 0.0f)},
+                           {m.color.r, m.color.g, m.color.b, m.color.a},
+                           glm::vec4(emission, item.heat)});
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
+  // A fresh store each frame, so the driver need not wait for last frame's draws.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instances.size() * sizeof(Instance)),
+               g.instances.data(), GL_STREAM_DRAW);
+  for (std::size_t first = 0; first < g.items.size();) {
+    std::size_t end = first + 1;
+    while (end < g.items.size() && g.items[end].mesh == g.items[first].mesh &&
+           g.items[end].texture == g.items[first].texture) {
+      ++end;
+    }
+    const GpuMesh& mesh = g.meshes[static_cast<std::size_t>(g.items[first].mesh)];
+    glBindTexture(GL_TEXTURE_2D, g.items[first].texture);
+    glBindVertexArray(mesh.vao);
+    // Core 3.3 has no base instance, so the instance attributes point at this run.
+    const auto stride = static_cast<GLsizei>(sizeof(Instance));
+    const std::size_t base = first * sizeof(Instance);
+    for (GLuint a = 0; a < 9; ++a) {
+      const GLint components = a >= 4 && a < 7 ? 3 : 4;
+      glVertexAttribPointer(kFirstInstanceAttribute + a, components, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(base + a * sizeof(glm::vec4)));
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(end - first));
+    stats_.drawn += static_cast<int>(end - first);
+    first = end;
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindVertexArray(0);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glDisable(GL_DEPTH_TEST);
+
+  // Effects pass: the offscreen picture through the effect chain onto the screen.
+  if (post) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glUseProgram(g.postProgram);
+    glBindTexture(GL_TEXTURE_2D, g.fboColor);
+    glUniform1i(g.pu.scene, 0);
+    glUniform2f(g.pu.size, static_cast<float>(size.x), static_cast<float>(size.y));
+    glUniform1i(g.pu.thermal, thermalOn ? 1 : 0);
+    glUniform1i(g.pu.night, nightOn ? 1 : 0);
+    glUniform1f(g.pu.nightBrightness, nightOn ? night->brightness : 1.0f);
+    glUniform1f(g.pu.nightNoise, nightOn ? night->noise : 0.0f);
+    glUniform1f(g.pu.time, static_cast<float>(std::fmod(world.clock().unscaledTime(), 1000.0)));
+    glUniform1i(g.pu.grade, gradeOn ? 1 : 0);
+    glUniform1f(g.pu.brightness, gradeOn ? grade->brightness : 1.0f);
+    glUniform1f(g.pu.contrast, gradeOn ? grade->contrast : 1.0f);
+    glBindVertexArray(g.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glUseProgram(0);
+  if (!g.errorsChecked) {
+    g.errorsChecked = true;
+    gl::CheckErrors("the first scene frame");
+  }
+}
+
+}  // namespace lw

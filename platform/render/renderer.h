@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+
+#include <glm/glm.hpp>
+
+namespace lw {
+
+class World;
+
+// Draws the 3D scene: the main camera's view of every active, enabled MeshRenderer, lit by the
+// first directional light, the point lights and the RenderSettings' ambient light and fog, then
+// the main camera's full-screen effects. A world service made by the app only while a window
+// is open; it touches OpenGL only inside Draw and the destructor, and only once Draw made its
+// resources, so it is safe to make and drop without a context.
+class Renderer {
+ public:
+  static constexpr int kMaxPointLights = 4;
+
+  explicit Renderer(World& world);
+  // Frees the GL resources; the window's context must still be current.
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Frees the GL resources now, while the context is current: call it before closing the window
+  // when the world (and so this service) outlives it. A later Draw makes them again.
+  void ReleaseGl();
+
+  // Needs the window's GL context current. Draws into the default framebuffer and leaves depth
+  // testing and face culling off, blending untouched, so the user interface can draw on top.
+  // Without a main camera it draws nothing.
+  void Draw(World& world, glm::ivec2 drawableSize);
+
+  struct FrameStats {
+    int drawn = 0;               // mesh renderers drawn
+    int culled = 0;              // outside the view
+    bool postProcessed = false;  // an effect was on
+  };
+  const FrameStats& lastFrame() const { return stats_; }
+
+ private:
+  struct Gl;
+  std::unique_ptr<Gl> gl_;
+  bool glFailed_ = false;
+  FrameStats stats_;
+};
+
+}  // namespace lw

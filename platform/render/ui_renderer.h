@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/world.h"
+#include "platform/render/font.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/widgets.h"
+
+namespace lw {
+
+class Picture;
+
+// Draws the shown canvases over whatever is in the framebuffer: images, texts and sliders, in the
+// UI's drawing order. A world service (`world.GetService<UiRenderer>()`); it touches OpenGL only
+// inside Draw, so headless runs can make it and never draw.
+class UiRenderer {
+ public:
+  // Loads the system font.
+  explicit UiRenderer(World& world);
+  // Prefers `fonts/default.ttf` under `contentRoot`.
+  UiRenderer(World& world, const std::filesystem::path& contentRoot);
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  // Needs the window's GL context current. Leaves depth testing and blending as it found them.
+  void Draw(World& world, glm::ivec2 drawableSize);
+
+  // Replaces the font; on failure logs an error and texts are skipped until a font loads.
+  bool LoadFont(const std::filesystem::path& file);
+  Font* font() const { return font_.get(); }
+
+  // A grown object (a highlighted button) scales what is drawn for it and its children about its
+  // pivot; innermost first.
+  struct Scaling {
+    glm::vec2 pivot;
+    glm::vec2 scale;
+  };
+
+ private:
+  struct Vertex {
+    glm::vec2 position;
+    glm::vec2 uv;
+    glm::vec4 color;
+    glm::vec4 uvBounds;  // min u, min v, max u, max v
+  };
+  static constexpr glm::vec4 kWholeTexture{0.0f, 0.0f, 1.0f, 1.0f};
+  enum class Mode : int { Rgba = 0, Coverage = 1 };
+  struct SpriteEntry {
+    std::weak_ptr<void> asset;  // the key pointer may be reused once this is gone
+    std::shared_ptr<const Picture> picture;
+    std::uint32_t texture = 0;
+  };
+
+  bool EnsureGl();
+  void FreeGl();
+  void Use(std::uint32_t texture, Mode mode);
+  void Flush();
+  void AddQuad(const UiRect& rect, glm::vec2 uvBottomLeft, glm::vec2 uvTopRight, glm::vec4 color,
+               const std::vector<Scaling>& scalings);
+  void AddTriangle(const glm::vec2 (&p)[3], const glm::vec2 (&uv)[3], glm::vec4 color,
+                   const std::vector<Scaling>& scalings);
+  void DrawImage(const Image& image, glm::vec4 tint, const std::vector<Scaling>& scalings);
+  void DrawText(const Text& text, const std::vector<Scaling>& scalings);
+  void DrawSlider(const Slider& slider, const std::vector<Scaling>& scalings);
+  const SpriteEntry* Sprite(const PictureRef& ref);
+  std::uint32_t AtlasTexture(const GlyphAtlas& atlas);
+
+  std::unique_ptr<Font> font_;
+
+  bool glReady_ = false;
+  bool glFailed_ = false;
+  std::uint32_t program_ = 0;
+  std::uint32_t vao_ = 0;
+  std::uint32_t vbo_ = 0;
+  std::uint32_t white_ = 0;
+  int screenUniform_ = -1;
+  int modeUniform_ = -1;
+  std::unordered_map<const void*, SpriteEntry> sprites_;
+  std::unordered_map<const GlyphAtlas*, std::uint32_t> atlasTextures_;
+  std::vector<std::uint32_t> staleTextures_;  // of a replaced font, freed at the next Draw
+  std::uint64_t drawCount_ = 0;
+
+  std::vector<Vertex> batch_;
+  std::uint32_t batchTexture_ = 0;
+  Mode batchMode_ = Mode::Rgba;
+  glm::vec4 uvBounds_ = kWholeTexture;  // for what is added next
+};
+
+// --- geometry, without GL -------------------------------------------------------------------
+
+// The part of `rect` a Horizontal (from the left) or Vertical (from the bottom) fill shows.
+UiRect LinearFillRect(const UiRect& rect, FillMethod method, float amount);
+// A Radial360 fill as a triangle fan: the rect's centre, then points on its edge clockwise from
+// the top centre, ending at `amount` of a full turn. Empty for nothing to draw.
+std::vector<glm::vec2> RadialFillFan(const UiRect& rect, float amount);
+
+// What a button's state does to its target graphic's colour: rgb and alpha multipliers.
+glm::vec4 ButtonTint(Button::State state);
+
+}  // namespace lw
