@@ -109,6 +109,12 @@ bool GameApp::Start() {
   world_.GetService<services::AdServices>().LoadSettings(
       std::filesystem::exists(adSettings) ? adSettings : std::filesystem::path(),
       options_.adsConfig, adErrors);
+  // The simulated adverts draw on their own top canvas, kept across scene loads.
+  if (std::filesystem::exists(options_.contentDir / "resources/Prefabs/AdOverlay.json")) {
+    if (SceneObject* overlay = Instantiate(Resources::Load("Prefabs/AdOverlay"), world_)) {
+      world_.DontDestroyOnLoad(overlay);
+    }
+  }
   if (!options_.headless) {
     std::string error;
     window_ = GameWindow::Open(WindowOptions{}, error);

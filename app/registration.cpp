@@ -9,6 +9,7 @@
 #include "platform/nav/registration.h"
 #include "platform/physics/registration.h"
 #include "platform/render/registration.h"
+#include "platform/services/overlay_registration.h"
 #include "platform/ui/registration.h"
 
 namespace lw {
@@ -24,6 +25,7 @@ void RegisterAllComponents(ComponentRegistry& registry) {
   RegisterRender(registry);
   RegisterFps(registry);
   RegisterSaveSlots(registry);
+  services::RegisterAdOverlay(registry);
 }
 
 }  // namespace lw

@@ -7,6 +7,7 @@
 #include "platform/data/content.h"
 #include "platform/data/registry.h"
 #include "platform/input/input.h"
+#include "platform/services/ad_services.h"
 #include "platform/ui/ui_system.h"
 
 namespace lw {
@@ -514,6 +515,44 @@ void ScenarioRunner::RegisterBuiltInSteps() {
   RegisterStep("click", pointerStep("click", &UiSystem::ClickOn));
   RegisterStep("press", pointerStep("press", &UiSystem::PressOn));
   RegisterStep("release", pointerStep("release", &UiSystem::ReleaseOn));
+  // The simulated ad networks: change how they behave, or put an advert on screen as a client
+  // does when it shows one.
+  RegisterStep("ads", [](const Json& s, ScenarioContext& c) {
+    auto& settings = c.world().GetService<services::AdServices>().settings();
+    for (const auto& item : s["ads"].items()) {
+      if (!settings.Set(item.key(), item.value())) {
+        return StepOutcome::Fail("ads " + item.key(),
+                                 "not a setting of the simulation, or the "
+                                 "wrong kind of value: " +
+                                     item.value().dump());
+      }
+    }
+    return StepOutcome::Done();
+  });
+  RegisterStep("show_ad", [](const Json& s, ScenarioContext& c) {
+    const Json& ad = s["show_ad"];
+    services::AdScreen::Request request;
+    const std::string format = ad.value("format", "interstitial");
+    request.format =
+        format == "rewarded" ? services::AdFormat::Rewarded : services::AdFormat::Interstitial;
+    request.rewarded = request.format == services::AdFormat::Rewarded;
+    const std::string network = ad.value("network", "admob");
+    request.network = network == "ironsource" ? services::AdNetwork::IronSource
+                      : network == "unityads" ? services::AdNetwork::UnityAds
+                                              : services::AdNetwork::AdMob;
+    request.unitId = ad.value("unit", "scenario");
+    request.closeAfterSeconds = ad.value("seconds", 5.0);
+    request.closeButtonAfterSeconds = ad.value("close_button_after", 0.0);
+    request.userWatchesToEnd = ad.value("watch_to_end", true);
+    auto& screen = c.world().GetService<services::AdServices>().screen();
+    if (!screen.Open(request, [](bool watched) {
+          Log::Info(watched ? "Scenario advert watched to the end"
+                            : "Scenario advert closed early");
+        })) {
+      return StepOutcome::Fail("show_ad", "another advert is already on screen");
+    }
+    return StepOutcome::Done();
+  });
   RegisterStep("key", [](const Json& s, ScenarioContext& c) {
     // A tap: down in the next frame, up in the one after; the step runs no frames itself.
     const std::string key = s["key"].get<std::string>();
