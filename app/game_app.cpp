@@ -11,6 +11,7 @@
 #include "platform/data/content.h"
 #include "platform/data/registry.h"
 #include "platform/input/input.h"
+#include "platform/media/sound_output.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_renderer.h"
 #include "platform/render/window.h"
@@ -124,6 +125,7 @@ bool GameApp::Start() {
     }
     // Drawing services exist only with a window; headless runs never touch OpenGL.
     world_.AddService(std::make_shared<UiRenderer>(world_, options_.contentDir));
+    world_.GetService<SoundOutput>();  // sound only with a window; headless runs open no device
   }
   SceneManager& scenes = world_.scenes();
   if (scenes.buildList().empty()) {

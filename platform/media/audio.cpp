@@ -231,12 +231,24 @@ void AudioSystem::Track(AudioSource& source) {
   sources_.emplace_back(&source);
 }
 
-void AudioSystem::Record(const AudioSource& source, const AudioClip& clip, float volume,
-                         bool oneShot) {
+void AudioSystem::Record(AudioSource& source, const AudioClip& clip, float volume, bool oneShot) {
   played_.push_back(
       {clip.name(), volume, source.mute, oneShot, source.name(), world_.clock().time()});
   if (played_.size() > kPlayedLogSize) played_.pop_front();
   ++playedCount_;
+  // A copy: an observer may add or remove observers.
+  const auto observers = startObservers_;
+  for (const auto& [id, observer] : observers) observer(source, clip, volume, oneShot);
+}
+
+std::uint64_t AudioSystem::AddStartObserver(StartObserver observer) {
+  const std::uint64_t id = nextObserverId_++;
+  startObservers_.emplace_back(id, std::move(observer));
+  return id;
+}
+
+void AudioSystem::RemoveStartObserver(std::uint64_t id) {
+  std::erase_if(startObservers_, [id](const auto& entry) { return entry.first == id; });
 }
 
 void AudioSystem::Advance() {

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -186,10 +188,17 @@ class AudioSystem {
   // Sources playing now (paused ones left out).
   std::vector<AudioSource*> playingSources() const;
 
+  // Told of every sound started, by Play or PlayOneShot, right after it is logged: `volume` as
+  // logged. Sound output hears one-shots only this way; observers must not change the model.
+  using StartObserver =
+      std::function<void(AudioSource& source, const AudioClip& clip, float volume, bool oneShot)>;
+  std::uint64_t AddStartObserver(StartObserver observer);
+  void RemoveStartObserver(std::uint64_t id);
+
  private:
   friend class AudioSource;
   void Track(AudioSource& source);
-  void Record(const AudioSource& source, const AudioClip& clip, float volume, bool oneShot);
+  void Record(AudioSource& source, const AudioClip& clip, float volume, bool oneShot);
   void Advance();
 
   World& world_;
@@ -199,6 +208,8 @@ class AudioSystem {
   std::vector<Ref<AudioSource>> sources_;
   std::deque<PlayedSound> played_;
   std::uint64_t playedCount_ = 0;
+  std::vector<std::pair<std::uint64_t, StartObserver>> startObservers_;
+  std::uint64_t nextObserverId_ = 1;
 };
 
 }  // namespace lw

@@ -111,7 +111,8 @@ class VideoFrameSource {
 
   // Call once a frame before drawing, after the Animation phase. Opens the player's clip when it
   // changed and decodes up to the player's time, whether it plays, is paused or stopped on its
-  // last frame. A clip without a file, or one that fails, shows nothing or its last good frame.
+  // last frame. A clip without a file, or one that fails, shows nothing or its last good frame;
+  // once the player is destroyed nothing shows.
   void Update();
 
   bool hasFrame() const;
