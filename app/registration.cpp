@@ -1,5 +1,6 @@
 #include "app/registration.h"
 
+#include "foundation/registration.h"
 #include "platform/anim/registration.h"
 #include "platform/data/registry.h"
 #include "platform/input/registration.h"
@@ -26,6 +27,7 @@ void RegisterAllComponents(ComponentRegistry& registry) {
   RegisterFps(registry);
   RegisterSaveSlots(registry);
   services::RegisterAdOverlay(registry);
+  RegisterFoundation(registry);
 }
 
 }  // namespace lw

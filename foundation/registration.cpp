@@ -1,0 +1,14 @@
+#include "foundation/registration.h"
+
+#include "foundation/game_configuration.h"
+#include "platform/data/registry.h"
+
+namespace lw {
+
+void RegisterFoundation(ComponentRegistry& registry) {
+  registry.Register<GameConfiguration>("GameConfiguration")
+      .Field("buttonClickSound", &GameConfiguration::buttonClickSound)
+      .ReadOnly("ActiveBooster", &GameConfiguration::ActiveBooster);
+}
+
+}  // namespace lw
