@@ -166,6 +166,7 @@ int GameApp::Run() {
       last = target;
     }
     world_.Step(dt);
+    if (window_ && input.GetKeyDown("F11")) window_->SetFullscreen(!window_->fullscreen());
     // While the clock is paused real time counts, so a timed run always ends.
     const GameClock& c = world_.clock();
     elapsed += c.speed() < 0.01f ? c.unscaledDeltaTime() : c.deltaTime();
