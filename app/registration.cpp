@@ -5,6 +5,8 @@
 #include "platform/data/registry.h"
 #include "platform/input/registration.h"
 #include "platform/kits/fps/registration.h"
+#include "platform/kits/menu/registration.h"
+#include "platform/kits/minimap/registration.h"
 #include "platform/kits/saveslots/registration.h"
 #include "platform/media/registration.h"
 #include "platform/nav/registration.h"
@@ -26,6 +28,8 @@ void RegisterAllComponents(ComponentRegistry& registry) {
   RegisterRender(registry);
   RegisterFps(registry);
   RegisterSaveSlots(registry);
+  RegisterMenu(registry);
+  RegisterMinimap(registry);
   services::RegisterAdOverlay(registry);
   RegisterFoundation(registry);
 }

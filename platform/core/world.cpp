@@ -17,7 +17,8 @@ void EraseDead(std::vector<Ref<T>>& refs) {
 }  // namespace
 
 World::World() : scenes_(*this) {
-  gCurrentWorld = this;
+  // A throwaway world made while another runs (the loader's dry run) must not take over.
+  if (!gCurrentWorld) gCurrentWorld = this;
 }
 
 World::~World() {
@@ -655,6 +656,9 @@ void World::Step(float unscaledDelta) {
 void World::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  // Components see this world as current while they are told; a throwaway world (the loader's
+  // dry run) hands the running one back afterwards.
+  World* previous = gCurrentWorld;
   MakeCurrent();
   for (std::size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i];
@@ -667,6 +671,8 @@ void World::Shutdown() {
   delayedCalls_.clear();
   componentsDirty_ = true;
   CollectGarbage();
+  // A world that has shut down is nobody's current world any more.
+  gCurrentWorld = previous != this ? previous : nullptr;
 }
 
 }  // namespace lw

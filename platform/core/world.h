@@ -48,7 +48,7 @@ class World {
   World& operator=(const World&) = delete;
 
   // The world that free-standing helpers use: the running one (set by Step and MakeCurrent),
-  // or the first made when none was current.
+  // or the first made when none was current. A world that shuts down stops being current.
   static World* Current();
   void MakeCurrent();
 

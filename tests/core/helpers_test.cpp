@@ -163,3 +163,17 @@ TEST(Services, MadeOnceOnFirstUseAndOutliveComponents) {
 
 }  // namespace
 }  // namespace lw
+
+namespace lw {
+namespace {
+
+TEST(CurrentWorld, AThrowawayWorldHandsTheRunningOneBack) {
+  World running;
+  running.Step();
+  EXPECT_EQ(World::Current(), &running);
+  { World scratch; }
+  EXPECT_EQ(World::Current(), &running);
+}
+
+}  // namespace
+}  // namespace lw

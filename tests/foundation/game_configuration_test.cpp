@@ -189,6 +189,7 @@ TEST_F(GameConfigurationTest, ClassWideReadsAndWritesWithTheirDefaults) {
   auto other = std::shared_ptr<PreferenceStore>(PreferenceStore::OpenInMemory());
   World second;
   second.AddService(other);
+  second.Step();  // running makes it the current world
   GameConfiguration::SetIntegerGameKeyValue("saveSlot", 8);
   EXPECT_EQ(other->GetInt("saveSlot"), 8);
   EXPECT_EQ(store->GetInt("saveSlot"), 3);

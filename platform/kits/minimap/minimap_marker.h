@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/color.h"
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+
+namespace lw {
+
+class World;
+
+// Marks its object on every minimap: objectives, the player, cameras, pickups. Clearing
+// `isActive` hides it (an objective done, a camera shot); destroying it, or its object, at any
+// time removes it.
+class MinimapMarker : public Component {
+ public:
+  bool isActive = true;
+  Color icon = Color::White();
+  float size = 12.0f;  // icon width and height, reference pixels
+  std::string label;   // drawn beside the icon when not empty
+
+  // Shown when flagged, enabled and on an active object.
+  bool IsShown() const { return isActive && isActiveAndEnabled(); }
+  void Show() { isActive = true; }
+  void Hide() { isActive = false; }
+  // Removes this marker after `seconds` of game time (a picked-up objective's marker lingers
+  // for a moment).
+  void RemoveAfter(float seconds);
+
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+// The markers of a world that are enabled on active objects, in the order they came on.
+// Minimaps read this instead of searching every component each frame.
+class MinimapMarkers {
+ public:
+  explicit MinimapMarkers(World& /*world*/) {}
+
+  void Add(MinimapMarker& marker);
+  void Remove(const MinimapMarker& marker);
+  // Destroyed markers read empty; callers skip them.
+  const std::vector<Ref<MinimapMarker>>& all() const { return markers_; }
+
+ private:
+  std::vector<Ref<MinimapMarker>> markers_;
+};
+
+}  // namespace lw
