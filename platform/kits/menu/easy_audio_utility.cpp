@@ -27,10 +27,7 @@ EasyAudioUtility* EasyAudioUtility::EnsureExists(World& world) {
   // One placed in the scene that has not woken yet counts too.
   if (auto* placed = world.FindFirst<EasyAudioUtility>()) return placed;
 
-  // Reading a template checks it in a throwaway world, which takes World::Current with it.
-  World* current = World::Current();
   TemplateRef prefab = Resources::Load(kResourcePath);
-  if (current) current->MakeCurrent();
   if (!prefab) {
     Log::Error("EasyAudioUtility: no resource \"" + std::string(kResourcePath) + "\"");
     return nullptr;
