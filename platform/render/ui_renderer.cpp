@@ -15,6 +15,7 @@
 #include "platform/core/log.h"
 #include "platform/data/scene_loader.h"
 #include "platform/media/texture.h"
+#include "platform/render/gl_util.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_system.h"
 
@@ -61,22 +62,6 @@ constexpr glm::vec4 kSliderFill{0.7f, 0.7f, 0.7f, 1.0f};
 constexpr glm::vec4 kSliderHandle{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kSliderTrackHeight = 0.4f;  // of the slider's height
 constexpr float kDisabledAlpha = 0.5f;
-
-GLuint Compile(GLenum type, const char* source, std::string& log) {
-  GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok != GL_TRUE) {
-    char buf[1024] = {};
-    glGetShaderInfoLog(shader, sizeof buf, nullptr, buf);
-    log = buf;
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
 
 GLuint MakeTexture(GLint internalFormat, GLenum format, int width, int height,
                    const std::uint8_t* pixels) {
@@ -255,29 +240,10 @@ bool UiRenderer::LoadFont(const std::filesystem::path& file) {
 bool UiRenderer::EnsureGl() {
   if (glReady_) return true;
   if (glFailed_) return false;
-  std::string log;
-  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, log);
-  GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentShader, log) : 0;
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    Log::Error("The UI shader does not compile, the UI is not drawn: " + log);
-    glFailed_ = true;
-    return false;
-  }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (ok != GL_TRUE) {
-    char buf[1024] = {};
-    glGetProgramInfoLog(program_, sizeof buf, nullptr, buf);
-    Log::Error(std::string("The UI shader does not link, the UI is not drawn: ") + buf);
-    glDeleteProgram(program_);
-    program_ = 0;
+  // gl::LinkProgram logs the driver's message when the shaders do not build.
+  program_ = gl::LinkProgram(kVertexShader, kFragmentShader, "UI");
+  if (!program_) {
+    Log::Error("The UI shader cannot be built, the UI is not drawn");
     glFailed_ = true;
     return false;
   }

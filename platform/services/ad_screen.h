@@ -5,9 +5,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/services/ad_types.h"
 #include "platform/services/scheduler.h"
+#include "platform/services/simulation_settings.h"
 
 namespace lw::services {
 
@@ -33,6 +35,20 @@ class AdScreen {
     double closeButtonAfterSeconds = 0.0;
     bool userWatchesToEnd = true;
     bool rewarded = false;
+
+    // How long the simulated user keeps an advert of this format up, from its settings.
+    static Request From(AdNetwork network, AdFormat format, std::string unitId,
+                        const FormatSettings& settings, bool rewarded) {
+      Request r;
+      r.network = network;
+      r.format = format;
+      r.unitId = std::move(unitId);
+      r.closeAfterSeconds = settings.closeAfterSeconds;
+      r.closeButtonAfterSeconds = settings.closeButtonAfterSeconds;
+      r.userWatchesToEnd = settings.userWatchesToEnd;
+      r.rewarded = rewarded;
+      return r;
+    }
   };
   // Runs on the scheduler's worker when the advert goes away; true when it was watched to the end.
   using Ended = std::function<void(bool watchedToEnd)>;

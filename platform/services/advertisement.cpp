@@ -125,14 +125,8 @@ void SimulatedAdvertisement::RunShow(const std::string& unitId,
   const AdFormat format = FormatOf(unitId);
   const FormatSettings settings = simulation_->settings().Format(kNet, format);
   if (settings.showFails) return failed(UnityAdsShowError::InternalError, "Simulated failure.");
-  AdScreen::Request request;
-  request.network = kNet;
-  request.format = format;
-  request.unitId = unitId;
-  request.closeAfterSeconds = settings.closeAfterSeconds;
-  request.closeButtonAfterSeconds = settings.closeButtonAfterSeconds;
-  request.userWatchesToEnd = settings.userWatchesToEnd;
-  request.rewarded = format == AdFormat::Rewarded;
+  const auto request =
+      AdScreen::Request::From(kNet, format, unitId, settings, format == AdFormat::Rewarded);
   const bool unknown = settings.completionUnknown;
   const bool opened =
       simulation_->screen().Open(request, [unitId, listener, unknown](bool watched) {

@@ -239,14 +239,7 @@ void SimulatedLevelPlay::Show(AdFormat format, const std::string& placement) {
       setSlot(Slot::Empty);
       return fail({kLevelPlayShowFailed, "Simulated show failure."});
     }
-    AdScreen::Request request;
-    request.network = kNet;
-    request.format = format;
-    request.unitId = placement;
-    request.closeAfterSeconds = settings.closeAfterSeconds;
-    request.closeButtonAfterSeconds = settings.closeButtonAfterSeconds;
-    request.userWatchesToEnd = settings.userWatchesToEnd;
-    request.rewarded = rewarded;
+    const auto request = AdScreen::Request::From(kNet, format, placement, settings, rewarded);
     const bool opened = sim.screen().Open(request, [weak, format, placement](bool watched) {
       if (auto again = weak.lock()) again->Closed(format, placement, watched);
     });

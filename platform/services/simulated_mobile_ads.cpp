@@ -108,14 +108,8 @@ class SimFullScreenAd : public Base, public std::enable_shared_from_this<SimFull
       }
       return Fail(AdError{kAdErrorShowFailed, kDomain, "Simulated show failure."});
     }
-    AdScreen::Request request;
-    request.network = AdNetwork::AdMob;
-    request.format = format_;
-    request.unitId = unitId_;
-    request.closeAfterSeconds = settings.closeAfterSeconds;
-    request.closeButtonAfterSeconds = settings.closeButtonAfterSeconds;
-    request.userWatchesToEnd = settings.userWatchesToEnd;
-    request.rewarded = static_cast<bool>(onReward);
+    const auto request = AdScreen::Request::From(AdNetwork::AdMob, format_, unitId_, settings,
+                                                 static_cast<bool>(onReward));
     auto self = this->shared_from_this();
     const bool opened = sim.screen().Open(request, [self, onReward, settings](bool watched) {
       self->Closed(watched, onReward, settings);
