@@ -1,0 +1,37 @@
+#pragma once
+
+// Places one enemy where its scene object stands: on its first frame it creates the enemy from a
+// template and configures it through the first-person kit's set-up call.
+//
+// Main thread only.
+
+#include <string>
+
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+#include "platform/data/scene_loader.h"
+
+namespace lw {
+
+class WaypointGroup;
+
+class EnemySpawner : public Component {
+ public:
+  // Designer data, all of it; the template's first child carries the kit's EnemyAI.
+  TemplateRef enemy;
+  Ref<WaypointGroup> waypoints;
+  std::string enemyName;
+  bool walkOnPatrol = false;
+  bool standWatch = false;
+  bool huntPlayer = false;
+  bool patrolOnce = false;
+  bool isSniper = false;
+  float hitPoints = 0.0f;
+  float damage = 0.0f;
+
+  void InstanitateEnemy();
+
+  void Start() override;
+};
+
+}  // namespace lw

@@ -1,0 +1,7 @@
+#include "mission/registration.h"
+
+namespace lw {
+
+void RegisterMissionSecurity(ComponentRegistry& /*registry*/) {}
+
+}  // namespace lw
