@@ -1,0 +1,30 @@
+#pragma once
+
+// Keeps a saveable object's record (a security machine or a camera) in the mission manager's
+// object registry, and puts the object back into its saved state when a saved game is loaded.
+
+#include <string>
+
+#include "mission/mission_records.h"
+#include "platform/core/component.h"
+
+namespace lw {
+
+class ObjectsSaver : public Component {
+ public:
+  // Designer data: unique within the scene; `isCamera` marks a security camera rather than a
+  // security machine.
+  std::string key;
+  bool isCamera = false;
+
+  // The destroy handler: records this object as destroyed in the manager's registry. Runs when
+  // the object is destroyed, and doors and cameras call it directly.
+  void RecordDestroyed();
+  void OnLoadObjectData();
+  void ApplyData(const ObjectData& data);
+
+  void Start() override;
+  void OnDestroy() override;
+};
+
+}  // namespace lw
