@@ -3,6 +3,7 @@
 #include "platform/data/registry.h"
 #include "platform/input/cursor_lock.h"
 #include "platform/input/input_layer.h"
+#include "platform/input/key_shortcut.h"
 #include "platform/input/onscreen_joystick.h"
 
 namespace lw {
@@ -17,6 +18,12 @@ void RegisterInput(ComponentRegistry& registry) {
       .Op("Release", &OnScreenJoystick::Release);
   registry.Register<InputLayer>("InputLayer");
   registry.Register<CursorLock>("CursorLock").Field("lockOnStart", &CursorLock::lockOnStart);
+  registry.Register<KeyShortcut>("KeyShortcut")
+      .Field("key", &KeyShortcut::key)
+      .Field("whileShown", &KeyShortcut::whileShown)
+      .Field("onPress", &KeyShortcut::onPress)
+      .Field("onRelease", &KeyShortcut::onRelease)
+      .ReadOnly("held", &KeyShortcut::held);
 }
 
 }  // namespace lw

@@ -1,0 +1,28 @@
+#include "platform/input/key_shortcut.h"
+
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+
+namespace lw {
+
+void KeyShortcut::Update() {
+  const Input& input = world().GetService<Input>();
+  if (!held_ && input.GetKeyDown(key)) {
+    if (whileShown && !whileShown->activeInHierarchy()) return;
+    held_ = true;
+    onPress.Invoke();
+  } else if (held_ && !input.GetKey(key)) {
+    held_ = false;
+    onRelease.Invoke();
+  }
+}
+
+// A control switched off with its key held must not stay pressed.
+void KeyShortcut::OnDisable() {
+  if (!held_) return;
+  held_ = false;
+  onRelease.Invoke();
+}
+
+}  // namespace lw
