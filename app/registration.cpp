@@ -1,6 +1,11 @@
 #include "app/registration.h"
 
+#include "ads/registration.h"
+#include "enemies/registration.h"
 #include "foundation/registration.h"
+#include "frontend/registration.h"
+#include "mission/registration.h"
+#include "mission_ui/registration.h"
 #include "platform/anim/registration.h"
 #include "platform/data/registry.h"
 #include "platform/input/registration.h"
@@ -32,6 +37,11 @@ void RegisterAllComponents(ComponentRegistry& registry) {
   RegisterMinimap(registry);
   services::RegisterAdOverlay(registry);
   RegisterFoundation(registry);
+  RegisterAds(registry);
+  RegisterMissionUi(registry);
+  RegisterEnemies(registry);
+  RegisterMission(registry);
+  RegisterFrontend(registry);
 }
 
 }  // namespace lw

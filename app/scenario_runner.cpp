@@ -98,6 +98,54 @@ std::string TextOf(const Json& step, const char* key) {
   return step.contains(key) && step[key].is_string() ? step[key].get<std::string>() : "";
 }
 
+// The advert an ad step names: {"network": "admob", "format": "rewarded"}. The network defaults
+// to AdMob; the format to `defaultFormat` when one is given.
+struct AdTarget {
+  services::AdNetwork network = services::AdNetwork::AdMob;
+  services::AdFormat format = services::AdFormat::Banner;
+  std::string what;  // "AdMob rewarded", for the report
+};
+
+std::optional<AdTarget> ReadAdTarget(const Json& v, const char* defaultFormat, std::string& error) {
+  if (!v.is_object()) {
+    error = "expected {\"network\": ..., \"format\": ...}, got " + v.dump();
+    return std::nullopt;
+  }
+  AdTarget target;
+  const std::string network = v.contains("network") ? v["network"].get<std::string>() : "admob";
+  auto n = services::NetworkFromKey(network);
+  if (!n) {
+    error = "unknown network \"" + network + "\" (admob, ironsource, unityads)";
+    return std::nullopt;
+  }
+  target.network = *n;
+  if (!v.contains("format") && !defaultFormat) {
+    error = "give the \"format\": banner, interstitial, rewarded, rewardedInterstitial or appOpen";
+    return std::nullopt;
+  }
+  const std::string format = v.contains("format") ? v["format"].get<std::string>() : defaultFormat;
+  auto f = services::FormatFromKey(format);
+  if (!f) {
+    error = "unknown format \"" + format +
+            "\" (banner, interstitial, rewarded, rewardedInterstitial, appOpen)";
+    return std::nullopt;
+  }
+  target.format = *f;
+  target.what = std::string(services::DisplayName(target.network)) + " " + format;
+  return target;
+}
+
+std::optional<services::AdPosition> ReadAdPosition(const Json& v, std::string& error) {
+  auto p = v.is_string() ? services::ParsePosition(v.get<std::string>()) : std::nullopt;
+  if (!p) {
+    error =
+        "position must be top, bottom, topLeft, topRight, bottomLeft, bottomRight or center, "
+        "got " +
+        v.dump();
+  }
+  return p;
+}
+
 }  // namespace
 
 StepOutcome StepOutcome::Check(std::string what, bool passed, std::string expected,
@@ -170,6 +218,13 @@ SceneObject* ScenarioContext::Find(std::string_view path) const {
     if (SceneObject* found = descend(o)) return found;
   }
   return nullptr;
+}
+
+services::AdDriver& ScenarioContext::ads() {
+  if (!adDriver) {
+    adDriver = std::make_unique<services::AdDriver>(world().GetService<services::AdServices>());
+  }
+  return *adDriver;
 }
 
 void ScenarioContext::Frames(int count) {
@@ -284,7 +339,7 @@ void ScenarioRunner::RunText(const std::string& text, const std::string& label) 
                           "the game did not start (see the log above)"));
     return;
   }
-  ScenarioContext ctx{game, registry_, log, options.frameTime};
+  ScenarioContext ctx{game, registry_, log, options.frameTime, nullptr};
   const Json& steps = d["steps"];
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Json& step = steps[i];
@@ -449,12 +504,23 @@ void ScenarioRunner::RegisterBuiltInSteps() {
     }
     if (!got) return StepOutcome::Fail(what, type + " has no field named " + field);
     if (s.contains("near")) {
-      const double target = s["near"].get<double>();
+      // A number, or a list of numbers (a position, a colour) compared element by element.
+      const Json& target = s["near"];
       const double within = s.contains("within") ? s["within"].get<double>() : 1e-4;
-      what += " near " + s["near"].dump();
-      if (!got->is_number()) return StepOutcome::Check(what, false, s["near"].dump(), got->dump());
-      return StepOutcome::Check(what, Near(got->get<double>(), target, within),
-                                s["near"].dump() + " within " + Json(within).dump(), got->dump());
+      what += " near " + target.dump();
+      const std::string expected = target.dump() + " within " + Json(within).dump();
+      if (target.is_number()) {
+        if (!got->is_number()) return StepOutcome::Check(what, false, expected, got->dump());
+        return StepOutcome::Check(what, Near(got->get<double>(), target.get<double>(), within),
+                                  expected, got->dump());
+      }
+      if (!target.is_array()) return StepOutcome::Fail(what, "\"near\" takes a number or a list");
+      bool close = got->is_array() && got->size() == target.size();
+      for (std::size_t i = 0; close && i < target.size(); ++i) {
+        close = (*got)[i].is_number() && target[i].is_number() &&
+                Near((*got)[i].get<double>(), target[i].get<double>(), within);
+      }
+      return StepOutcome::Check(what, close, expected, got->dump());
     }
     if (!s.contains("equals")) return StepOutcome::Fail(what, "give \"equals\" or \"near\"");
     what += " equals " + s["equals"].dump();
@@ -552,6 +618,92 @@ void ScenarioRunner::RegisterBuiltInSteps() {
       return StepOutcome::Fail("show_ad", "another advert is already on screen");
     }
     return StepOutcome::Done();
+  });
+  // The ad steps go through a network's own client, as the game does: its load, its show.
+  RegisterStep("ad_request", [](const Json& s, ScenarioContext& c) {
+    const Json& a = s["ad_request"];
+    std::string error;
+    auto target = ReadAdTarget(a, nullptr, error);
+    if (!target) return StepOutcome::Fail("ad_request", error);
+    const std::string what = "ad_request " + target->what;
+    services::AdOrder order;
+    order.network = target->network;
+    order.format = target->format;
+    order.unitId = TextOf(a, "unit");
+    if (a.contains("size")) {
+      const Json& size = a["size"];
+      if (size.is_string()) {
+        order.size = size.get<std::string>();
+      } else if (size.is_array() && size.size() == 2 && size[0].is_number_integer() &&
+                 size[1].is_number_integer()) {
+        order.customSize = services::AdSize{size[0].get<int>(), size[1].get<int>()};
+      } else {
+        return StepOutcome::Fail(what,
+                                 "size must be a name or [width, height], got " + size.dump());
+      }
+    }
+    if (a.contains("position")) {
+      auto position = ReadAdPosition(a["position"], error);
+      if (!position) return StepOutcome::Fail(what, error);
+      order.position = *position;
+    }
+    if (!c.ads().Request(order, error)) return StepOutcome::Fail(what, error);
+    return StepOutcome::Done();
+  });
+  RegisterStep("ad_show", [](const Json& s, ScenarioContext& c) {
+    std::string error;
+    auto target = ReadAdTarget(s["ad_show"], nullptr, error);
+    if (!target) return StepOutcome::Fail("ad_show", error);
+    if (!c.ads().Show(target->network, target->format, error)) {
+      return StepOutcome::Fail("ad_show " + target->what, error);
+    }
+    return StepOutcome::Done();
+  });
+  RegisterStep("ad_hide", [](const Json& s, ScenarioContext& c) {
+    std::string error;
+    auto target = ReadAdTarget(s["ad_hide"], "banner", error);
+    if (!target) return StepOutcome::Fail("ad_hide", error);
+    if (target->format != services::AdFormat::Banner) {
+      return StepOutcome::Fail("ad_hide " + target->what, "only banners are hidden");
+    }
+    if (!c.ads().Hide(target->network, error)) {
+      return StepOutcome::Fail("ad_hide " + target->what, error);
+    }
+    return StepOutcome::Done();
+  });
+  RegisterStep("ad_move", [](const Json& s, ScenarioContext& c) {
+    const Json& a = s["ad_move"];
+    std::string error;
+    auto target = ReadAdTarget(a, "banner", error);
+    if (!target) return StepOutcome::Fail("ad_move", error);
+    const std::string what = "ad_move " + target->what;
+    if (target->format != services::AdFormat::Banner) {
+      return StepOutcome::Fail(what, "only banners are moved");
+    }
+    if (!a.contains("position")) return StepOutcome::Fail(what, "give the \"position\"");
+    auto position = ReadAdPosition(a["position"], error);
+    if (!position) return StepOutcome::Fail(what, error);
+    if (!c.ads().Move(target->network, *position, error)) return StepOutcome::Fail(what, error);
+    return StepOutcome::Done();
+  });
+  RegisterStep("ad_destroy", [](const Json& s, ScenarioContext& c) {
+    std::string error;
+    auto target = ReadAdTarget(s["ad_destroy"], nullptr, error);
+    if (!target) return StepOutcome::Fail("ad_destroy", error);
+    if (!c.ads().Destroy(target->network, target->format, error)) {
+      return StepOutcome::Fail("ad_destroy " + target->what, error);
+    }
+    return StepOutcome::Done();
+  });
+  RegisterStep("expect_ad_ready", [](const Json& s, ScenarioContext& c) {
+    std::string error;
+    auto target = ReadAdTarget(s["expect_ad_ready"], nullptr, error);
+    if (!target) return StepOutcome::Fail("expect_ad_ready", error);
+    const bool expected = s.contains("is") ? s["is"].get<bool>() : true;
+    const bool got = c.ads().IsReady(target->network, target->format);
+    return StepOutcome::Check(
+        "expect_ad_ready " + target->what + " is " + (expected ? "true" : "false"), got == expected,
+        expected ? "true" : "false", got ? "true" : "false");
   });
   RegisterStep("key", [](const Json& s, ScenarioContext& c) {
     // A tap: down in the next frame, up in the one after; the step runs no frames itself.

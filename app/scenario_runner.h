@@ -14,6 +14,7 @@
 
 #include "app/game_app.h"
 #include "platform/core/log.h"
+#include "platform/services/ad_driver.h"
 
 namespace lw {
 
@@ -31,6 +32,10 @@ struct ScenarioContext {
   // child; inactive objects count. Null when nothing matches.
   SceneObject* Find(std::string_view path) const;
   void Frames(int count);
+  // What the ad steps drive the simulated networks with; made on first use, gone before the game.
+  services::AdDriver& ads();
+
+  std::unique_ptr<services::AdDriver> adDriver;
 };
 
 // The outcome of one step: checks give a line each; plain actions only when they fail.

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/data/scene_loader.h"
@@ -17,6 +18,9 @@ class WaypointGroup;
 
 class EnemySpawner : public Component {
  public:
+  static constexpr std::string_view kNoRouteError =
+      "Enemy Type is patrolling so you should assign Waypoints group.";
+
   // Designer data, all of it; the template's first child carries the kit's EnemyAI.
   TemplateRef enemy;
   Ref<WaypointGroup> waypoints;
@@ -29,9 +33,14 @@ class EnemySpawner : public Component {
   float hitPoints = 0.0f;
   float damage = 0.0f;
 
+  // Places the enemy; a spawner places at most one in its life, so later calls do nothing.
   void InstanitateEnemy();
 
   void Start() override;
+
+ private:
+  DesignerCheck check_;
+  bool spawned_ = false;  // had its turn: placed its enemy or gave up
 };
 
 }  // namespace lw

@@ -4,10 +4,14 @@
 // (`InitEnemies`) or when the player walks into the controller's spawn area. When the player
 // leaves the area the group is switched off again one by one, except enemies that are attacking.
 //
+// Every start runs through the whole group at its own pace; nothing stops a running one, so a
+// quick in and out leaves both running side by side.
+//
 // Main thread only.
 
 #include <vector>
 
+#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
@@ -28,8 +32,12 @@ class EnemySpawnersController : public Component {
   Routine WaitBeforeInstanitiateEnemy();
   Routine WaitBeforedestroyEnemy();
 
+  void Awake() override;
   void OnTriggerEnter(Collider& other) override;
   void OnTriggerExit(Collider& other) override;
+
+ private:
+  DesignerCheck check_;
 };
 
 }  // namespace lw

@@ -4,7 +4,7 @@ namespace lw {
 
 class ComponentRegistry;
 
-// Enemies and world triggers: EnemySpawner and EnemySpawnersController.
+// Enemies and world triggers: EnemySpawner, EnemySpawnersController and DifficultySettings.
 void RegisterEnemies(ComponentRegistry& registry);
 
 }  // namespace lw

@@ -15,8 +15,10 @@
 //
 // Main thread only.
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/designer_check.h"
@@ -118,9 +120,19 @@ class myGameManager : public Component {
 
  private:
   void RefreshObjectiveStatus();
+  // The label `child` (0 heading, 1 description, 2 status) of objective row `position`.
+  Text* RowLabel(std::size_t position, std::size_t child);
+  bool HasObjective(int position, std::string_view operation);
+  void RunClickAction();
+  // The kit's weapon switch, stopped before it touches a weapon manager that has gone.
+  Routine DrawStoredGun(Ref<WeaponManager> weapons, int number);
 
   DesignerCheck check_;
   Ref<Component> clickActionOwner_;  // whose action the objective button runs now
+  std::function<void()> clickAction_;
+  Ref<Button> clickButton_;  // the objective button our click listener is on
+  // The machine whose unlock switched to the third-person view; it may have unregistered since.
+  Ref<ObjectiveMachine> unlockViewMachine_;
 };
 
 }  // namespace lw

@@ -1,7 +1,93 @@
+#include "enemies/enemy_spawners_controller.h"
+#include "mission/blueprintpack.h"
+#include "mission/interaction_panel.h"
+#include "mission/my_game_manager.h"
+#include "mission/objective_machine.h"
+#include "mission/objective_trigger.h"
 #include "mission/registration.h"
+#include "mission_ui/ui_controller.h"
+#include "platform/data/registry.h"
+#include "platform/kits/fps/player_health.h"
+#include "platform/kits/fps/weapon_manager.h"
+#include "platform/kits/minimap/minimap_marker.h"
 
 namespace lw {
 
-void RegisterMissionObjectives(ComponentRegistry& /*registry*/) {}
+void RegisterMissionObjectives(ComponentRegistry& registry) {
+  registry.RegisterRecord<GameObjective>("GameObjective")
+      .Field("description", &GameObjective::description)
+      .Field("des_Completed", &GameObjective::des_Completed)
+      .Field("audio", &GameObjective::audio)
+      .Field("index", &GameObjective::index)
+      .ReadOnly("status", &GameObjective::status)
+      .Field("spawnEnemy", &GameObjective::spawnEnemy)
+      .Field("isShowAD", &GameObjective::isShowAD);
+
+  using M = myGameManager;
+  registry.Register<M>("myGameManager")
+      .Field("objectiveMarkers", &M::objectiveMarkers)
+      .Field("player", &M::player)
+      .Field("playerWeapon", &M::playerWeapon)
+      .Field("objectiveButton", &M::objectiveButton)
+      .Field("uIController", &M::uIController)
+      .Field("objectivePanel", &M::objectivePanel)
+      .Field("totalCameras", &M::totalCameras)
+      .Field("increasingOffset", &M::increasingOffset)
+      .Field("thirdPersonModel", &M::thirdPersonModel)
+      .Field("thirdPersonCam", &M::thirdPersonCam)
+      .Field("sldr_ObjectiveBar", &M::sldr_ObjectiveBar)
+      .Field("btn_UnlockSecurity", &M::btn_UnlockSecurity)
+      .Field("scrn_Objectives", &M::scrn_Objectives)
+      .Field("itemObjective", &M::itemObjective)
+      .Field("pnl_Objectives", &M::pnl_Objectives)
+      .Field("btn_Objective", &M::btn_Objective)
+      .Field("objectives", &M::objectives)
+      .Field("mainFPS", &M::mainFPS)
+      .Field("spawners", &M::spawners)
+      .ReadOnly("aiData", &M::aiData)
+      .ReadOnly("objData", &M::objData)
+      .ReadOnly("camerasDestroyed", &M::camerasDestroyed)
+      .ReadOnly("ref_Objectives", &M::ref_Objectives)
+      .ReadOnly("currentMachine", &M::currentMachine)
+      .ReadOnly("avein", &M::avein)
+      .ReadOnly("isSecurityMachineInit", &M::isSecurityMachineInit)
+      .ReadOnly("ClearedObjectives", &M::ClearedObjectives)
+      .Op("CompleteObjective", &M::CompleteObjective)
+      .Op("SetObjectStatus", &M::SetObjectStatus)
+      .Op("GetStatusOfObjective", &M::GetStatusOfObjective)
+      .Op("InitializeSpawnerController", &M::InitializeSpawnerController)
+      .Op("OnObjectiveScreen", &M::OnObjectiveScreen)
+      .Op("DestroyCamera", &M::DestroyCamera)
+      .Op("PlayUnlockingSound", &M::PlayUnlockingSound)
+      .Op("EnableSecondaryCamAndPlayer", &M::EnableSecondaryCamAndPlayer)
+      .Op("UnLockTheSecurity", &M::UnLockTheSecurity)
+      .Op("EnableFirstPerson", &M::EnableFirstPerson)
+      .Op("SetFPSPlayer", &M::SetFPSPlayer)
+      .Op("SaveMyAIDataToPrefs", &M::SaveMyAIDataToPrefs);
+
+  registry.Register<InteractionPanel>("InteractionPanel")
+      .Field("description", &InteractionPanel::description)
+      .Field("typeCharacterOffset", &InteractionPanel::typeCharacterOffset)
+      .Field("timeToScale", &InteractionPanel::timeToScale)
+      .ReadOnly("message", &InteractionPanel::message)
+      .ReadOnly("isScaling", &InteractionPanel::isScaling)
+      .ReadOnly("targetScale", &InteractionPanel::targetScale)
+      .ReadOnly("currentScale", &InteractionPanel::currentScale)
+      .ReadOnly("currentVelocity", &InteractionPanel::currentVelocity)
+      .Op("InitPanel", &InteractionPanel::InitPanel)
+      .Op("ResetPanel", &InteractionPanel::ResetPanel)
+      .Op("ScaleAnimation", &InteractionPanel::ScaleAnimation);
+
+  registry.Register<ObjectiveTrigger>("ObjectiveTrigger")
+      .Field("objective", &ObjectiveTrigger::objective)
+      .Field("lastObjective", &ObjectiveTrigger::lastObjective)
+      .ReadOnly("once", &ObjectiveTrigger::once)
+      .Op("Action", &ObjectiveTrigger::Action)
+      .Op("Over", &ObjectiveTrigger::Over);
+
+  registry.Register<blueprintpack>("blueprintpack")
+      .Field("map2", &blueprintpack::map2)
+      .Field("objectiveNum", &blueprintpack::objectiveNum);
+}
 
 }  // namespace lw

@@ -3,12 +3,92 @@
 #include "mission_ui/status_bar.h"
 #include "mission_ui/ui_controller.h"
 #include "platform/data/registry.h"
+#include "platform/kits/fps/player_health.h"
+#include "platform/kits/menu/load_slot_entry.h"
+#include "platform/ui/canvas.h"
 
 namespace lw {
 
 void RegisterMissionUi(ComponentRegistry& registry) {
-  registry.Register<StatusBar>("StatusBar");
-  registry.Register<UIController>("UIController");
+  registry.RegisterEnum<EventNamee>("EventNamee", {{"EnemySpawned", EventNamee::EnemySpawned},
+                                                   {"EnemyKilled", EventNamee::EnemyKilled},
+                                                   {"TaskCompleted", EventNamee::TaskCompleted}});
+
+  registry.Register<StatusBar>("StatusBar")
+      .Field("Player", &StatusBar::Player)
+      .Field("energy_bar", &StatusBar::energy_bar)
+      .Field("remainingGame_bar", &StatusBar::remainingGame_bar)
+      .Field("hp_bar", &StatusBar::hp_bar)
+      .Field("killedEnemy_bar", &StatusBar::killedEnemy_bar)
+      .Field("totalBullet_txt", &StatusBar::totalBullet_txt)
+      .Field("remainingBullet_txt", &StatusBar::remainingBullet_txt)
+      .Field("remainingGrenades_txt", &StatusBar::remainingGrenades_txt)
+      .Field("killedEnemy_txt", &StatusBar::killedEnemy_txt)
+      .Field("totalEnemy_txt", &StatusBar::totalEnemy_txt)
+      .Field("GunImage", &StatusBar::GunImage)
+      .Field("Bullets", &StatusBar::Bullets)
+      .Field("uIController", &StatusBar::uIController)
+      .Field("pickUpButton", &StatusBar::pickUpButton)
+      .Field("totalEnemy", &StatusBar::totalEnemy)
+      .Field("totalTask", &StatusBar::totalTask)
+      .Field("spr_AutoShootOn", &StatusBar::spr_AutoShootOn)
+      .Field("spr_AutoShootOff", &StatusBar::spr_AutoShootOff)
+      .Field("btn_autoShoot", &StatusBar::btn_autoShoot)
+      .Field("btn_Fire", &StatusBar::btn_Fire)
+      .ReadOnly("GameFailed", &StatusBar::GameFailed)
+      .ReadOnly("killedEnemy", &StatusBar::killedEnemy)
+      .ReadOnly("taskCompleted", &StatusBar::taskCompleted)
+      .ReadOnly("headShoot", &StatusBar::headShoot)
+      .ReadOnly("enemyPercent", &StatusBar::enemyPercent)
+      .ReadOnly("taskPercent", &StatusBar::taskPercent)
+      .ReadOnly("gamePercent", &StatusBar::gamePercent)
+      .ReadOnly("isAutoShoot", &StatusBar::isAutoShoot)
+      .ReadOnly("ThermalView", &StatusBar::ThermalView)
+      .ReadOnly("NightView", &StatusBar::NightView)
+      .Op("GameEvent", &StatusBar::GameEvent)
+      .Op("UpdateGameStats", &StatusBar::UpdateGameStats)
+      .Op("taskcompelete", &StatusBar::taskcompelete)
+      .Op("popup", &StatusBar::popup)
+      .Op("GameOver", &StatusBar::GameOver)
+      .Op("GetGamePercent", &StatusBar::GetGamePercent)
+      .Op("saveGame", &StatusBar::saveGame)
+      .Op("Night", &StatusBar::Night)
+      .Op("Thermal", &StatusBar::Thermal)
+      .Op("OnAutoShootPress", &StatusBar::OnAutoShootPress)
+      .Op("InitAutoShootStatus", &StatusBar::InitAutoShootStatus);
+
+  registry.Register<UIController>("UIController")
+      .Field("tutorialScrn", &UIController::tutorialScrn)
+      .Field("useBlur", &UIController::useBlur)
+      .Field("forceCursorOnWhilePause", &UIController::forceCursorOnWhilePause)
+      .Field("PopUpString", &UIController::PopUpString)
+      .Field("saveMenu", &UIController::saveMenu)
+      .Field("pauseMenu", &UIController::pauseMenu)
+      .Field("skipButton", &UIController::skipButton)
+      .Field("onPause", &UIController::onPause)
+      .Field("onUnpause", &UIController::onUnpause)
+      .Field("loadSlots", &UIController::loadSlots)
+      .Field("usingUFPS", &UIController::usingUFPS)
+      .Field("openPMenu", &UIController::openPMenu)
+      .ReadOnly("fader", &UIController::fader)
+      .ReadOnly("isOpen", &UIController::isOpen)
+      .ReadOnly("allUI", &UIController::allUI)
+      .Op("openPauseMenu", &UIController::openPauseMenu)
+      .Op("closePauseMenu", &UIController::closePauseMenu)
+      .Op("openGameOver", &UIController::openGameOver)
+      .Op("closeGameOver", &UIController::closeGameOver)
+      .Op("openObjective", &UIController::openObjective)
+      .Op("closeObjective", &UIController::closeObjective)
+      .Op("ShowPopUp", &UIController::ShowPopUp)
+      .Op("DismissPopUp", &UIController::DismissPopUp)
+      .Op("SaveGame", &UIController::SaveGame)
+      .Op("openLoadGame", &UIController::openLoadGame)
+      .Op("closeLoadGame", &UIController::closeLoadGame)
+      .Op("initLoadGameMenu", &UIController::initLoadGameMenu)
+      .Op("hideMenus", &UIController::hideMenus)
+      .Op("goToMainMenu", &UIController::goToMainMenu)
+      .Op("canOpen", &UIController::canOpen)
+      .Op("sendCurrentSavePointData", &UIController::sendCurrentSavePointData);
 }
 
 }  // namespace lw

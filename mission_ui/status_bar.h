@@ -11,17 +11,23 @@
 // Main thread only.
 
 #include <string>
+#include <string_view>
 
+#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/data/action_event.h"
 #include "platform/ui/picture_ref.h"
 #include "platform/ui/widgets.h"
 
 namespace lw {
 
 class PlayerHealth;
+class PlayerMovement;
+class PreferenceStore;
 class SceneObject;
 class UIController;
+class WeaponManager;
 
 // The events the status bar counts.
 enum class EventNamee : int { EnemySpawned = 0, EnemyKilled = 1, TaskCompleted = 2 };
@@ -91,6 +97,24 @@ class StatusBar : public Component {
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+
+ private:
+  PreferenceStore* prefs() const;
+  WeaponManager* weaponManager();
+  PlayerMovement* movement();
+  void RefreshHud();
+  void SetLabel(const Ref<Text>& label, std::string_view field, int value);
+  void SetFill(const Ref<Image>& bar, std::string_view field, float fill);
+  void SetVisionEffects(bool night, bool thermal);
+  void ShowPickUpButton(bool visible);
+  void ConnectKit();
+  void DisconnectKit();
+
+  DesignerCheck check_;
+  Ref<WeaponManager> weapons_;
+  Ref<PlayerMovement> movement_;
+  Ref<Button> autoShootButton_;  // the button our click listener sits on
+  ActionEvent::ListenerId autoShootListener_ = 0;
 };
 
 }  // namespace lw

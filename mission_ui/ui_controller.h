@@ -9,8 +9,10 @@
 //
 // Main thread only.
 
+#include <string_view>
 #include <vector>
 
+#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/data/action_event.h"
@@ -69,6 +71,20 @@ class UIController : public Component {
 
   void Start() override;
   void Update() override;
+
+ private:
+  enum class Panel { Pause, GameOver, Objective, PopUp, Save };
+
+  void OpenPanel(Panel panel, const char* state);
+  void ClosePanel(Panel panel, const char* state);
+  void HideCanvases();
+  void PlayState(const char* state);
+  void PlayClickSound();
+  void Blur();
+  void ShowObject(const Ref<SceneObject>& object, std::string_view field, bool shown);
+  Routine FirstRun();
+
+  DesignerCheck check_;
 };
 
 }  // namespace lw

@@ -128,6 +128,14 @@ void Animator::Play(std::string state) {
   current_ = std::move(state);
   elapsed_ = 0.0;
   defaultPending_ = false;
+  // The first pose lands at once: a panel shown by its state is up in the same frame, and
+  // states played one after another in one frame each leave their mark (a game-over screen
+  // opened just before another panel closes stays open).
+  if (isActiveAndEnabled()) {
+    if (const AnimatorState* played = FindState(current_)) {
+      ApplyPose(*played, 0.0f, world().GetService<AnimationSystem>().registry());
+    }
+  }
 }
 
 void Animator::SetFloat(std::string_view name, float value) {

@@ -59,6 +59,13 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(int buildIndex)
   return op;
 }
 
+void SceneManager::CancelLoad(const std::shared_ptr<SceneLoadOperation>& op) {
+  if (!op || op->done_) return;
+  op->prepared_.reset();
+  op->failed_ = true;
+  op->done_ = true;  // swept out of the pending list by the next ProcessPendingLoads
+}
+
 bool SceneManager::LoadSceneNow(std::string_view name) {
   auto index = Resolve(name);
   if (!index) return false;
@@ -79,6 +86,7 @@ std::unique_ptr<PreparedScene> SceneManager::Prepare(int index) {
 void SceneManager::ProcessPendingLoads() {
   for (std::size_t i = 0; i < pendingAsync_.size(); ++i) {
     std::shared_ptr<SceneLoadOperation> op = pendingAsync_[i];
+    if (op->done_) continue;  // cancelled
     if (!op->prepared_) {
       op->prepared_ = Prepare(op->buildIndex_);
       if (!op->prepared_) {

@@ -34,6 +34,7 @@ class SceneLoadOperation {
  public:
   // 0 until the scene is read, 0.9 while it waits for activation, 1 once active.
   float progress() const { return progress_; }
+  const std::string& sceneName() const { return name_; }
   bool isDone() const { return done_; }
   bool failed() const { return failed_; }
   bool allowSceneActivation = true;
@@ -67,6 +68,8 @@ class SceneManager {
   // is ready and `allowSceneActivation` is true. Null for an unknown scene.
   std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name);
   std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int buildIndex);
+  // Drops a background load that has not yet become active: it ends failed and never activates.
+  void CancelLoad(const std::shared_ptr<SceneLoadOperation>& op);
 
   // Builds the scene now instead of at the end of the frame: for start-up and tests.
   bool LoadSceneNow(std::string_view name);

@@ -1,10 +1,13 @@
 #include "platform/services/ad_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/services/ad_services.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/widgets.h"
 
 namespace lw::services {
@@ -26,6 +29,28 @@ std::string FormatName(AdFormat format) {
   return "advert";
 }
 
+// Where a banner of this position sits on the canvas: anchor and pivot at the same corner or
+// edge centre, so the banner hugs that edge whatever the window's shape.
+glm::vec2 Anchor(AdPosition position) {
+  switch (position) {
+    case AdPosition::Top:
+      return {0.5f, 1.0f};
+    case AdPosition::Bottom:
+      return {0.5f, 0.0f};
+    case AdPosition::TopLeft:
+      return {0.0f, 1.0f};
+    case AdPosition::TopRight:
+      return {1.0f, 1.0f};
+    case AdPosition::BottomLeft:
+      return {0.0f, 0.0f};
+    case AdPosition::BottomRight:
+      return {1.0f, 0.0f};
+    case AdPosition::Center:
+      break;
+  }
+  return {0.5f, 0.5f};
+}
+
 }  // namespace
 
 void AdOverlay::Start() {
@@ -36,12 +61,27 @@ void AdOverlay::Start() {
   if (screen) screen->SetActive(false);
 }
 
+void AdOverlay::OnDestroy() {
+  drawn_.clear();
+}
+
 void AdOverlay::CloseAdvert() {
   if (auto* ads = world().FindService<AdServices>()) ads->screen().CloseEarly();
 }
 
+bool AdOverlay::Require(bool present, std::string_view field, std::string_view problem) {
+  if (present) return true;
+  const std::string what = std::string(field) + " " + std::string(problem);
+  if (reported_.insert(what).second) {
+    Log::Error("AdOverlay on '" + gameObject().name() + "': " + what);
+  }
+  return false;
+}
+
 void AdOverlay::LateUpdate() {
   auto* ads = world().FindService<AdServices>();
+  DrawBanners(ads ? ads->banners().Shown() : std::vector<ShownBanner>{});
+
   const auto showing = ads ? ads->screen().Current() : std::nullopt;
   if (screen && screen->activeSelf() != showing.has_value()) screen->SetActive(showing.has_value());
   if (!showing) return;
@@ -55,6 +95,71 @@ void AdOverlay::LateUpdate() {
                           : std::to_string(seconds);
   }
   if (closeButton) closeButton->gameObject().SetActive(showing->canCloseEarly);
+}
+
+void AdOverlay::DrawBanners(const std::vector<ShownBanner>& shown) {
+  auto isShown = [&](std::uint64_t id) {
+    return std::any_of(shown.begin(), shown.end(),
+                       [id](const ShownBanner& b) { return b.id == id; });
+  };
+  for (auto it = drawn_.begin(); it != drawn_.end();) {
+    if (it->second.object && isShown(it->first)) {
+      ++it;
+      continue;
+    }
+    // Off screen in this frame's drawing, gone by the next.
+    if (SceneObject* object = it->second.object.get()) {
+      object->SetActive(false);
+      world().Destroy(object);
+    }
+    it = drawn_.erase(it);
+  }
+  if (shown.empty()) return;
+  if (!Require(static_cast<bool>(banners), "banners", "is not set; no banner is drawn")) return;
+  if (!Require(static_cast<bool>(bannerTemplate), "bannerTemplate",
+               "is not set; no banner is drawn"))
+    return;
+  for (const ShownBanner& banner : shown) {
+    auto it = drawn_.find(banner.id);
+    if (it == drawn_.end()) {
+      SceneObject* object = Instantiate(bannerTemplate, world(), &banners->transform());
+      // A template that cannot be built was logged by Instantiate; do not try every frame.
+      if (!object) {
+        bannerTemplate = {};
+        return;
+      }
+      Place(*object, banner);
+      drawn_.emplace(banner.id, Drawn{object, banner});
+    } else if (!(it->second.shown == banner)) {
+      Place(*it->second.object, banner);
+      it->second.shown = banner;
+    }
+  }
+}
+
+void AdOverlay::Place(SceneObject& object, const ShownBanner& banner) {
+  const std::string name = std::string(DisplayName(banner.network)) + " " + banner.sizeName;
+  const std::string size =
+      std::to_string(banner.size.width) + "x" + std::to_string(banner.size.height);
+  object.SetName(name);
+  auto* rect = object.GetComponent<RectTransform>();
+  if (!rect) rect = object.AddComponent<RectTransform>();
+  const glm::vec2 anchor = Anchor(banner.position);
+  rect->anchorMin = anchor;
+  rect->anchorMax = anchor;
+  rect->pivot = anchor;
+  rect->anchoredPosition = {0.0f, 0.0f};
+  rect->sizeDelta = {static_cast<float>(banner.size.width), static_cast<float>(banner.size.height)};
+  auto* view = object.GetComponent<AdBanner>();
+  if (!Require(view != nullptr, "bannerTemplate",
+               "has no AdBanner; banners are drawn unlabelled")) {
+    return;
+  }
+  view->network = std::string(DisplayName(banner.network));
+  view->sizeName = banner.sizeName;
+  view->size = size;
+  view->position = std::string(PositionName(banner.position));
+  if (view->label) view->label->text = name + " " + size;
 }
 
 }  // namespace lw::services

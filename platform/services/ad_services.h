@@ -32,6 +32,7 @@ class AdServices {
 
   SimulationSettings& settings() { return simulation_->settings(); }
   AdScreen& screen() { return simulation_->screen(); }
+  BannerBoard& banners() { return simulation_->banners(); }
   MainThreadQueue& mainThread() { return simulation_->mainThread(); }
   TaskScheduler& scheduler() { return simulation_->scheduler(); }
 

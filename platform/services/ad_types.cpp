@@ -44,6 +44,21 @@ std::string_view SettingsKey(AdFormat format) {
   return "";
 }
 
+std::optional<AdNetwork> NetworkFromKey(std::string_view key) {
+  for (AdNetwork n : {AdNetwork::AdMob, AdNetwork::IronSource, AdNetwork::UnityAds}) {
+    if (SettingsKey(n) == key) return n;
+  }
+  return std::nullopt;
+}
+
+std::optional<AdFormat> FormatFromKey(std::string_view key) {
+  for (AdFormat f : {AdFormat::Banner, AdFormat::Interstitial, AdFormat::Rewarded,
+                     AdFormat::RewardedInterstitial, AdFormat::AppOpen}) {
+    if (SettingsKey(f) == key) return f;
+  }
+  return std::nullopt;
+}
+
 std::string MaskId(std::string_view id) {
   // Enough to tell two ids apart in a log, too little to reuse one.
   if (id.size() < 12) return "…";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ std::string_view DisplayName(AdNetwork network);
 std::string_view SettingsKey(AdNetwork network);
 // "banner", "interstitial", "rewarded", "rewardedInterstitial", "appOpen".
 std::string_view SettingsKey(AdFormat format);
+
+// The other way round; empty for a name that is not one.
+std::optional<AdNetwork> NetworkFromKey(std::string_view key);
+std::optional<AdFormat> FormatFromKey(std::string_view key);
 
 // A short form of an app key or unit id for the log: never the whole identifier.
 std::string MaskId(std::string_view id);

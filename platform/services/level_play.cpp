@@ -24,8 +24,48 @@ LevelPlayAdInfo Info(AdFormat format, double revenueMicros = 0.0) {
 
 }  // namespace
 
+AdSize LevelPlaySize(LevelPlayBannerSize size) {
+  switch (size) {
+    case LevelPlayBannerSize::Large:
+      return {320, 90};
+    case LevelPlayBannerSize::Rectangle:
+      return AdSize::MediumRectangle();
+    case LevelPlayBannerSize::Banner:
+    case LevelPlayBannerSize::Smart:
+      break;
+  }
+  return AdSize::Banner();
+}
+
+std::string LevelPlaySizeName(LevelPlayBannerSize size) {
+  switch (size) {
+    case LevelPlayBannerSize::Large:
+      return "large banner";
+    case LevelPlayBannerSize::Rectangle:
+      return "medium rectangle";
+    case LevelPlayBannerSize::Smart:
+      return "smart banner";
+    case LevelPlayBannerSize::Banner:
+      break;
+  }
+  return "banner";
+}
+
 SimulatedLevelPlay::SimulatedLevelPlay(std::shared_ptr<AdSimulation> simulation)
-    : simulation_(std::move(simulation)) {}
+    : simulation_(std::move(simulation)), bannerId_(simulation_->banners().NewId()) {}
+
+SimulatedLevelPlay::~SimulatedLevelPlay() {
+  simulation_->banners().Remove(bannerId_);
+}
+
+void SimulatedLevelPlay::PublishBannerLocked() {
+  BannerBoard& board = simulation_->banners();
+  if (!bannerLoaded_ || !bannerVisible_) return board.Remove(bannerId_);
+  const AdPosition position =
+      bannerPosition_ == LevelPlayBannerPosition::Top ? AdPosition::Top : AdPosition::Bottom;
+  board.Put({bannerId_, kNet, "banner", LevelPlaySize(bannerSize_), position,
+             LevelPlaySizeName(bannerSize_)});
+}
 
 void SimulatedLevelPlay::Later(double delay, void (SimulatedLevelPlay::*work)()) {
   std::weak_ptr<SimulatedLevelPlay> weak = weak_from_this();
@@ -47,8 +87,8 @@ bool SimulatedLevelPlay::initialized() const {
   return initialized_;
 }
 
-void SimulatedLevelPlay::LoadBanner(LevelPlayBannerSize, LevelPlayBannerPosition position) {
-  Say(std::string("banner load requested at the ") +
+void SimulatedLevelPlay::LoadBanner(LevelPlayBannerSize size, LevelPlayBannerPosition position) {
+  Say("banner load requested (" + LevelPlaySizeName(size) + ") at the " +
       (position == LevelPlayBannerPosition::Top ? "top" : "bottom"));
   std::uint64_t generation = 0;
   bool ready = false;
@@ -58,22 +98,23 @@ void SimulatedLevelPlay::LoadBanner(LevelPlayBannerSize, LevelPlayBannerPosition
     generation = ++bannerGeneration_;
     bannerLoaded_ = false;
     bannerVisible_ = true;  // a loaded banner shows until hidden
+    bannerSize_ = size;
+    bannerPosition_ = position;
+    PublishBannerLocked();
   }
   std::weak_ptr<SimulatedLevelPlay> weak = weak_from_this();
   const double delay =
       ready ? simulation_->settings().Format(kNet, AdFormat::Banner).loadDelaySeconds : 0.0;
   simulation_->scheduler().Schedule(delay, [weak, generation] {
-    auto self = weak.lock();
-    if (!self) return;
-    {
-      std::lock_guard lock(self->mutex_);
-      if (generation != self->bannerGeneration_) return;
-    }
-    self->FinishBannerLoad();
+    if (auto self = weak.lock()) self->FinishBannerLoad(generation);
   });
 }
 
-void SimulatedLevelPlay::FinishBannerLoad() {
+void SimulatedLevelPlay::FinishBannerLoad(std::uint64_t generation) {
+  {
+    std::lock_guard lock(mutex_);
+    if (generation != bannerGeneration_) return;
+  }
   if (!initialized()) {
     Say("onBannerAdLoadFailed: not initialized");
     return bannerEvents.onAdLoadFailed.Raise({kLevelPlayNotInitialized, "Init was not called."});
@@ -85,7 +126,10 @@ void SimulatedLevelPlay::FinishBannerLoad() {
   }
   {
     std::lock_guard lock(mutex_);
+    // Destroyed or asked again while this load was out: the newer request decides.
+    if (generation != bannerGeneration_) return;
     bannerLoaded_ = true;
+    PublishBannerLocked();
   }
   const LevelPlayAdInfo info = Info(AdFormat::Banner, double(settings.valueMicros));
   Say("onBannerAdLoaded");
@@ -105,12 +149,14 @@ void SimulatedLevelPlay::FinishBannerLoad() {
 void SimulatedLevelPlay::DisplayBanner() {
   std::lock_guard lock(mutex_);
   bannerVisible_ = true;
+  PublishBannerLocked();
   Say("banner displayed");
 }
 
 void SimulatedLevelPlay::HideBanner() {
   std::lock_guard lock(mutex_);
   bannerVisible_ = false;
+  PublishBannerLocked();
   Say("banner hidden");
 }
 
@@ -119,6 +165,7 @@ void SimulatedLevelPlay::DestroyBanner() {
   ++bannerGeneration_;
   bannerLoaded_ = false;
   bannerVisible_ = false;
+  PublishBannerLocked();
   Say("banner destroyed");
 }
 

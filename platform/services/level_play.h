@@ -6,6 +6,7 @@
 
 #include "platform/services/ad_event.h"
 #include "platform/services/ad_simulation.h"
+#include "platform/services/mobile_ads.h"
 
 namespace lw::services {
 
@@ -37,6 +38,12 @@ struct LevelPlayPlacement {
 
 enum class LevelPlayBannerSize { Banner, Large, Rectangle, Smart };
 enum class LevelPlayBannerPosition { Top, Bottom };
+
+// The sizes on a phone, in reference pixels: banner 320x50, large 320x90, rectangle 300x250,
+// smart 320x50.
+AdSize LevelPlaySize(LevelPlayBannerSize size);
+// "banner", "large banner", "medium rectangle", "smart banner".
+std::string LevelPlaySizeName(LevelPlayBannerSize size);
 
 struct LevelPlayBannerEvents {
   AdEvent<LevelPlayAdInfo> onAdLoaded;
@@ -99,6 +106,7 @@ class SimulatedLevelPlay final : public LevelPlay,
                                  public std::enable_shared_from_this<SimulatedLevelPlay> {
  public:
   explicit SimulatedLevelPlay(std::shared_ptr<AdSimulation> simulation);
+  ~SimulatedLevelPlay() override;
 
   void Init(const std::string& appKey) override;
   bool initialized() const override;
@@ -118,7 +126,9 @@ class SimulatedLevelPlay final : public LevelPlay,
   enum class Slot { Empty, Loading, Ready, Showing };
   // Runs `work` on the worker if the client is still there.
   void Later(double delay, void (SimulatedLevelPlay::*work)());
-  void FinishBannerLoad();
+  void FinishBannerLoad(std::uint64_t generation);
+  // Called with mutex_ held, so the screen sees the banner's changes in the order they happened.
+  void PublishBannerLocked();
   void FinishInterstitialLoad();
   void FinishRewardedLoad();
   void Show(AdFormat format, const std::string& placement);
@@ -130,6 +140,9 @@ class SimulatedLevelPlay final : public LevelPlay,
   bool bannerLoaded_ = false;
   bool bannerVisible_ = false;
   std::uint64_t bannerGeneration_ = 0;  // a destroyed banner's pending load is dropped
+  LevelPlayBannerSize bannerSize_ = LevelPlayBannerSize::Banner;
+  LevelPlayBannerPosition bannerPosition_ = LevelPlayBannerPosition::Bottom;
+  const std::uint64_t bannerId_;  // on the banner board
   Slot interstitial_ = Slot::Empty;
   Slot rewarded_ = Slot::Empty;
 };

@@ -11,7 +11,15 @@ void RegisterAdOverlay(ComponentRegistry& registry) {
       .Field("title", &AdOverlay::title)
       .Field("countdown", &AdOverlay::countdown)
       .Field("closeButton", &AdOverlay::closeButton)
+      .Field("banners", &AdOverlay::banners)
+      .Field("bannerTemplate", &AdOverlay::bannerTemplate)
       .Op("CloseAdvert", &AdOverlay::CloseAdvert);
+  registry.Register<AdBanner>("AdBanner")
+      .Field("label", &AdBanner::label)
+      .ReadOnly("network", &AdBanner::network)
+      .ReadOnly("sizeName", &AdBanner::sizeName)
+      .ReadOnly("size", &AdBanner::size)
+      .ReadOnly("position", &AdBanner::position);
 }
 
 }  // namespace lw::services

@@ -6,7 +6,7 @@ class ComponentRegistry;
 
 namespace lw::services {
 
-// AdOverlay, the screen of the simulated full-screen adverts.
+// AdOverlay, the screen of the simulated adverts, and AdBanner, one banner on it.
 void RegisterAdOverlay(ComponentRegistry& registry);
 
 }  // namespace lw::services

@@ -210,8 +210,13 @@ class SimBanner final : public BannerView, public std::enable_shared_from_this<S
       : delivery_(std::move(delivery)),
         unitId_(std::move(unitId)),
         size_(size),
+        boardId_(delivery_->simulation().banners().NewId()),
         position_(position) {}
-  ~SimBanner() override { delivery_->simulation().scheduler().CancelOwner(this); }
+  // A view dropped without Destroy goes off screen with it: nothing could hide it any more.
+  ~SimBanner() override {
+    delivery_->simulation().scheduler().CancelOwner(this);
+    delivery_->simulation().banners().Remove(boardId_);
+  }
 
   void LoadAd(const AdRequest&) override {
     {
@@ -232,8 +237,13 @@ class SimBanner final : public BannerView, public std::enable_shared_from_this<S
   void Show() override { SetVisible(true); }
   void Hide() override { SetVisible(false); }
   void SetPosition(AdPosition position) override {
-    std::lock_guard lock(mutex_);
-    position_ = position;
+    {
+      std::lock_guard lock(mutex_);
+      if (destroyed_) return;
+      position_ = position;
+      PublishLocked();
+    }
+    Say(AdFormat::Banner, unitId_, "moved to the " + std::string(PositionName(position)));
   }
   std::optional<ResponseInfo> GetResponseInfo() const override {
     std::lock_guard lock(mutex_);
@@ -246,6 +256,7 @@ class SimBanner final : public BannerView, public std::enable_shared_from_this<S
       destroyed_ = true;
       visible_ = false;
       loaded_ = false;
+      PublishLocked();
     }
     delivery_->simulation().scheduler().CancelOwner(this);
     Say(AdFormat::Banner, unitId_, "destroyed");
@@ -278,6 +289,7 @@ class SimBanner final : public BannerView, public std::enable_shared_from_this<S
       if (destroyed_) return;
       visible_ = visible;
       impressionDue = visible && loaded_ && !impressionRecorded_;
+      PublishLocked();
     }
     Say(AdFormat::Banner, unitId_, visible ? "shown" : "hidden");
     if (impressionDue) {
@@ -305,6 +317,7 @@ class SimBanner final : public BannerView, public std::enable_shared_from_this<S
       loaded_ = true;
       impressionRecorded_ = false;
       response_ = ResponseInfo{NextResponseId(), "SimulatedAdapter"};
+      PublishLocked();
     }
     Say(AdFormat::Banner, unitId_, "loaded");
     Emit(&BannerView::OnBannerAdLoaded);
@@ -331,9 +344,17 @@ class SimBanner final : public BannerView, public std::enable_shared_from_this<S
     Emit(&BannerView::OnAdPaid, AdValue{settings.valueMicros, "USD", AdValue::Precision::Precise});
   }
 
+  // Called with mutex_ held, so the screen sees the banner's changes in the order they happened.
+  void PublishLocked() {
+    BannerBoard& board = delivery_->simulation().banners();
+    if (!visible_ || !loaded_ || destroyed_) return board.Remove(boardId_);
+    board.Put({boardId_, AdNetwork::AdMob, unitId_, size_, position_, BannerSizeName(size_)});
+  }
+
   std::shared_ptr<AdMobDelivery> delivery_;
   const std::string unitId_;
   const AdSize size_;
+  const std::uint64_t boardId_;
   mutable std::mutex mutex_;
   AdPosition position_;
   bool visible_ = true;  // banners show once loaded unless hidden

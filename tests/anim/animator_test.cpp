@@ -176,6 +176,27 @@ TEST_F(AnimatorTest, PlaySwitchesAtOnceAndRefusesUnknownStates) {
   EXPECT_EQ(registry.GetField(*a, "currentState"), Json("Empty"));
 }
 
+// A screen controller plays one state per panel on a single animator. Two plays in one frame
+// (the game-over screen opens, then another panel closes) must both take effect.
+TEST_F(AnimatorTest, PlayWritesTheFirstPoseAtOnce) {
+  SceneObject* gameOver = world.CreateObject("GameOver", &panel->transform());
+  SceneObject* briefing = world.CreateObject("Briefing", &panel->transform());
+  gameOver->SetActive(false);
+  auto show = [](std::string name, std::string path, bool active) {
+    AnimatorTrack track = Track("active", {Key(0, active)});
+    track.path = std::move(path);
+    return State(std::move(name), 0, {track});
+  };
+  Animator* a = AddAnimator(
+      *panel, {show("GameOverOpen", "GameOver", true), show("CloseBriefing", "Briefing", false)});
+  a->Play("GameOverOpen");
+  EXPECT_TRUE(gameOver->activeSelf()) << "shown before the frame ends";
+  a->Play("CloseBriefing");
+  Frames(2);
+  EXPECT_TRUE(gameOver->activeSelf());
+  EXPECT_FALSE(briefing->activeSelf());
+}
+
 TEST_F(AnimatorTest, ClipsChainToTheirNextStateAndLoopsWrap) {
   AnimatorState show = State(
       "Show", 0.25f, {Track("localScale", {Key(0, {0, 0, 0}), Key(0.25f, {1, 1, 1})})}, "Idle");

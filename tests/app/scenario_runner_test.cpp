@@ -100,6 +100,7 @@ TEST_F(ScenarioRunnerTest, PassingScenarioPrintsOkLinesAndSummary) {
       { "move": "Player", "to": "Gate" },
       { "expect_field": "Player", "component": "Transform", "field": "position", "equals": [3, 0, 7] },
       { "move": "Player", "to": [1, 2, 3] },
+      { "expect_field": "Player", "component": "Transform", "field": "position", "near": [1, 2.05, 3], "within": 0.1 },
       { "expect_field": "HUD", "component": "Counter", "field": "value", "near": 11.2, "within": 0.5 },
       { "set_pref": { "Dollars": 300 } },
       { "expect_pref": { "Dollars": 300 } },
@@ -118,7 +119,7 @@ TEST_F(ScenarioRunnerTest, PassingScenarioPrintsOkLinesAndSummary) {
   EXPECT_EQ(status, 0) << Report();
   EXPECT_NE(Report().find("ok 1 - expect_scene First"), std::string::npos) << Report();
   EXPECT_EQ(Report().find("not ok"), std::string::npos) << Report();
-  EXPECT_NE(Report().find("\n17 passed, 0 failed\n"), std::string::npos) << Report();
+  EXPECT_NE(Report().find("\n18 passed, 0 failed\n"), std::string::npos) << Report();
 }
 
 TEST_F(ScenarioRunnerTest, FailingChecksFailTheRunWithExpectedAndGot) {
@@ -130,7 +131,8 @@ TEST_F(ScenarioRunnerTest, FailingChecksFailTheRunWithExpectedAndGot) {
       { "expect_pref": { "Dollars": 300 } },
       { "call": "HUD", "component": "Counter", "method": "Complain" },
       { "expect_no_log": "error" },
-      { "expect_log": "Congratulation Soldier!" }
+      { "expect_log": "Congratulation Soldier!" },
+      { "expect_field": "HUD", "component": "Counter", "field": "value", "near": [1, 2] }
     ] })");
   EXPECT_NE(status, 0);
   const std::string r = Report();
@@ -149,7 +151,10 @@ TEST_F(ScenarioRunnerTest, FailingChecksFailTheRunWithExpectedAndGot) {
       << r;
   EXPECT_NE(r.find("not ok 5 - expect_no_log \"error\""), std::string::npos) << r;
   EXPECT_NE(r.find("ok 6 - expect_log \"Congratulation Soldier!\""), std::string::npos) << r;
-  EXPECT_NE(r.find("1 passed, 5 failed"), std::string::npos) << r;
+  EXPECT_NE(r.find("not ok 7 - expect_field HUD Counter.value near [1,2]"), std::string::npos)
+      << "a list is not near a number\n"
+      << r;
+  EXPECT_NE(r.find("1 passed, 6 failed"), std::string::npos) << r;
 }
 
 TEST_F(ScenarioRunnerTest, MissingPathsAndBadStepsSayWhy) {
@@ -170,6 +175,57 @@ TEST_F(ScenarioRunnerTest, MissingPathsAndBadStepsSayWhy) {
       {R"({ "set_pref": { "Dollars": 1.5 } })", "{\"float\": x}"},
       {R"({ "expect_field": "HUD", "component": "Counter", "field": "speed", "equals": 1 })",
        "Counter has no field named speed"},
+  };
+  for (const Case& c : cases) {
+    out.str("");
+    const int status = Run(std::string(R"({ "start": "First", "steps": [ )") + c.step + "] }");
+    EXPECT_NE(status, 0) << c.step;
+    EXPECT_NE(Report().find("not ok 1 - "), std::string::npos) << Report();
+    EXPECT_NE(Report().find(c.message), std::string::npos) << c.step << "\n" << Report();
+  }
+}
+
+TEST_F(ScenarioRunnerTest, AdStepsDriveANetworksClientThroughLoadAndShow) {
+  const int status = Run(R"({ "start": "First", "steps": [
+      { "ads": { "admob.rewarded.closeAfterSeconds": 1, "admob.rewarded.loadDelaySeconds": 0.5 } },
+      { "expect_ad_ready": { "format": "rewarded" }, "is": false },
+      { "ad_request": { "format": "rewarded" } },
+      { "seconds": 0.6 },
+      { "expect_ad_ready": { "network": "admob", "format": "rewarded" } },
+      { "ad_show": { "format": "rewarded" } },
+      { "seconds": 1.2 },
+      { "expect_log": "[scenario] AdMob rewarded earned a reward: 100 coins" },
+      { "expect_log": "[scenario] AdMob rewarded closed" },
+      { "expect_ad_ready": { "format": "rewarded" }, "is": false }
+    ] })");
+  EXPECT_EQ(status, 0) << Report();
+  EXPECT_NE(Report().find("ok 1 - expect_ad_ready AdMob rewarded is false"), std::string::npos)
+      << Report();
+}
+
+TEST_F(ScenarioRunnerTest, AdStepsSayWhatIsWrong) {
+  struct Case {
+    const char* step;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({ "ad_request": "admob" })", "expected {\"network\": ..., \"format\": ...}"},
+      {R"({ "ad_request": { "network": "admob" } })", "give the \"format\""},
+      {R"({ "ad_request": { "network": "adcolony", "format": "banner" } })",
+       "unknown network \"adcolony\""},
+      {R"({ "ad_show": { "format": "video" } })", "unknown format \"video\""},
+      {R"({ "ad_request": { "format": "banner", "position": "left" } })",
+       "position must be top, bottom"},
+      {R"({ "ad_request": { "format": "banner", "size": [320] } })",
+       "size must be a name or [width, height]"},
+      {R"({ "ad_request": { "network": "ironsource", "format": "appOpen" } })",
+       "ironSource has no appOpen adverts"},
+      {R"({ "ad_show": { "format": "interstitial" } })", "no AdMob interstitial has loaded"},
+      {R"({ "ad_hide": { "format": "interstitial" } })", "only banners are hidden"},
+      {R"({ "ad_move": { "network": "admob" } })", "give the \"position\""},
+      {R"({ "ad_move": { "network": "ironsource", "position": "top" } })", "cannot be moved"},
+      {R"({ "ad_destroy": { "network": "unityads", "format": "rewarded" } })",
+       "are not destroyed by the game"},
   };
   for (const Case& c : cases) {
     out.str("");

@@ -97,6 +97,21 @@ TEST_F(SceneManagerTest, BackgroundLoadWaitsForActivation) {
   EXPECT_EQ(scenes.activeSceneName(), "MainMenu");
 }
 
+TEST_F(SceneManagerTest, CancelledBackgroundLoadNeverActivates) {
+  auto dropped = scenes.LoadSceneAsync("MainMenu");
+  dropped->allowSceneActivation = false;
+  world.Step();
+  scenes.CancelLoad(dropped);
+  dropped->allowSceneActivation = true;  // too late: it is gone
+  world.Step();
+  world.Step();
+  EXPECT_TRUE(dropped->isDone());
+  EXPECT_TRUE(dropped->failed());
+  EXPECT_EQ(scenes.activeSceneName(), "Consent");
+  scenes.CancelLoad(dropped);  // twice, or after the end, is harmless
+  scenes.CancelLoad(nullptr);
+}
+
 TEST_F(SceneManagerTest, FailedBackgroundLoadReportsFailure) {
   auto op = scenes.LoadSceneAsync("Broken");
   world.Step();

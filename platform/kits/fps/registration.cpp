@@ -34,6 +34,7 @@ void RegisterFps(ComponentRegistry& registry) {
       .Field("hasScope", &Weapon::hasScope)
       .Field("scopeFov", &Weapon::scopeFov)
       .Field("pictureName", &Weapon::pictureName)
+      .Field("picture", &Weapon::picture)
       .Field("model", &Weapon::model);
 
   registry.Register<PlayerHealth>("PlayerHealth")

@@ -5,6 +5,7 @@
 
 #include "platform/core/ref.h"
 #include "platform/core/scene_object.h"
+#include "platform/ui/picture_ref.h"
 
 namespace lw {
 
@@ -22,6 +23,7 @@ struct Weapon {
   bool hasScope = false;
   float scopeFov = 15.0f;  // degrees, while scoped
   std::string pictureName;
+  PictureRef picture;      // shown by the heads-up display while this gun is in hand
   Ref<SceneObject> model;  // shown while this gun is in hand
 };
 

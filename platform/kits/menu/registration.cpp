@@ -2,7 +2,10 @@
 
 #include "platform/data/registry.h"
 #include "platform/kits/menu/easy_audio_utility.h"
+#include "platform/kits/menu/load_manager.h"
+#include "platform/kits/menu/load_slot_entry.h"
 #include "platform/kits/menu/loading_screen.h"
+#include "platform/kits/menu/save_screen.h"
 
 namespace lw {
 
@@ -23,6 +26,23 @@ void RegisterMenu(ComponentRegistry& registry) {
       .ReadOnly("targetScene", &LoadingScreen::targetScene)
       .ReadOnly("slotToRestore", &LoadingScreen::slotToRestore)
       .ReadOnly("progress", &LoadingScreen::progress);
+  registry.Register<SaveScreen>("SaveScreen")
+      .Field("selectedSlot", &SaveScreen::selectedSlot)
+      .Field("onSaveComplete", &SaveScreen::onSaveComplete)
+      .Op("SaveToSlot", &SaveScreen::SaveToSlot)
+      .Op("SelectSlot", &SaveScreen::SelectSlot)
+      .Op("ConfirmSave", &SaveScreen::ConfirmSave)
+      .Op("PlayClickSound", &SaveScreen::PlayClickSound);
+  registry.Register<LoadSlotEntry>("LoadSlotEntry")
+      .Field("slot", &LoadSlotEntry::slot)
+      .Field("txt_saveName", &LoadSlotEntry::txt_saveName)
+      .Field("txt_sceneName", &LoadSlotEntry::txt_sceneName)
+      .Field("txt_percentage", &LoadSlotEntry::txt_percentage)
+      .Field("emptySlotText", &LoadSlotEntry::emptySlotText)
+      .Field("sceneName", &LoadSlotEntry::sceneName)
+      .Op("Init", &LoadSlotEntry::Init)
+      .Op("LoadSlot", &LoadSlotEntry::LoadSlot);
+  registry.Register<LoadManager>("LoadManager").ReadOnly("loadedSlot", &LoadManager::loadedSlot);
 }
 
 }  // namespace lw

@@ -1,17 +1,57 @@
 #pragma once
 
-// The save screen of a mission: its slot entries save the mission into their slot, after which
-// the screen closes with "confirmUI_close" and its click sound. (Built with the save and load
-// flow; this header gives the parts the in-mission screens use.)
+// The save screen of a mission. Its slot entries save the mission into their slot: a button bound
+// to SaveToSlot with the slot number saves at once; a screen with a confirm step binds the slot
+// buttons to SelectSlot and the confirm button to ConfirmSave.
+//
+// Saving into slot N, in this order: "saveSlot" = N; the mission's own records (through
+// MenuGameLink::saveMissionState); the save-slot kit's slot N; then the slot's labels:
+// "slot_" + N = N, "slot_saveName_" + N = "Save Point " + N, "slot_savePercentage_" + N (the
+// mission's progress, MenuGameLink::missionPercent), "saveTriggerId_" + N = N and
+// "slot_sceneName_" + N = the active scene; last the heads-up counters
+// (MenuGameLink::saveMissionCounters). Then `onSaveComplete`, the animator state
+// "confirmUI_close" (when the object has an Animator) and the click sound.
+//
+// Main thread only.
 
+#include <string>
+#include <string_view>
+
+#include "foundation/designer_check.h"
 #include "platform/core/component.h"
+#include "platform/data/action_event.h"
 
 namespace lw {
 
 class SaveScreen : public Component {
  public:
+  static constexpr int kNoSlot = -1;
+  static constexpr std::string_view kCloseState = "confirmUI_close";
+
+  // Designer data: the slot a confirm step saves into until a slot button chooses another
+  // (kNoSlot: none chosen yet), and what runs once a save is written.
+  int selectedSlot = kNoSlot;
+  ActionEvent onSaveComplete;
+
+  // Slot numbers start at 1 (the save-slot kit refuses 0).
+  void SaveToSlot(int slot);
+  void SelectSlot(int slot);
+  // Saves into `selectedSlot`; with none chosen, nothing is saved.
+  void ConfirmSave();
+
   // The button click of the menus (the configuration's click, when sound is on).
   void PlayClickSound();
+
+  // The preference keys of a slot, shared with the load screen.
+  static std::string SlotKey(int slot);
+  static std::string SaveNameKey(int slot);
+  static std::string PercentageKey(int slot);
+  static std::string TriggerIdKey(int slot);
+  static std::string SceneNameKey(int slot);
+  static std::string SaveName(int slot);
+
+ private:
+  DesignerCheck check_;
 };
 
 }  // namespace lw

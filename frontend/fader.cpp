@@ -1,0 +1,41 @@
+#include "frontend/fader.h"
+
+#include <utility>
+
+#include "platform/anim/animator.h"
+#include "platform/core/scene_manager.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+
+namespace lw {
+
+void Fader::FadeIntoLevel(std::string sceneName) {
+  SceneManager& scenes = world().scenes();
+  // Read the scene while the screen darkens; it waits for `load` before it takes over. A fade
+  // that replaces an earlier one drops the earlier read.
+  scenes.CancelLoad(preload_);
+  preload_ = scenes.LoadSceneAsync(sceneName);
+  if (preload_) preload_->allowSceneActivation = false;
+  sceneToLoad = std::move(sceneName);
+  if (auto* animator = GetComponent<Animator>()) animator->Play("Fader In");
+  Invoke("load", kFadeSeconds);
+}
+
+void Fader::load() {
+  if (preload_ && !preload_->isDone() && preload_->sceneName() == sceneToLoad) {
+    preload_->allowSceneActivation = true;
+    return;
+  }
+  world().scenes().LoadScene(sceneToLoad);
+}
+
+// A fade that never reached `load` leaves no scene waiting in the background.
+void Fader::OnDestroy() {
+  if (preload_ && !preload_->allowSceneActivation) world().scenes().CancelLoad(preload_);
+}
+
+Fader* Fader::FindFirst(World& world) {
+  return world.FindFirst<Fader>();
+}
+
+}  // namespace lw

@@ -1,0 +1,288 @@
+#include "frontend/main_menu_controller.h"
+
+#include <utility>
+
+#include "ads/ads_manager.h"
+#include "enemies/difficulty_settings.h"
+#include "foundation/game_configuration.h"
+#include "frontend/fader.h"
+#include "platform/anim/animator.h"
+#include "platform/core/application.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/kits/menu/easy_audio_utility.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/ui/widgets.h"
+
+namespace lw {
+namespace {
+
+constexpr std::string_view kMusicKey = "gameMusic";
+constexpr std::string_view kSoundKey = "gameSound";
+constexpr std::string_view kQuickSaveKey = "quickSaveSlot";
+constexpr std::string_view kRateKey = "rate";
+constexpr std::string_view kAdsLeftKey = "ads_left_removeads";
+constexpr std::string_view kRemoveAdsKey = "RemoveAds";
+constexpr std::string_view kDifficultyKey = "playerselectedLevel";
+constexpr std::string_view kLoadedGameKey = "playloadedGame";
+constexpr std::string_view kSlotLoadedKey = "slotLoaded_";
+constexpr std::string_view kSceneToLoadKey = "sceneToLoad";
+constexpr std::string_view kLoadingScene = "LoadingScreen";
+constexpr std::string_view kClick = "Click";
+constexpr std::string_view kMenuMusic = "BG";
+
+using Config = GameConfiguration;
+
+}  // namespace
+
+void MainMenuController::Awake() {
+  world().clock().SetSpeed(1.0f);
+  EasyAudioUtility::EnsureExists(world());
+  Input& input = world().GetService<Input>();
+  input.SetCursorLocked(false);
+  input.SetCursorVisible(true);
+  if (check_.Require(difficulty, *this, "MainMenuController.difficulty",
+                     "the stored difficulty is not applied")) {
+    difficulty->setDifficulty(Config::GetIntegerGameKeyValue(kDifficultyKey));
+  }
+  if (btn_Music) btn_Music->onClick.AddListener([this] { OnMusic(); });
+  if (btn_Sound) btn_Sound->onClick.AddListener([this] { OnSound(); });
+}
+
+void MainMenuController::Start() {
+  anim = Ref<Animator>(transform().root()->gameObject().GetComponent<Animator>());
+  Config::SetIntegerGameKeyValue(kQuickSaveKey, quickSaveSlotID);
+  // About one visit in three asks for a rating, until the player has accepted once.
+  if (Config::GetIntegerGameKeyValue(kRateKey) == 0 && world().random().Range(0, 3) == 1) RateUs();
+}
+
+// --- sound and music -------------------------------------------------------------------------
+
+void MainMenuController::OnMusic() {
+  if (Config::GetIntegerGameKeyValue(kMusicKey) == 1) {
+    Config::SetIntegerGameKeyValue(kMusicKey, 0);
+    SetButtonLabel(btn_Music.get(), "OFF");
+    StopSound(kMenuMusic);
+  } else {
+    Config::SetIntegerGameKeyValue(kMusicKey, 1);
+    SetButtonLabel(btn_Music.get(), "ON");
+    PlaySound(kMenuMusic);
+  }
+}
+
+void MainMenuController::OnSound() {
+  if (Config::GetIntegerGameKeyValue(kSoundKey) == 1) {
+    Config::SetIntegerGameKeyValue(kSoundKey, 0);
+    SetButtonLabel(btn_Sound.get(), "OFF");
+  } else {
+    Config::SetIntegerGameKeyValue(kSoundKey, 1);
+    SetButtonLabel(btn_Sound.get(), "ON");
+  }
+}
+
+void MainMenuController::InitSoundAndMusic() {
+  SetButtonLabel(btn_Sound.get(), Config::GetIntegerGameKeyValue(kSoundKey) == 1 ? "ON" : "OFF");
+  if (Config::GetIntegerGameKeyValue(kMusicKey) == 1) {
+    PlaySound(kMenuMusic);
+    SetButtonLabel(btn_Music.get(), "ON");
+  } else {
+    SetButtonLabel(btn_Music.get(), "OFF");
+    StopSound(kMenuMusic);
+  }
+}
+
+// --- panels ----------------------------------------------------------------------------------
+
+void MainMenuController::openOptions() {
+  SwitchPanels({StartGameOptionsPanel.get(), ReconfigPanel.get()}, MainOptionsPanel.get(),
+               "buttonTweenAnims_on");
+}
+void MainMenuController::openStartGameOptions() {
+  SwitchPanels({MainOptionsPanel.get(), ReconfigPanel.get()}, StartGameOptionsPanel.get(),
+               "buttonTweenAnims_on");
+}
+void MainMenuController::openReconfig() {
+  SwitchPanels({MainOptionsPanel.get(), StartGameOptionsPanel.get()}, ReconfigPanel.get(),
+               "OptTweenAnim_off");
+}
+void MainMenuController::openOptions_Game() {
+  SwitchPanels({ControlsPanel.get(), GfxPanel.get(), LoadGamePanel.get()}, GamePanel.get(),
+               "OptTweenAnim_on");
+}
+void MainMenuController::openOptions_Controls() {
+  SwitchPanels({GamePanel.get(), GfxPanel.get(), LoadGamePanel.get()}, ControlsPanel.get(),
+               "OptTweenAnim_on");
+}
+void MainMenuController::openOptions_Gfx() {
+  SwitchPanels({GamePanel.get(), ControlsPanel.get(), LoadGamePanel.get()}, GfxPanel.get(),
+               "OptTweenAnim_on");
+}
+void MainMenuController::openContinue_Load() {
+  SwitchPanels({GamePanel.get(), ControlsPanel.get(), GfxPanel.get()}, LoadGamePanel.get(),
+               "OptTweenAnim_on");
+}
+void MainMenuController::back_options() {
+  SwitchPanels({}, nullptr, "buttonTweenAnims_off");
+}
+void MainMenuController::back_options_panels() {
+  SwitchPanels({}, nullptr, "OptTweenAnim_off");
+}
+
+void MainMenuController::SwitchPanels(std::initializer_list<SceneObject*> hidden,
+                                      SceneObject* shown, std::string_view state) {
+  if (shown) shown->SetActive(true);
+  for (SceneObject* panel : hidden) {
+    if (panel) panel->SetActive(false);
+  }
+  PlayMenuState(state);
+  PlaySound(kClick);
+}
+
+void MainMenuController::PlayMenuState(std::string_view state) {
+  if (check_.Require(anim, *this, "MainMenuController.anim (an Animator on the menu's root)",
+                     "panel transitions do not play")) {
+    anim->Play(std::string(state));
+  }
+}
+
+// --- the pop-up --------------------------------------------------------------------------
+
+void MainMenuController::ShowPopUp(std::string title, std::string details,
+                                   std::function<void()> toPerform) {
+  if (!check_.Require(AcceptButton && DenyButton, *this,
+                      "MainMenuController.AcceptButton/DenyButton", "the pop-up is not shown")) {
+    return;
+  }
+  if (tittle) tittle->text = std::move(title);
+  AcceptButton->gameObject().SetActive(true);
+  SetButtonLabel(DenyButton.get(), "NO");
+  if (detailText) detailText->text = std::move(details);
+  AcceptButton->onClick.AddListener([this, action = std::move(toPerform)] {
+    if (action) action();
+    DismisPopUp();
+    PlaySound(kClick);
+  });
+  DenyButton->onClick.AddListener([this] { DismisPopUp(); });
+  if (animPopup) animPopup->Play("ShowPopup");
+}
+
+void MainMenuController::ShowOneButtonPopUp(std::string title, std::string details,
+                                            std::string buttonText) {
+  if (!check_.Require(AcceptButton && DenyButton, *this,
+                      "MainMenuController.AcceptButton/DenyButton", "the pop-up is not shown")) {
+    return;
+  }
+  if (tittle) tittle->text = std::move(title);
+  AcceptButton->gameObject().SetActive(false);
+  SetButtonLabel(DenyButton.get(), buttonText);
+  if (detailText) detailText->text = std::move(details);
+  DenyButton->onClick.AddListener([this] { DismisPopUp(); });
+  if (animPopup) animPopup->Play("ShowPopup");
+}
+
+void MainMenuController::DismisPopUp() {
+  RemovePopUpListeners();
+  PlaySound(kClick);
+  if (animPopup) animPopup->Play("DismissPopUp");
+}
+
+void MainMenuController::RemovePopUpListeners() {
+  if (AcceptButton) AcceptButton->onClick.RemoveAllListeners();
+  if (DenyButton) DenyButton->onClick.RemoveAllListeners();
+}
+
+void MainMenuController::RateUs() {
+  ShowPopUp("Rate us", "We value your feedback, please rate your experience! Thank you!", [this] {
+    world().app().OpenURL("market://details?id=" + world().app().identifier());
+    Config::SetIntegerGameKeyValue(kRateKey, 1);
+  });
+}
+
+void MainMenuController::PrivacyPolicy() {
+  ShowPopUp("Privacy Policy", "Would you like to read our privacy policy?",
+            [this] { world().app().OpenURL(privacyPolicyUrl); });
+}
+
+void MainMenuController::MoreGames() {
+  ShowPopUp("More Games", "Would you like to try more games from our store?",
+            [this] { world().app().OpenURL(developerPageUrl); });
+}
+
+void MainMenuController::Quit() {
+  ShowPopUp("Exit", "Are you sure you want to quit?", [this] { world().app().Quit(); });
+}
+
+// --- removing adverts ------------------------------------------------------------------------
+
+namespace {
+int AdsLeft() {
+  const World* world = World::Current();
+  const PreferenceStore* store = world ? world->FindService<PreferenceStore>() : nullptr;
+  return store ? store->GetInt(kAdsLeftKey, MainMenuController::kRemoveAdsVideos)
+               : MainMenuController::kRemoveAdsVideos;
+}
+}  // namespace
+
+void MainMenuController::RemoveAds() {
+  const int left = AdsLeft();
+  if (left < 1) return;
+  ShowPopUp(
+      "Remove Ads",
+      "Would you like to watch " + std::to_string(left) + " more ads to remove ads completely?",
+      [this] {
+        if (!AdsManager::Instance) return;
+        Ref<MainMenuController> self(this);
+        AdsManager::Instance->ShowRewarded([self] {
+          if (self) self->OnSuccessWatchedAd();
+        });
+      });
+}
+
+void MainMenuController::OnSuccessWatchedAd() {
+  const int left = AdsLeft() - 1;
+  Config::SetIntegerGameKeyValue(kAdsLeftKey, left);
+  if (left == 0) Config::SetStringGameKeyValue(kRemoveAdsKey, "true");
+}
+
+// --- new game --------------------------------------------------------------------------------
+
+void MainMenuController::newGame() {
+  Config::SetIntegerGameKeyValue(kLoadedGameKey, 0);
+  // No level list on this menu: the designers' new-game scene goes to the loading screen.
+  Config::SetStringGameKeyValue(kSceneToLoadKey, newGameSceneName);
+  if (Fader* fader = Fader::FindFirst(world())) {
+    fader->FadeIntoLevel(std::string(kLoadingScene));
+  } else {
+    Log::Info("MainMenuController: no Fader in the scene; opening the loading screen directly");
+    world().scenes().LoadScene(kLoadingScene);
+  }
+  if (PreferenceStore* store = world().FindService<PreferenceStore>()) {
+    store->DeleteKey(kSlotLoadedKey);
+  }
+  if (AdsManager::Instance) AdsManager::Instance->ShowInterstitial();
+  PlaySound(kClick);
+}
+
+// --- helpers ---------------------------------------------------------------------------------
+
+void MainMenuController::playClickSound() {
+  PlaySound(kClick);
+}
+
+void MainMenuController::PlaySound(std::string_view name) {
+  if (EasyAudioUtility* sounds = EasyAudioUtility::Current()) sounds->Play(name);
+}
+
+void MainMenuController::StopSound(std::string_view name) {
+  if (EasyAudioUtility* sounds = EasyAudioUtility::Current()) sounds->Stop(name);
+}
+
+void MainMenuController::SetButtonLabel(Button* button, std::string_view label) {
+  if (!button) return;
+  if (auto* text = button->GetComponent<Text>()) text->text = std::string(label);
+}
+
+}  // namespace lw

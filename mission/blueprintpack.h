@@ -1,0 +1,34 @@
+#pragma once
+
+// A pickup that completes a numbered objective when the player walks into it. A loaded game in
+// which objective 2 is done starts without it.
+//
+// Main thread only.
+
+#include "foundation/designer_check.h"
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+
+namespace lw {
+
+class Collider;
+class MinimapMarker;
+
+class blueprintpack : public Component {
+ public:
+  // The pickups of the shipped missions all stand for objective 2, so the saved state of that
+  // objective decides whether they are still there, whatever `objectiveNum` says.
+  static constexpr int kSavedObjective = 2;
+
+  // Designer data.
+  Ref<MinimapMarker> map2;  // the pickup's map marker
+  int objectiveNum = 0;     // the objective number it completes
+
+  void Start() override;
+  void OnTriggerEnter(Collider& other) override;
+
+ private:
+  DesignerCheck check_;
+};
+
+}  // namespace lw
