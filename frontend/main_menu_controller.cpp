@@ -282,7 +282,7 @@ void MainMenuController::StopSound(std::string_view name) {
 
 void MainMenuController::SetButtonLabel(Button* button, std::string_view label) {
   if (!button) return;
-  if (auto* text = button->GetComponent<Text>()) text->text = std::string(label);
+  if (auto* text = button->GetComponentInChildren<Text>()) text->text = std::string(label);
 }
 
 }  // namespace lw
