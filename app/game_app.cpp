@@ -20,6 +20,12 @@
 namespace lw {
 namespace {
 
+// 1 = full screen; the graphics options write it, and F11 too.
+constexpr std::string_view kFullscreenKey = "toggleFullscreenDorvy";
+// The windowed size the graphics options chose; absent keeps the default.
+constexpr std::string_view kWidthKey = "screenWidth";
+constexpr std::string_view kHeightKey = "screenHeight";
+
 volatile std::sig_atomic_t gStopRequested = 0;
 void OnStopSignal(int) {
   gStopRequested = 1;
@@ -86,6 +92,7 @@ GameApp::~GameApp() {
   world_.RemoveService<UiRenderer>();
   window_.reset();
   world_.RemoveHook(commitHook_);
+  world_.RemoveHook(fullscreenHook_);
   prefs_->Save();
   Log::CloseFile();
 }
@@ -116,9 +123,20 @@ bool GameApp::Start() {
       world_.DontDestroyOnLoad(overlay);
     }
   }
+  fullscreenPref_ = prefs_->GetInt(kFullscreenKey);
+  fullscreen_ = fullscreenPref_ == 1;
+  // A hook rather than a step of Run, so every way of running frames (scenarios too) has it.
+  fullscreenHook_ = world_.AddHook(FramePhase::EndOfFrame, [this] { UpdateFullscreen(); });
   if (!options_.headless) {
     std::string error;
-    window_ = GameWindow::Open(WindowOptions{}, error);
+    WindowOptions windowOptions;
+    windowOptions.fullscreen = fullscreen_;
+    windowSizePref_ = {prefs_->GetInt(kWidthKey), prefs_->GetInt(kHeightKey)};
+    if (windowSizePref_.x >= 320 && windowSizePref_.y >= 200) {
+      windowOptions.width = windowSizePref_.x;
+      windowOptions.height = windowSizePref_.y;
+    }
+    window_ = GameWindow::Open(windowOptions, error);
     if (!window_) {
       Log::Error("No window: " + error + ". Run with --headless to play without one.");
       return false;
@@ -149,38 +167,77 @@ int GameApp::Run() {
   const bool sleepPaced = !timed && !window_;
   double elapsed = 0.0;
   auto last = std::chrono::steady_clock::now();
-  Input& input = world_.GetService<Input>();
   while (!world_.app().quitRequested() && !gStopRequested) {
     float dt = world_.clock().fixedFrameTime();
-    if (window_) {
-      if (!window_->PumpEvents(&input)) break;
-      if (!timed) {
-        auto now = std::chrono::steady_clock::now();
-        dt = std::chrono::duration<float>(now - last).count();
-        last = now;
-      }
+    if (window_ && !timed) {
+      auto now = std::chrono::steady_clock::now();
+      dt = std::chrono::duration<float>(now - last).count();
+      last = now;
     } else if (sleepPaced) {
       auto target = last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                std::chrono::duration<double>(dt));
       std::this_thread::sleep_until(target);
       last = target;
     }
-    world_.Step(dt);
-    if (window_ && input.GetKeyDown("F11")) window_->SetFullscreen(!window_->fullscreen());
+    if (!StepFrame(dt)) break;
     // While the clock is paused real time counts, so a timed run always ends.
     const GameClock& c = world_.clock();
     elapsed += c.speed() < 0.01f ? c.unscaledDeltaTime() : c.deltaTime();
     const bool lastFrame = timed && elapsed + 1e-9 >= *options_.seconds;
-    if (window_) {
-      window_->BeginFrame(glm::vec4(0.08f, 0.10f, 0.12f, 1.0f));
-      world_.GetService<Renderer>().Draw(world_, window_->drawableSize());
-      world_.GetService<UiRenderer>().Draw(world_, window_->drawableSize());
-      if (lastFrame && !options_.screenshot.empty()) window_->SaveScreenshot(options_.screenshot);
-      window_->EndFrame();
-    }
+    DrawFrame(lastFrame ? options_.screenshot : std::filesystem::path());
     if (lastFrame) break;
   }
   return 0;
+}
+
+bool GameApp::Frame(float dt, const std::filesystem::path& screenshot) {
+  if (!StepFrame(dt)) return false;
+  DrawFrame(screenshot);
+  return true;
+}
+
+bool GameApp::StepFrame(float dt) {
+  Input& input = world_.GetService<Input>();
+  if (window_ && !window_->PumpEvents(&input)) return false;
+  world_.Step(dt);
+  return true;
+}
+
+void GameApp::DrawFrame(const std::filesystem::path& screenshot) {
+  if (!window_) return;
+  window_->BeginFrame(glm::vec4(0.08f, 0.10f, 0.12f, 1.0f));
+  world_.GetService<Renderer>().Draw(world_, window_->drawableSize());
+  world_.GetService<UiRenderer>().Draw(world_, window_->drawableSize());
+  if (!screenshot.empty()) window_->SaveScreenshot(screenshot);
+  window_->EndFrame();
+}
+
+void GameApp::UpdateFullscreen() {
+  if (world_.GetService<Input>().GetKeyDown("F11")) {
+    SetFullscreen(!fullscreen_);
+    fullscreenPref_ = fullscreen_ ? 1 : 0;
+    prefs_->SetInt(kFullscreenKey, fullscreenPref_);
+    return;
+  }
+  const glm::ivec2 size{prefs_->GetInt(kWidthKey), prefs_->GetInt(kHeightKey)};
+  if (size != windowSizePref_) {
+    windowSizePref_ = size;
+    if (window_) window_->SetWindowedSize(size);
+  }
+  // Written by the graphics options, or by the configuration's first-run defaults.
+  const int stored = prefs_->GetInt(kFullscreenKey);
+  if (stored == fullscreenPref_) return;
+  fullscreenPref_ = stored;
+  SetFullscreen(stored == 1);
+}
+
+void GameApp::SetFullscreen(bool on) {
+  if (window_) {
+    window_->SetFullscreen(on);
+    // A switch the window refused (logged there) leaves it as it was.
+    on = window_->fullscreen();
+  }
+  fullscreen_ = on;
 }
 
 }  // namespace lw

@@ -45,6 +45,15 @@ class GameApp {
   bool Start();
   // Runs frames until the game quits or the asked-for time has passed. Returns the exit status.
   int Run();
+  // One frame as Run plays it: the window's events, the world's step (the full-screen switch runs
+  // at its end) and, with a window, drawing (and a screenshot of it when `screenshot` is set).
+  // False once the player closed the window.
+  bool Frame(float dt, const std::filesystem::path& screenshot = {});
+
+  // Full screen as the game has it: the preference "toggleFullscreenDorvy" is 1. Kept in
+  // headless runs too, so F11 writes the same preference with or without a window.
+  bool fullscreen() const { return fullscreen_; }
+  bool windowed() const { return window_ != nullptr; }
 
   World& world() { return world_; }
   PreferenceStore& prefs() { return *prefs_; }
@@ -53,7 +62,12 @@ class GameApp {
 
  private:
   bool LoadBuildList();
-  void RunFrame(float dt);
+  // The window's events and the world's step; false once the window was closed.
+  bool StepFrame(float dt);
+  void DrawFrame(const std::filesystem::path& screenshot);
+  // Follows the stored preference when something else wrote it; F11 flips it and writes it.
+  void UpdateFullscreen();
+  void SetFullscreen(bool on);
 
   LaunchOptions options_;
   const ComponentRegistry& registry_;
@@ -61,7 +75,11 @@ class GameApp {
   std::shared_ptr<ContentLoader> content_;
   std::shared_ptr<PreferenceStore> prefs_;
   World::HookId commitHook_ = 0;
+  World::HookId fullscreenHook_ = 0;
   std::unique_ptr<GameWindow> window_;
+  bool fullscreen_ = false;
+  int fullscreenPref_ = 0;           // the stored value last applied
+  glm::ivec2 windowSizePref_{0, 0};  // the stored windowed size last applied
 };
 
 }  // namespace lw

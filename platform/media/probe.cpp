@@ -120,6 +120,10 @@ std::vector<OggStream> ReadFirstPages(ByteSource& source, std::string& why) {
   return streams;
 }
 
+bool IsVorbisId(const std::vector<std::uint8_t>& h) {
+  return h.size() >= 30 && h[0] == 0x01 && Starts(std::span(h).subspan(1), "vorbis");
+}
+
 // The granule position of the stream's last page that has one, searching back from the end.
 std::optional<std::int64_t> LastGranule(ByteSource& source, std::uint32_t serial,
                                         std::string& why) {
@@ -251,7 +255,7 @@ std::optional<SoundInfo> ProbeOggAudio(ByteSource& source, std::string& why) {
   const std::vector<OggStream> streams = ReadFirstPages(source, why);
   for (const OggStream& stream : streams) {
     const auto& h = stream.header;
-    if (h.size() >= 30 && h[0] == 0x01 && Starts(std::span(h).subspan(1), "vorbis")) {
+    if (IsVorbisId(h)) {
       const std::uint32_t rate = Le32(&h[12]);
       if (Le32(&h[7]) != 0 || h[11] == 0 || rate == 0 || !(h[29] & 1)) {
         why = "broken Vorbis identification header";
@@ -292,6 +296,22 @@ std::optional<SoundInfo> ProbeSound(ByteSource& source, std::string& why) {
 
 // --- films --------------------------------------------------------------------------------------
 
+namespace {
+
+// Seconds of the film's first Vorbis stream; 0 when it has none or it cannot be told.
+double SoundTrackLength(ByteSource& source, const std::vector<OggStream>& streams) {
+  for (const OggStream& stream : streams) {
+    if (!IsVorbisId(stream.header)) continue;
+    const std::uint32_t rate = Le32(&stream.header[12]);
+    std::string ignored;
+    const auto granule = rate > 0 ? LastGranule(source, stream.serial, ignored) : std::nullopt;
+    return granule && *granule > 0 ? static_cast<double>(*granule) / rate : 0.0;
+  }
+  return 0.0;
+}
+
+}  // namespace
+
 std::optional<FilmInfo> ProbeTheora(ByteSource& source, std::string& why) {
   const std::vector<OggStream> streams = ReadFirstPages(source, why);
   for (const OggStream& stream : streams) {
@@ -323,6 +343,7 @@ std::optional<FilmInfo> ProbeTheora(ByteSource& source, std::string& why) {
     info.length = static_cast<double>(frames) * denominator / numerator;
     info.width = static_cast<int>(Be24(&h[14]));
     info.height = static_cast<int>(Be24(&h[17]));
+    info.soundLength = SoundTrackLength(source, streams);
     return info;
   }
   if (!streams.empty()) why = "no Theora stream";

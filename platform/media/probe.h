@@ -57,7 +57,8 @@ struct SoundInfo {
 };
 
 struct FilmInfo {
-  double length = 0.0;  // seconds
+  double length = 0.0;       // seconds of picture
+  double soundLength = 0.0;  // of the first Vorbis track, 0 without one
   double frameRate = 0.0;
   std::uint64_t frameCount = 0;
   int width = 0;  // the visible picture, in pixels
@@ -70,7 +71,8 @@ std::optional<SoundInfo> ProbeWav(ByteSource& source, std::string& why);
 std::optional<SoundInfo> ProbeOggAudio(ByteSource& source, std::string& why);
 // Either of the above, told apart by the first bytes.
 std::optional<SoundInfo> ProbeSound(ByteSource& source, std::string& why);
-// Ogg Theora: the last video page's granule position as a frame count over the frame rate.
+// Ogg Theora: the last video page's granule position as a frame count over the frame rate; the
+// first Vorbis stream beside it (the film's sound) by its last page's granule over its rate.
 std::optional<FilmInfo> ProbeTheora(ByteSource& source, std::string& why);
 
 // The CRC every Ogg page carries (polynomial 0x04c11db7, no reflection, zero start).

@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/media/probe.h"
+#include "platform/media/vorbis_track.h"
 
 namespace lw {
 
@@ -17,6 +22,36 @@ namespace {
 // SDL_mixer is one per process: a second output (a second world) stays silent rather than
 // share or close the first one's channels.
 bool gMixerHeld = false;
+
+bool Exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+}  // namespace
+
+// SDL tries PulseAudio, PipeWire and ALSA in turn, and on a machine with none of them ALSA's
+// library prints its own complaints on stderr before SDL gives up. True only when no sound
+// server and no sound card can be seen, so a machine that has either is always tried.
+bool SoundOutput::NoSoundDeviceInSight() {
+  for (const char* name : {"PULSE_SERVER", "PIPEWIRE_REMOTE", "JACK_DEFAULT_SERVER"}) {
+    if (const char* v = std::getenv(name); v && *v) return false;
+  }
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    const std::filesystem::path dir(runtime);
+    if (Exists(dir / "pulse" / "native") || Exists(dir / "pipewire-0")) return false;
+  }
+  if (Exists("/run/pulse/native") || Exists("/var/run/pulse/native") || Exists("/dev/dsp")) {
+    return false;
+  }
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec)) {
+    if (entry.path().filename().string().starts_with("pcm")) return false;
+  }
+  return true;
+}
+
+namespace {
 
 bool TryOpenMixer(std::string& why) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -31,7 +66,66 @@ bool TryOpenMixer(std::string& why) {
   return true;
 }
 
+// Converts interleaved 16-bit samples to the mixer's format in pieces, so the converter never
+// holds a whole track twice.
+bool Convert(const VorbisTrack& track, const MixerFormat& format, std::vector<std::uint8_t>& out,
+             std::string& why) {
+  SDL_AudioStream* stream =
+      SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(track.channels), track.sampleRate,
+                         format.format, static_cast<Uint8>(format.channels), format.frequency);
+  if (!stream) {
+    why = std::string("no converter to the mixer's format: ") + SDL_GetError();
+    return false;
+  }
+  const double ratio = static_cast<double>(format.frequency) / track.sampleRate;
+  out.reserve(static_cast<std::size_t>(static_cast<double>(track.frames()) * ratio + 1024) *
+              static_cast<std::size_t>(format.frameBytes()));
+  auto drain = [&] {
+    while (const int available = SDL_AudioStreamAvailable(stream)) {
+      const std::size_t at = out.size();
+      out.resize(at + static_cast<std::size_t>(available));
+      const int got = SDL_AudioStreamGet(stream, out.data() + at, available);
+      out.resize(at + static_cast<std::size_t>(std::max(got, 0)));
+      if (got <= 0) break;
+    }
+  };
+  constexpr std::size_t kPiece = 16384;  // samples
+  bool ok = true;
+  for (std::size_t at = 0; at < track.samples.size() && ok; at += kPiece) {
+    const std::size_t count = std::min(kPiece, track.samples.size() - at);
+    ok = SDL_AudioStreamPut(stream, track.samples.data() + at,
+                            static_cast<int>(count * sizeof(std::int16_t))) == 0;
+    drain();
+  }
+  if (ok) ok = SDL_AudioStreamFlush(stream) == 0;
+  drain();
+  if (!ok) why = std::string("converting to the mixer's format failed: ") + SDL_GetError();
+  SDL_FreeAudioStream(stream);
+  // Whole frames only, so every start lands on one.
+  out.resize(out.size() - out.size() % static_cast<std::size_t>(format.frameBytes()));
+  return ok;
+}
+
 }  // namespace
+
+int MixerFormat::frameBytes() const {
+  return std::max(1, static_cast<int>(SDL_AUDIO_BITSIZE(format)) / 8 * channels);
+}
+
+FilmSound DecodeFilmSound(const std::filesystem::path& file, const MixerFormat& format,
+                          const std::atomic<bool>* cancel) {
+  FilmSound result;
+  FileSource source(file);
+  if (!source.isOpen()) {
+    result.error = "cannot open the file";
+    return result;
+  }
+  auto track = DecodeVorbisTrack(source, result.error, cancel);
+  if (!track) return result;
+  result.problem = track->problem;
+  if (!Convert(*track, format, result.pcm, result.error)) result.pcm.clear();
+  return result;
+}
 
 SoundOutput::SoundOutput(World& world) : world_(world), audio_(world.GetService<AudioSystem>()) {
   // Asking for the AudioSystem first makes it arrive before this service, so it outlives us.
@@ -57,6 +151,14 @@ bool SoundOutput::OpenDevice() {
     return false;
   }
   std::string why;
+  // A driver asked for by name (SDL_AUDIODRIVER) is always tried.
+  const char* named = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+  if (!(named && *named) && NoSoundDeviceInSight()) {
+    Log::Warning(
+        "No sound device (no sound card or sound server found); sound plays into "
+        "SDL's dummy driver");
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  }
   if (!TryOpenMixer(why)) {
     const char* asked = SDL_GetHint(SDL_HINT_AUDIODRIVER);
     if (asked && std::string_view(asked) == "dummy") {
@@ -74,12 +176,23 @@ bool SoundOutput::OpenDevice() {
   Mix_Init(MIX_INIT_OGG);
   Mix_AllocateChannels(kChannelCount);
   gMixerHeld = true;
+  int frequency = 0;
+  Uint16 format = 0;
+  int channels = 0;
+  Mix_QuerySpec(&frequency, &format, &channels);
+  format_ = {frequency, format, channels};
   const char* driver = SDL_GetCurrentAudioDriver();
   driver_ = driver ? driver : "";
   return true;
 }
 
 void SoundOutput::CloseDevice() {
+  cancelDecoding_ = true;
+  for (auto& [file, track] : filmTracks_) {
+    if (track.pending.valid()) track.pending.wait();
+  }
+  for (FilmVoice& voice : filmVoices_) StopFilm(voice);
+  filmVoices_.clear();
   Mix_HaltChannel(-1);
   for (auto& [file, chunk] : chunks_) {
     if (chunk) Mix_FreeChunk(chunk);
@@ -94,6 +207,13 @@ void SoundOutput::CloseDevice() {
 int SoundOutput::channelOf(const AudioSource& source) const {
   for (const SourceVoice& voice : sources_) {
     if (voice.source.get() == &source) return voice.channel;
+  }
+  return -1;
+}
+
+int SoundOutput::channelOf(const VideoPlayer& player) const {
+  for (const FilmVoice& voice : filmVoices_) {
+    if (voice.player.get() == &player) return voice.channel;
   }
   return -1;
 }
@@ -170,6 +290,121 @@ void SoundOutput::Sync() {
     if (voice.channel >= 0) oneShots_.push_back(std::move(voice));
   }
   pendingOneShots_.clear();
+  SyncFilms(listenerPaused, master);
+}
+
+void SoundOutput::SyncFilms(bool listenerPaused, float master) {
+  std::vector<VideoPlayer*> playing;
+  if (auto* videos = world_.FindService<VideoSystem>()) playing = videos->playingPlayers();
+  // The track plays at its own rate, so a film shown faster or slower is silent.
+  const auto audible = [](const VideoPlayer& p) {
+    return p.clip && p.clip->soundLength() > 0.0 && !p.clip->file().empty() &&
+           std::abs(p.playbackSpeed - 1.0f) < 1e-3f;
+  };
+  std::erase_if(filmVoices_, [&](FilmVoice& voice) {
+    VideoPlayer* p = voice.player.get();
+    const bool keep = p && !listenerPaused && audible(*p) &&
+                      std::find(playing.begin(), playing.end(), p) != playing.end() &&
+                      p->clip->file().string() == voice.file;
+    if (!keep) StopFilm(voice);
+    return !keep;
+  });
+  if (listenerPaused) return;
+
+  const auto now = std::chrono::steady_clock::now();
+  const int volume = MixVolume(1.0f, master, false);
+  for (VideoPlayer* p : playing) {
+    if (!audible(*p)) continue;
+    FilmTrack* track = TrackFor(*p->clip);
+    if (!track || !track->ready || track->pcm.empty()) continue;
+    auto it = std::find_if(filmVoices_.begin(), filmVoices_.end(),
+                           [&](const FilmVoice& v) { return v.player.get() == p; });
+    if (it == filmVoices_.end()) {
+      it = filmVoices_.insert(filmVoices_.end(),
+                              FilmVoice{.player = p, .file = p->clip->file().string()});
+      it->lastTime = p->timeSeconds();
+    }
+    FilmVoice& voice = *it;
+    const double time = p->timeSeconds();
+    // Going back (a loop, Play after the end) starts the track again.
+    if (time + 1e-9 < voice.lastTime) voice.ranOut = false;
+    voice.lastTime = time;
+    if (voice.channel >= 0) {
+      const double heard =
+          voice.startTime + std::chrono::duration<double>(now - voice.startedAt).count();
+      if (std::abs(heard - time) <= kFilmResyncSeconds) {
+        Mix_Volume(voice.channel, volume);
+        continue;
+      }
+      StopFilm(voice);
+    }
+    if (!voice.ranOut) StartFilm(voice, *track, time, volume);
+  }
+}
+
+SoundOutput::FilmTrack* SoundOutput::TrackFor(const VideoClip& clip) {
+  if (clip.file().empty() || clip.soundLength() <= 0.0) return nullptr;
+  auto [it, added] = filmTracks_.try_emplace(clip.file().string());
+  FilmTrack& track = it->second;
+  FilmSound sound;
+  if (added) {
+    try {
+      track.pending =
+          std::async(std::launch::async, DecodeFilmSound, clip.file(), format_, &cancelDecoding_);
+    } catch (const std::exception& e) {
+      sound.error = std::string("no thread to decode it on: ") + e.what();
+    }
+  }
+  bool done = !sound.error.empty();
+  if (!done && !track.ready && track.pending.valid() &&
+      track.pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    done = true;
+    try {
+      sound = track.pending.get();
+    } catch (const std::exception& e) {  // out of memory for a long track
+      sound.error = e.what();
+    }
+  }
+  if (done) {
+    track.ready = true;
+    track.pcm = std::move(sound.pcm);
+    const std::string label = clip.path().empty() ? clip.file().string() : clip.path();
+    if (!sound.error.empty()) {
+      Log::Warning("Film sound \"" + label + "\" cannot be decoded (" + sound.error +
+                   "); the film plays silent");
+    } else if (!sound.problem.empty()) {
+      Log::Warning("Film sound \"" + label + "\": " + sound.problem + "; the rest is silent");
+    }
+  }
+  return &track;
+}
+
+void SoundOutput::StartFilm(FilmVoice& voice, FilmTrack& track, double time, int volume) {
+  const auto frameBytes = static_cast<std::size_t>(format_.frameBytes());
+  const auto frame = static_cast<std::size_t>(std::max(0.0, time) * format_.frequency);
+  const std::size_t offset = frame * frameBytes;
+  if (offset + frameBytes > track.pcm.size()) {
+    voice.ranOut = true;
+    return;
+  }
+  // The mixer reads the track in place; the chunk is only a header.
+  voice.chunk =
+      Mix_QuickLoad_RAW(track.pcm.data() + offset, static_cast<Uint32>(track.pcm.size() - offset));
+  if (!voice.chunk) return;
+  voice.channel = Start(voice.chunk, false, volume, false);
+  if (voice.channel < 0) {
+    Mix_FreeChunk(voice.chunk);
+    voice.chunk = nullptr;
+    return;
+  }
+  voice.startTime = time;
+  voice.startedAt = std::chrono::steady_clock::now();
+}
+
+void SoundOutput::StopFilm(FilmVoice& voice) {
+  Halt(voice.channel);
+  if (voice.chunk) Mix_FreeChunk(voice.chunk);
+  voice.chunk = nullptr;
 }
 
 void SoundOutput::ReleaseFinished() {
@@ -185,6 +420,11 @@ void SoundOutput::ReleaseFinished() {
     taken_[static_cast<std::size_t>(voice.channel)] = false;
     return true;
   });
+  for (FilmVoice& voice : filmVoices_) {
+    if (!finished(voice.channel)) continue;
+    StopFilm(voice);
+    voice.ranOut = true;
+  }
 }
 
 int SoundOutput::Start(Mix_Chunk* chunk, bool loop, int volume, bool paused) {

@@ -6,11 +6,17 @@
 //
 // Each frame, after sound has advanced, every source the model has playing (or paused) holds a
 // channel at volume x master volume (0 when muted); one-shots get a channel of their own and play
-// once. Without a sound device the mixer runs on SDL's "dummy" driver, which plays into nothing,
-// so the game behaves the same either way.
+// once. A playing film's Vorbis sound track sounds on a channel too, following the film's time.
+// Without a sound device the mixer runs on SDL's "dummy" driver, which plays into nothing, so the
+// game behaves the same either way.
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,10 +24,30 @@
 #include "platform/core/ref.h"
 #include "platform/core/world.h"
 #include "platform/media/audio.h"
+#include "platform/media/video.h"
 
 struct Mix_Chunk;
 
 namespace lw {
+
+// The mixer's own format, which decoded film sound is converted to.
+struct MixerFormat {
+  int frequency = 0;
+  std::uint16_t format = 0;  // SDL_AudioFormat
+  int channels = 0;
+
+  int frameBytes() const;
+};
+
+// A film's sound track decoded and converted for the mixer; what went wrong, if anything.
+struct FilmSound {
+  std::vector<std::uint8_t> pcm;
+  std::string error;    // nothing could be decoded
+  std::string problem;  // decoding stopped early; `pcm` holds what came before
+};
+// Decodes the first Vorbis stream of `file` into `format`. Runs on any thread; logs nothing.
+FilmSound DecodeFilmSound(const std::filesystem::path& file, const MixerFormat& format,
+                          const std::atomic<bool>* cancel = nullptr);
 
 // A service for windowed runs: world.GetService<SoundOutput>() once the window is open.
 class SoundOutput {
@@ -45,9 +71,20 @@ class SoundOutput {
   int channelOf(const AudioSource& source) const;
   // Channels held by one-shots still sounding, oldest first.
   std::vector<int> oneShotChannels() const;
+  // The channel a playing film's sound track is on; -1 while it is silent: paused, stopped, at
+  // a speed other than 1, without a track, past the track's end, or still being decoded.
+  int channelOf(const VideoPlayer& player) const;
+  const MixerFormat& mixerFormat() const { return format_; }
+
+  // Picture and sound may drift apart (a frame-time cap, a run on fixed frame times) by this
+  // much before the sound starts again at the picture's time.
+  static constexpr double kFilmResyncSeconds = 0.25;
 
   // 0..1 source volume times 0..1 master volume, as SDL_mixer's 0..128.
   static int MixVolume(float volume, float masterVolume, bool mute);
+  // No sound server and no sound card can be seen: the output opens SDL's dummy driver at once
+  // instead of letting ALSA complain on stderr about every card it cannot find.
+  static bool NoSoundDeviceInSight();
 
  private:
   struct SourceVoice {
@@ -66,8 +103,31 @@ class SoundOutput {
     bool paused = false;
   };
 
+  // Decoded once per file, on a worker thread; `pcm` is empty until `ready`, and stays empty
+  // for a track that cannot be decoded.
+  struct FilmTrack {
+    std::future<FilmSound> pending;
+    std::vector<std::uint8_t> pcm;
+    bool ready = false;
+  };
+  struct FilmVoice {
+    Ref<VideoPlayer> player;
+    std::string file{};
+    int channel = -1;
+    Mix_Chunk* chunk = nullptr;  // a view into the track from where it started
+    double startTime = 0.0;      // the film's time when the channel started
+    std::chrono::steady_clock::time_point startedAt{};
+    double lastTime = 0.0;  // the film's time last frame
+    bool ranOut = false;    // the channel played to the track's end
+  };
+
   bool OpenDevice();
   void CloseDevice();
+  void SyncFilms(bool listenerPaused, float master);
+  // Null for a clip without a file or a sound track.
+  FilmTrack* TrackFor(const VideoClip& clip);
+  void StartFilm(FilmVoice& voice, FilmTrack& track, double time, int volume);
+  void StopFilm(FilmVoice& voice);
   void OnStarted(AudioSource& source, const AudioClip& clip, float volume, bool oneShot);
   void Sync();
   void ReleaseFinished();
@@ -89,6 +149,10 @@ class SoundOutput {
   std::vector<OneShotVoice> pendingOneShots_;
   std::array<bool, kChannelCount> taken_{};
   std::unordered_map<std::string, Mix_Chunk*> chunks_;
+  MixerFormat format_;
+  std::vector<FilmVoice> filmVoices_;
+  std::unordered_map<std::string, FilmTrack> filmTracks_;
+  std::atomic<bool> cancelDecoding_{false};  // closing: workers stop early
   bool warnedFull_ = false;
 };
 

@@ -35,7 +35,9 @@ VideoClipPtr VideoClip::Load(const std::filesystem::path& file, std::string cont
   std::optional<FilmInfo> info;
   if (source.isOpen()) info = ProbeTheora(source, why);
   if (info) {
-    clip->length_ = info->length;
+    // A sound track that runs on past the last picture keeps the film going, on its last frame.
+    clip->length_ = std::max(info->length, info->soundLength);
+    clip->soundLength_ = info->soundLength;
     clip->frameRate_ = info->frameRate;
     clip->frameCount_ = info->frameCount;
     clip->width_ = info->width;

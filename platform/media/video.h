@@ -1,7 +1,8 @@
 #pragma once
 
-// Films: cut-scenes and screens showing video. Frames are not decoded yet; the player's state and
-// timing are real.
+// Films: cut-scenes and screens showing video. The player's state and timing are the model every
+// run shares; pictures (theora_decoder.h) and the sound track (sound_output.h) follow it only in
+// windowed runs.
 //
 // A video plays on unscaled time (times its playbackSpeed), in the Animation phase of the frame:
 // a cut-scene runs on while the game sits at its pause speed. Like sound, time counts from the
@@ -24,9 +25,9 @@ namespace lw {
 // An Ogg Theora film as the game knows it before decoding.
 class VideoClip {
  public:
-  // Reads the length from the Theora header and the last video page, else from the sidecar
-  // `<file>.json` {"length": seconds}; failing both it is 0 s and a warning is logged. Never
-  // fails. Shared by absolute path.
+  // Reads the length from the Theora header and the last pages of the picture and of its Vorbis
+  // sound track (the longer of the two), else from the sidecar `<file>.json` {"length": seconds};
+  // failing both it is 0 s and a warning is logged. Never fails. Shared by absolute path.
   static std::shared_ptr<const VideoClip> Load(const std::filesystem::path& file,
                                                std::string contentPath = {});
   static std::shared_ptr<const VideoClip> Make(std::string name, double lengthSeconds,
@@ -35,7 +36,10 @@ class VideoClip {
   const std::string& name() const { return name_; }
   const std::string& path() const { return path_; }
   const std::filesystem::path& file() const { return file_; }
+  // Seconds until the end-of-video event: the longer of picture and sound.
   double length() const { return length_; }
+  // Seconds of the Vorbis sound track; 0 for a silent film or one whose header cannot tell.
+  double soundLength() const { return soundLength_; }
   double frameRate() const { return frameRate_; }  // 0 when unknown
   std::uint64_t frameCount() const { return frameCount_; }
   int width() const { return width_; }  // 0 when unknown
@@ -46,6 +50,7 @@ class VideoClip {
   std::string path_;
   std::filesystem::path file_;
   double length_ = 0.0;
+  double soundLength_ = 0.0;
   double frameRate_ = 0.0;
   std::uint64_t frameCount_ = 0;
   int width_ = 0;

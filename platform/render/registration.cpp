@@ -5,6 +5,7 @@
 #include "platform/render/effects.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/video_image.h"
 
 namespace lw {
 
@@ -45,6 +46,10 @@ void RegisterRender(ComponentRegistry& registry) {
   registry.Register<BrightnessContrast>("BrightnessContrast")
       .Field("brightness", &BrightnessContrast::brightness)
       .Field("contrast", &BrightnessContrast::contrast);
+  registry.Register<VideoImage>("VideoImage")
+      .Field("color", &Graphic::color)
+      .Field("raycastTarget", &Graphic::raycastTarget)
+      .Field("videoPlayer", &VideoImage::videoPlayer);
 }
 
 }  // namespace lw

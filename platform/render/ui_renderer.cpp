@@ -281,6 +281,10 @@ void UiRenderer::FreeGl() {
     if (entry.texture) glDeleteTextures(1, &entry.texture);
   }
   sprites_.clear();
+  for (auto& [key, film] : films_) {
+    if (film.texture) glDeleteTextures(1, &film.texture);
+  }
+  films_.clear();
   for (auto& [atlas, tex] : atlasTextures_) glDeleteTextures(1, &tex);
   atlasTextures_.clear();
   for (GLuint tex : staleTextures_) glDeleteTextures(1, &tex);
@@ -458,6 +462,74 @@ void UiRenderer::DrawSlider(const Slider& slider, const std::vector<Scaling>& sc
           faded(kSliderHandle), scalings);
 }
 
+const VideoFrameSource* UiRenderer::filmSource(const VideoPlayer& player) const {
+  auto it = films_.find(&player);
+  return it != films_.end() && it->second.player.get() == &player ? it->second.source.get()
+                                                                  : nullptr;
+}
+
+const UiRenderer::FilmEntry& UiRenderer::Film(VideoPlayer& player) {
+  auto it = films_.find(&player);
+  if (it != films_.end() && it->second.player.get() != &player) {
+    if (it->second.texture) glDeleteTextures(1, &it->second.texture);
+    films_.erase(it);
+    it = films_.end();
+  }
+  if (it == films_.end()) {
+    FilmEntry entry;
+    entry.player = &player;
+    entry.source = std::make_unique<VideoFrameSource>(player);
+    it = films_.emplace(&player, std::move(entry)).first;
+  }
+  FilmEntry& film = it->second;
+  if (film.updatedAt == drawCount_) return film;  // a second screen of the same film
+  film.updatedAt = drawCount_;
+  VideoFrameSource& source = *film.source;
+  source.Update();
+  if (!source.hasFrame() || (film.texture && source.version() == film.uploaded)) return film;
+  const auto pixels = source.rgba();
+  if (film.texture && film.width == source.width() && film.height == source.height()) {
+    glBindTexture(GL_TEXTURE_2D, film.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, film.width, film.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    pixels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  } else {
+    if (film.texture) glDeleteTextures(1, &film.texture);
+    film.width = source.width();
+    film.height = source.height();
+    film.texture = MakeTexture(GL_RGBA8, GL_RGBA, film.width, film.height, pixels.data());
+  }
+  film.uploaded = source.version();
+  return film;
+}
+
+void UiRenderer::DropIdleFilms() {
+  std::erase_if(films_, [this](const auto& item) {
+    const FilmEntry& film = item.second;
+    if (film.player && drawCount_ - film.updatedAt < kFilmIdleDraws) return false;
+    if (film.texture) glDeleteTextures(1, &film.texture);
+    return true;
+  });
+}
+
+void UiRenderer::DrawVideoImage(const VideoImage& image, const std::vector<Scaling>& scalings) {
+  VideoPlayer* player = image.videoPlayer.get();
+  if (!player || !player->isActiveAndEnabled()) return;
+  const UiRect rect = image.ScreenRect();
+  const glm::vec4 color(image.color.r, image.color.g, image.color.b, image.EffectiveAlpha());
+  if (Empty(rect) || color.a <= 0.0f) return;
+  const FilmEntry& film = Film(*player);
+  if (!film.texture) return;
+  Use(film.texture, Mode::Rgba);
+  // Rows run top first; half a texel in, so the edges never wrap round.
+  const glm::vec2 half =
+      0.5f / glm::vec2(static_cast<float>(film.width), static_cast<float>(film.height));
+  uvBounds_ = glm::vec4(half, glm::vec2(1.0f) - half);
+  AddQuad(rect, {0.0f, 1.0f}, {1.0f, 0.0f}, color, scalings);
+  uvBounds_ = kWholeTexture;
+}
+
 void UiRenderer::Draw(World& world, glm::ivec2 drawableSize) {
   if (drawableSize.x <= 0 || drawableSize.y <= 0) return;
   const std::vector<Graphic*> graphics = world.GetService<UiSystem>().DrawOrder();
@@ -515,6 +587,7 @@ void UiRenderer::Draw(World& world, glm::ivec2 drawableSize) {
       return true;
     });
   }
+  DropIdleFilms();
 
   glViewport(0, 0, drawableSize.x, drawableSize.y);
   glEnable(GL_BLEND);
@@ -540,6 +613,8 @@ void UiRenderer::Draw(World& world, glm::ivec2 drawableSize) {
       DrawImage(*image, tint, ScalingsOf(image->gameObject()));
     } else if (const auto* text = dynamic_cast<const Text*>(item.graphic)) {
       DrawText(*text, ScalingsOf(text->gameObject()));
+    } else if (const auto* video = dynamic_cast<const VideoImage*>(item.graphic)) {
+      DrawVideoImage(*video, ScalingsOf(video->gameObject()));
     }
   }
   Flush();

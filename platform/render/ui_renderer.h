@@ -8,8 +8,11 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/core/ref.h"
 #include "platform/core/world.h"
+#include "platform/media/theora_decoder.h"
 #include "platform/render/font.h"
+#include "platform/render/video_image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/widgets.h"
 
@@ -17,9 +20,12 @@ namespace lw {
 
 class Picture;
 
-// Draws the shown canvases over whatever is in the framebuffer: images, texts and sliders, in the
-// UI's drawing order. A world service (`world.GetService<UiRenderer>()`); it touches OpenGL only
-// inside Draw, so headless runs can make it and never draw.
+// Draws the shown canvases over whatever is in the framebuffer: images, films, texts and sliders,
+// in the UI's drawing order. A world service (`world.GetService<UiRenderer>()`); it touches OpenGL
+// only inside Draw, so headless runs can make it and never draw.
+//
+// Films are decoded here, one decoder per VideoPlayer however many VideoImages show it, and only
+// while one of them is drawn: a film nobody sees costs nothing.
 class UiRenderer {
  public:
   // Loads the system font.
@@ -36,6 +42,10 @@ class UiRenderer {
   // Replaces the font; on failure logs an error and texts are skipped until a font loads.
   bool LoadFont(const std::filesystem::path& file);
   Font* font() const { return font_.get(); }
+  // The pictures decoded for `player`; null when no screen of it has been drawn lately.
+  const VideoFrameSource* filmSource(const VideoPlayer& player) const;
+  // Unseen this many draws, a film's decoder and texture are let go.
+  static constexpr std::uint64_t kFilmIdleDraws = 300;
 
   // A grown object (a highlighted button) scales what is drawn for it and its children about its
   // pivot; innermost first.
@@ -58,6 +68,15 @@ class UiRenderer {
     std::shared_ptr<const Picture> picture;
     std::uint32_t texture = 0;
   };
+  struct FilmEntry {
+    Ref<VideoPlayer> player;  // the key pointer may be reused once this is gone
+    std::unique_ptr<VideoFrameSource> source;
+    std::uint32_t texture = 0;
+    int width = 0;
+    int height = 0;
+    std::uint64_t uploaded = 0;   // the source's version in the texture
+    std::uint64_t updatedAt = 0;  // the draw that last decoded
+  };
 
   bool EnsureGl();
   void FreeGl();
@@ -70,6 +89,10 @@ class UiRenderer {
   void DrawImage(const Image& image, glm::vec4 tint, const std::vector<Scaling>& scalings);
   void DrawText(const Text& text, const std::vector<Scaling>& scalings);
   void DrawSlider(const Slider& slider, const std::vector<Scaling>& scalings);
+  void DrawVideoImage(const VideoImage& image, const std::vector<Scaling>& scalings);
+  // Decodes up to the player's time once per draw and uploads a new picture.
+  const FilmEntry& Film(VideoPlayer& player);
+  void DropIdleFilms();
   const SpriteEntry* Sprite(const PictureRef& ref);
   std::uint32_t AtlasTexture(const GlyphAtlas& atlas);
 
@@ -84,6 +107,7 @@ class UiRenderer {
   int screenUniform_ = -1;
   int modeUniform_ = -1;
   std::unordered_map<const void*, SpriteEntry> sprites_;
+  std::unordered_map<const VideoPlayer*, FilmEntry> films_;
   std::unordered_map<const GlyphAtlas*, std::uint32_t> atlasTextures_;
   std::vector<std::uint32_t> staleTextures_;  // of a replaced font, freed at the next Draw
   std::uint64_t drawCount_ = 0;

@@ -191,6 +191,12 @@ void GameWindow::SetFullscreen(bool fullscreen) {
   }
 }
 
+void GameWindow::SetWindowedSize(glm::ivec2 size) {
+  if (size.x < 320 || size.y < 200) return;  // too small to play in; keep what there is
+  SDL_SetWindowSize(impl_->window, size.x, size.y);
+  SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
 glm::ivec2 GameWindow::drawableSize() const {
   int w = 0;
   int h = 0;

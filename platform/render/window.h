@@ -36,6 +36,8 @@ class GameWindow {
   void EndFrame();
 
   void SetFullscreen(bool fullscreen);
+  // The size of the window when it is not full screen, in screen coordinates; kept in the centre.
+  void SetWindowedSize(glm::ivec2 size);
   bool fullscreen() const { return fullscreen_; }
   // Drawable size in pixels (differs from the window size on high-DPI screens).
   glm::ivec2 drawableSize() const;

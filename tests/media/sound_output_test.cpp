@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -18,6 +19,8 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/media/audio.h"
+#include "platform/media/video.h"
+#include "tests/media/film_encoder.h"
 
 namespace lw {
 namespace {
@@ -296,6 +299,169 @@ TEST_F(SoundOutputTest, TheModelRunsTheSameWithOrWithoutOutput) {
   }
 }
 
+// --- a film's sound track ---------------------------------------------------------------------
+
+class FilmSoundTest : public SoundOutputTest {
+ protected:
+  // Pictures run 1 s (ten frames at 10 a second); the sound as long as asked.
+  VideoPlayer* MakeFilm(const std::string& name, double soundSeconds, bool looping = false) {
+    test::FilmSpec spec;
+    spec.soundSeconds = soundSeconds;
+    const std::string path = "films/" + name + ".ogv";
+    SceneObject* host = world.CreateObject(name);
+    host->SetActive(false);
+    auto* player = host->AddComponent<VideoPlayer>();
+    player->clip = VideoClip::Load(dir.Write(path, test::EncodeFilm(spec).bytes), path);
+    player->isLooping = looping;
+    host->SetActive(true);
+    return player;
+  }
+  // Steps until the film sounds (its track decodes on a worker first), for at most 5 s.
+  int WaitForSound(const VideoPlayer& player) {
+    for (auto end = std::chrono::steady_clock::now() + 5s;
+         std::chrono::steady_clock::now() < end;) {
+      world.Step();
+      if (const int channel = output->channelOf(player); channel >= 0) return channel;
+      std::this_thread::sleep_for(2ms);
+    }
+    return -1;
+  }
+  // Where in the track a channel started, in seconds, from the bytes left to play.
+  double StartedAt(int channel, double trackSeconds) const {
+    const Mix_Chunk* chunk = Mix_GetChunk(channel);
+    if (!chunk) return -1.0;
+    const double perSecond = output->mixerFormat().frequency * output->mixerFormat().frameBytes();
+    return trackSeconds - chunk->alen / perSecond;
+  }
+  // One frame of game time and about as much real time, so the mixer keeps pace with the model.
+  void RealTimeFrame() {
+    world.Step();
+    std::this_thread::sleep_for(std::chrono::microseconds(16667));
+  }
+};
+
+TEST_F(FilmSoundTest, TheTrackFollowsThePicturesTimePauseAndStop) {
+  VideoPlayer* film = MakeFilm("intro", 2.0);
+  const int first = WaitForSound(*film);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(Mix_Playing(first), 1);
+  EXPECT_NEAR(StartedAt(first, 2.0), film->timeSeconds(), 0.01) << "starts at the picture's time";
+  audio().SetMasterVolume(0.5f);
+  world.Step();
+  EXPECT_EQ(Mix_Volume(first, -1), 64);
+  EXPECT_EQ(output->channelOf(*film), first);
+
+  film->Pause();
+  world.Step();
+  EXPECT_EQ(output->channelOf(*film), -1);
+  EXPECT_EQ(Mix_Playing(first), 0);
+  Frames(10);  // the picture stands still, and so does the sound
+
+  const double pausedAt = film->timeSeconds();
+  film->Play();
+  world.Step();
+  const int second = output->channelOf(*film);
+  ASSERT_GE(second, 0) << "decoded once: no wait the second time";
+  EXPECT_NEAR(film->timeSeconds(), pausedAt + 1.0 / 60.0, 1e-6);
+  EXPECT_NEAR(StartedAt(second, 2.0), film->timeSeconds(), 0.01);
+
+  film->Stop();
+  world.Step();
+  EXPECT_EQ(output->channelOf(*film), -1);
+  EXPECT_EQ(Mix_Playing(second), 0);
+}
+
+TEST_F(FilmSoundTest, ASoundThatDriftsFromThePictureStartsAgainWhereThePictureIs) {
+  VideoPlayer* film = MakeFilm("drift", 2.0);
+  ASSERT_GE(WaitForSound(*film), 0);
+  // A second of game time in far less real time: the mixer falls behind the picture.
+  Frames(60);
+  const int channel = output->channelOf(*film);
+  ASSERT_GE(channel, 0);
+  EXPECT_NEAR(StartedAt(channel, 2.0), film->timeSeconds(),
+              SoundOutput::kFilmResyncSeconds + 1.0 / 60.0);
+  EXPECT_GT(StartedAt(channel, 2.0), 0.75);
+}
+
+TEST_F(FilmSoundTest, AShortTrackEndsAndALoopingFilmStartsItAgain) {
+  VideoPlayer* film = MakeFilm("loop", 0.4, true);
+  ASSERT_GE(WaitForSound(*film), 0);
+  bool ranOut = false;
+  double last = film->timeSeconds();
+  while (film->timeSeconds() >= last) {  // until the pictures wrap
+    last = film->timeSeconds();
+    RealTimeFrame();
+    if (film->timeSeconds() > 0.7 && film->timeSeconds() >= last) {
+      ranOut = ranOut || output->channelOf(*film) < 0;
+      EXPECT_EQ(output->channelOf(*film), -1) << "silent past the track, at " << last;
+    }
+  }
+  EXPECT_TRUE(ranOut);
+  const int channel = output->channelOf(*film);
+  ASSERT_GE(channel, 0) << "the wrap starts the track again";
+  EXPECT_NEAR(StartedAt(channel, 0.4), film->timeSeconds(), 0.01);
+}
+
+TEST_F(FilmSoundTest, SilentWhileItCannotFollowThePicture) {
+  struct Case {
+    const char* name;
+    std::function<void(VideoPlayer&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"twice as fast", [](VideoPlayer& p) { p.playbackSpeed = 2.0f; }},
+      {"stopped", [](VideoPlayer& p) { p.Stop(); }},
+      {"switched off", [](VideoPlayer& p) { p.SetEnabled(false); }},
+      {"the listener paused", [this](VideoPlayer&) { audio().SetPaused(true); }},
+      {"destroyed", [this](VideoPlayer& p) { world.DestroyImmediate(&p.gameObject()); }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    audio().SetPaused(false);
+    VideoPlayer* film = MakeFilm("case" + std::to_string(n++), 3.0, true);
+    const int channel = WaitForSound(*film);
+    ASSERT_GE(channel, 0);
+    c.change(*film);
+    world.Step();
+    EXPECT_EQ(Mix_Playing(channel), 0);
+    if (std::string(c.name) != "destroyed") {
+      EXPECT_EQ(output->channelOf(*film), -1);
+    }
+  }
+  audio().SetPaused(false);
+}
+
+TEST_F(FilmSoundTest, SilentFilmsAndBrokenTracksNeverStopThePictures) {
+  LogCapture log;
+  VideoPlayer* silent = MakeFilm("silent", 0.0);
+  auto* made = world.CreateObject("Made")->AddComponent<VideoPlayer>();
+  made->clip = VideoClip::Make("made", 1.0, 10.0);
+  made->Play();
+
+  test::FilmSpec spec;
+  spec.soundSeconds = 2.0;
+  test::Film damaged = test::EncodeFilm(spec);
+  ASSERT_GT(damaged.soundPageStart.size(), 10u);
+  damaged.bytes[damaged.soundPageStart[8] + 40] ^= 0xFF;
+  SceneObject* host = world.CreateObject("Damaged");
+  host->SetActive(false);
+  auto* broken = host->AddComponent<VideoPlayer>();
+  broken->clip =
+      VideoClip::Load(dir.Write("films/damaged.ogv", damaged.bytes), "films/damaged.ogv");
+  host->SetActive(true);
+
+  ASSERT_GE(WaitForSound(*broken), 0) << "what decoded before the damage is heard";
+  Frames(5);
+  EXPECT_EQ(output->channelOf(*silent), -1);
+  EXPECT_EQ(output->channelOf(*made), -1);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                           "Film sound \"films/damaged.ogv\": part of the sound "
+                           "is missing after"));
+  EXPECT_TRUE(silent->isPlaying());
+  EXPECT_TRUE(broken->isPlaying());
+}
+
 // Without the world's output: a driver that cannot open falls back to the dummy one.
 TEST(SoundOutputDevice, FallsBackToTheDummyDriverWithAWarning) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -308,6 +474,25 @@ TEST(SoundOutputDevice, FallsBackToTheDummyDriverWithAWarning) {
     EXPECT_EQ(output.driver(), "dummy");
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "dummy driver"));
   }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+TEST(SoundOutputDevice, WithNoSoundDeviceInSightItGoesStraightToTheDummyDriver) {
+  if (!SoundOutput::NoSoundDeviceInSight()) GTEST_SKIP() << "this machine has sound";
+  unsetenv("SDL_AUDIODRIVER");
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  LogCapture log;
+  ::testing::internal::CaptureStderr();
+  {
+    World world;
+    SoundOutput& output = world.GetService<SoundOutput>();
+    EXPECT_TRUE(output.isOpen());
+    EXPECT_EQ(output.driver(), "dummy");
+  }
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(stderrText.find("ALSA"), std::string::npos) << stderrText;
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "no sound card or sound server"));
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 

@@ -9,166 +9,24 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <ogg/ogg.h>
-#include <theora/theoraenc.h>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "tests/media/film_encoder.h"
 #include "tests/media/media_fixtures.h"
 
 namespace lw {
 namespace {
 
 using test::Bytes;
+using test::Film;
+using test::FilmSpec;
+using test::kFrameColours;
+using test::Rgb;
 
-struct Rgb {
-  int r, g, b;
-};
-
-// One colour per frame, far enough apart that lossy coding cannot turn one into another.
-constexpr std::array<Rgb, 10> kFrameColours{{{200, 30, 30},
-                                             {30, 200, 30},
-                                             {30, 30, 200},
-                                             {200, 200, 30},
-                                             {30, 200, 200},
-                                             {200, 30, 200},
-                                             {240, 240, 240},
-                                             {20, 20, 20},
-                                             {120, 60, 0},
-                                             {0, 100, 160}}};
-
-struct FilmSpec {
-  int frameWidth = 32;
-  int frameHeight = 32;
-  int picX = 0;
-  int picY = 0;
-  int picWidth = 32;
-  int picHeight = 32;
-  th_pixel_fmt format = TH_PF_420;
-  int frames = 10;
-  int fps = 10;
-  // The colour at (x, y) of the full frame, top row first.
-  std::function<Rgb(int frame, int x, int y)> colour = [](int frame, int, int) {
-    return kFrameColours[static_cast<std::size_t>(frame) % kFrameColours.size()];
-  };
-  // Another stream (the film's sound) starts first and has a page among the film's.
-  bool otherStream = false;
-  // The packet of this frame is swapped for one a decoder refuses.
-  int brokenFrame = -1;
-};
-
-struct Film {
-  Bytes bytes;
-  std::size_t headerEnd = 0;                // just after the last header page
-  std::vector<std::size_t> framePageStart;  // one page per frame
-};
-
-void AppendPages(ogg_stream_state& stream, Bytes& out, bool flush) {
-  ogg_page page;
-  while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  }
-}
-
-std::uint8_t Studio(double v) {
-  return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
-}
-
-// Encodes with libtheora, one Ogg page per frame.
 Film Encode(const FilmSpec& spec) {
-  th_info info;
-  th_info_init(&info);
-  info.frame_width = static_cast<ogg_uint32_t>(spec.frameWidth);
-  info.frame_height = static_cast<ogg_uint32_t>(spec.frameHeight);
-  info.pic_x = static_cast<ogg_uint32_t>(spec.picX);
-  info.pic_y = static_cast<ogg_uint32_t>(spec.picY);
-  info.pic_width = static_cast<ogg_uint32_t>(spec.picWidth);
-  info.pic_height = static_cast<ogg_uint32_t>(spec.picHeight);
-  info.fps_numerator = static_cast<ogg_uint32_t>(spec.fps);
-  info.fps_denominator = 1;
-  info.aspect_numerator = 1;
-  info.aspect_denominator = 1;
-  info.colorspace = TH_CS_UNSPECIFIED;
-  info.pixel_fmt = spec.format;
-  info.quality = 63;
-  info.keyframe_granule_shift = 6;
-  th_enc_ctx* encoder = th_encode_alloc(&info);
-  EXPECT_NE(encoder, nullptr);
-  Film film;
-  if (!encoder) {
-    th_info_clear(&info);
-    return film;
-  }
-
-  const std::uint32_t otherSerial = 0x50;
-  if (spec.otherStream) {
-    film.bytes =
-        test::OggPage(otherSerial, 0, 0, test::kFirstPage, {test::VorbisIdHeader(44100, 2)});
-  }
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 0x7EE);
-  th_comment comment;
-  th_comment_init(&comment);
-  ogg_packet packet;
-  for (int n = 0; th_encode_flushheader(encoder, &comment, &packet) > 0; ++n) {
-    ogg_stream_packetin(&stream, &packet);
-    // The identification header goes alone on the stream's first page.
-    if (n == 0) AppendPages(stream, film.bytes, true);
-  }
-  AppendPages(stream, film.bytes, true);
-  film.headerEnd = film.bytes.size();
-
-  const int xShift = (spec.format & 1) ? 0 : 1;
-  const int yShift = (spec.format & 2) ? 0 : 1;
-  std::array<std::vector<unsigned char>, 3> planes;
-  th_ycbcr_buffer buffer;
-  for (int p = 0; p < 3; ++p) {
-    buffer[p].width = p == 0 ? spec.frameWidth : spec.frameWidth >> xShift;
-    buffer[p].height = p == 0 ? spec.frameHeight : spec.frameHeight >> yShift;
-    buffer[p].stride = buffer[p].width;
-    planes[static_cast<std::size_t>(p)].resize(
-        static_cast<std::size_t>(buffer[p].width * buffer[p].height));
-    buffer[p].data = planes[static_cast<std::size_t>(p)].data();
-  }
-  for (int frame = 0; frame < spec.frames; ++frame) {
-    for (int p = 0; p < 3; ++p) {
-      const int xs = p == 0 ? 0 : xShift;
-      const int ys = p == 0 ? 0 : yShift;
-      for (int y = 0; y < buffer[p].height; ++y) {
-        for (int x = 0; x < buffer[p].width; ++x) {
-          const Rgb c = spec.colour(frame, x << xs, y << ys);
-          // BT.601, studio range.
-          const double value = p == 0 ? 16.0 + (65.481 * c.r + 128.553 * c.g + 24.966 * c.b) / 255.0
-                               : p == 1
-                                   ? 128.0 + (-37.797 * c.r - 74.203 * c.g + 112.0 * c.b) / 255.0
-                                   : 128.0 + (112.0 * c.r - 93.786 * c.g - 18.214 * c.b) / 255.0;
-          buffer[p].data[y * buffer[p].stride + x] = Studio(value);
-        }
-      }
-    }
-    EXPECT_EQ(th_encode_ycbcr_in(encoder, buffer), 0);
-    const bool last = frame == spec.frames - 1;
-    while (th_encode_packetout(encoder, last ? 1 : 0, &packet) > 0) {
-      // A set top bit marks a header, which has no place among the frames.
-      std::array<unsigned char, 4> notVideo{0x80, 0, 0, 0};
-      if (frame == spec.brokenFrame) {
-        packet.packet = notVideo.data();
-        packet.bytes = static_cast<long>(notVideo.size());
-      }
-      film.framePageStart.push_back(film.bytes.size());
-      ogg_stream_packetin(&stream, &packet);
-      AppendPages(stream, film.bytes, true);
-    }
-    if (spec.otherStream && frame == 3) {
-      const Bytes sound = test::OggPage(otherSerial, 1, 0, 0, {Bytes(100, 0x42)});
-      film.bytes.insert(film.bytes.end(), sound.begin(), sound.end());
-    }
-  }
-  ogg_stream_clear(&stream);
-  th_comment_clear(&comment);
-  th_encode_free(encoder);
-  th_info_clear(&info);
+  Film film = test::EncodeFilm(spec);
+  EXPECT_FALSE(film.bytes.empty()) << "the encoders refused the film";
   return film;
 }
 
@@ -205,13 +63,18 @@ class TheoraDecoderTest : public ::testing::Test {
 };
 
 TEST_F(TheoraDecoderTest, DecodesTheFrameAtEachTimeForwardsBackwardsAndAfterRewind) {
-  for (bool otherStream : {false, true}) {
-    SCOPED_TRACE(otherStream ? "with a sound stream" : "film alone");
-    FilmSpec spec;
-    spec.otherStream = otherStream;
+  FilmSpec alone;
+  FilmSpec placeholderFirst;
+  placeholderFirst.otherStream = true;
+  FilmSpec withSound;  // pages of both streams interleaved, the sound running on past the end
+  withSound.soundSeconds = 1.5;
+  for (const FilmSpec* spec : {&alone, &placeholderFirst, &withSound}) {
+    SCOPED_TRACE(spec == &alone              ? "film alone"
+                 : spec == &placeholderFirst ? "another stream first"
+                                             : "with a sound track");
     TheoraDecoder decoder;
     LogCapture log;
-    ASSERT_TRUE(decoder.Open(WriteFilm(Encode(spec).bytes)));
+    ASSERT_TRUE(decoder.Open(WriteFilm(Encode(*spec).bytes)));
     EXPECT_EQ(decoder.width(), 32);
     EXPECT_EQ(decoder.height(), 32);
     EXPECT_DOUBLE_EQ(decoder.frameRate(), 10.0);

@@ -21,16 +21,21 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/data/registry.h"
 #include "platform/data/scene_loader.h"
 #include "platform/input/input.h"
+#include "platform/media/video.h"
+#include "platform/render/video_image.h"
 #include "platform/render/window.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/registration.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/widgets.h"
+#include "tests/media/film_encoder.h"
+#include "tests/media/media_fixtures.h"
 
 namespace lw {
 namespace {
@@ -450,6 +455,89 @@ TEST_F(UiDrawing, SpritesRadialFillAlphaAndOrder) {
       {"higher sorting order on top", 900, 200, {0, 255, 0, 255}},
   };
   for (const Probe& p : probes) ExpectColour(At(p.x, p.y), p.colour, 2, p.what);
+}
+
+TEST_F(UiDrawing, FilmsShowThePictureTheirPlayerIsAt) {
+  // Ten frames at 10 a second: the top half in the frame's colour, the bottom half light grey,
+  // so the picture has to come out the right way up.
+  test::FilmSpec spec;
+  spec.colour = [](int frame, int, int y) {
+    return y < 16 ? test::kFrameColours[static_cast<std::size_t>(frame)] : test::Rgb{240, 240, 240};
+  };
+  test::TempDir dir;
+  const auto file = dir.Write("films/test.ogv", test::EncodeFilm(spec).bytes);
+  auto player = [&](const std::string& name, bool on) {
+    SceneObject* o = world.CreateObject(name);
+    o->SetActive(false);
+    auto* p = o->AddComponent<VideoPlayer>();
+    p->clip = VideoClip::Load(file, "films/test.ogv");
+    o->SetActive(on);
+    return p;
+  };
+  auto screen = [&](const std::string& name, glm::vec2 centre, VideoPlayer* p, Color color) {
+    SceneObject* o = world.CreateObject(name, &canvas->transform());
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = glm::vec2(0.0f);
+    rt->anchoredPosition = centre;
+    rt->sizeDelta = {300, 300};
+    auto* image = o->AddComponent<VideoImage>();
+    image->videoPlayer = p;
+    image->color = color;
+    return image;
+  };
+  VideoPlayer* film = player("Film", true);
+  VideoPlayer* unseen = player("Unseen", true);
+  VideoPlayer* off = player("Off", false);
+  screen("Screen", {200, 360}, film, Color::White());
+  screen("Tinted", {550, 360}, film, {1, 0, 0, 1});  // a second screen of the same film
+  screen("Faded", {900, 360}, unseen, Color::White())
+      ->gameObject()
+      .AddComponent<CanvasGroup>()
+      ->alpha = 0.0f;
+  screen("OffScreen", {1200, 560}, off, Color::White());
+  LogCapture log;
+  screen("Unwired", {1200, 160}, nullptr, Color::White());
+  auto& renderer = world.GetService<UiRenderer>();
+
+  struct Probe {
+    const char* what;
+    int x, y;
+    test::Rgb colour;
+  };
+  auto check = [&](int frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    ASSERT_TRUE(renderer.filmSource(*film));
+    EXPECT_EQ(renderer.filmSource(*film)->decoder()->frameIndex(), frame);
+    const test::Rgb top = test::kFrameColours[static_cast<std::size_t>(frame)];
+    const std::vector<Probe> probes = {
+        {"top half", 200, 460, top},
+        {"bottom half", 200, 260, {240, 240, 240}},
+        {"tinted top half", 550, 460, {top.r, 0, 0}},
+        {"tinted bottom half", 550, 260, {240, 0, 0}},
+        {"a screen faded out", 900, 360, {0, 0, 0}},
+        {"the player is off", 1200, 560, {0, 0, 0}},
+        {"no player", 1200, 160, {0, 0, 0}},
+    };
+    for (const Probe& p : probes) {
+      ExpectColour(At(p.x, p.y), {p.colour.r, p.colour.g, p.colour.b, 255}, 24, p.what);
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(Frame("ui_film_start.png"));
+  check(0);
+  for (int i = 0; i < 26; ++i) world.Step();  // 27 frames of 1/60 s: 0.45 s in, frame 4
+  ASSERT_NO_FATAL_FAILURE(Frame("ui_film_frame4.png"));
+  check(4);
+  EXPECT_EQ(renderer.filmSource(*unseen), nullptr) << "a film nobody sees is not decoded";
+  EXPECT_EQ(renderer.filmSource(*off), nullptr);
+  EXPECT_EQ(log.CountContaining("VideoImage.videoPlayer is not set"), 1u);
+
+  // Switched off, the film leaves its screens blank; switched on again it starts over.
+  film->SetEnabled(false);
+  ASSERT_NO_FATAL_FAILURE(Frame("ui_film_off.png"));
+  ExpectColour(At(200, 460), {0, 0, 0, 255}, 2, "the player is switched off");
+  film->SetEnabled(true);
+  ASSERT_NO_FATAL_FAILURE(Frame("ui_film_again.png"));
+  check(0);
 }
 
 TEST_F(UiDrawing, ButtonTintsAndSlider) {

@@ -2,6 +2,7 @@
 
 #include "platform/data/registry.h"
 #include "platform/kits/menu/easy_audio_utility.h"
+#include "platform/kits/menu/graphics_options.h"
 #include "platform/kits/menu/load_manager.h"
 #include "platform/kits/menu/load_slot_entry.h"
 #include "platform/kits/menu/loading_screen.h"
@@ -42,6 +43,15 @@ void RegisterMenu(ComponentRegistry& registry) {
       .Field("sceneName", &LoadSlotEntry::sceneName)
       .Op("Init", &LoadSlotEntry::Init)
       .Op("LoadSlot", &LoadSlotEntry::LoadSlot);
+  registry.Register<GraphicsOptions>("GraphicsOptions")
+      .Field("resolutions", &GraphicsOptions::resolutions)
+      .Field("txt_fullscreen", &GraphicsOptions::txt_fullscreen)
+      .Field("txt_resolution", &GraphicsOptions::txt_resolution)
+      .ReadOnly("CurrentResolution", &GraphicsOptions::CurrentResolution)
+      .Op("ToggleFullscreen", &GraphicsOptions::ToggleFullscreen)
+      .Op("NextResolution", &GraphicsOptions::NextResolution)
+      .Op("PreviousResolution", &GraphicsOptions::PreviousResolution)
+      .Op("Refresh", &GraphicsOptions::Refresh);
   registry.Register<LoadManager>("LoadManager").ReadOnly("loadedSlot", &LoadManager::loadedSlot);
 }
 

@@ -1,0 +1,70 @@
+#include "platform/kits/menu/graphics_options.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/world.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/ui/widgets.h"
+
+namespace lw {
+namespace {
+
+class GraphicsOptionsTest : public ::testing::Test {
+ protected:
+  GraphicsOptionsTest() : store(PreferenceStore::OpenInMemory()) {
+    world.AddService(store);
+    world.scenes().SetBuildList({"Menu"});
+    world.scenes().LoadSceneNow("Menu");
+    SceneObject* panel = world.CreateObject("Graphics");
+    panel->SetActive(false);
+    options = panel->AddComponent<GraphicsOptions>();
+    options->txt_fullscreen = world.CreateObject("Full", &panel->transform())->AddComponent<Text>();
+    options->txt_resolution = world.CreateObject("Size", &panel->transform())->AddComponent<Text>();
+  }
+  void Show() { options->gameObject().SetActive(true); }
+
+  std::shared_ptr<PreferenceStore> store;
+  World world;
+  GraphicsOptions* options = nullptr;
+};
+
+TEST_F(GraphicsOptionsTest, LabelsFollowTheStoreWhenShown) {
+  store->SetInt("toggleFullscreenDorvy", 1);
+  store->SetInt("screenWidth", 1600);
+  store->SetInt("screenHeight", 900);
+  Show();
+  EXPECT_EQ(options->txt_fullscreen->text, "ON");
+  EXPECT_EQ(options->txt_resolution->text, "1600 x 900");
+  EXPECT_EQ(options->CurrentResolution(), 1);
+}
+
+TEST_F(GraphicsOptionsTest, FullScreenTogglesAndIsStoredAtOnce) {
+  Show();
+  options->ToggleFullscreen();
+  EXPECT_EQ(store->GetInt("toggleFullscreenDorvy"), 1);
+  EXPECT_EQ(options->txt_fullscreen->text, "ON");
+  options->ToggleFullscreen();
+  EXPECT_EQ(store->GetInt("toggleFullscreenDorvy"), 0);
+  EXPECT_EQ(options->txt_fullscreen->text, "OFF");
+}
+
+TEST_F(GraphicsOptionsTest, ResolutionsCycleBothWaysFromAnUnknownStoredSize) {
+  store->SetInt("screenWidth", 1024);  // none of the offered sizes: reads as the first
+  store->SetInt("screenHeight", 768);
+  Show();
+  EXPECT_EQ(options->txt_resolution->text, "1280 x 720");
+  options->PreviousResolution();  // wraps to the last
+  EXPECT_EQ(store->GetInt("screenWidth"), 1920);
+  EXPECT_EQ(store->GetInt("screenHeight"), 1080);
+  options->NextResolution();
+  options->NextResolution();
+  EXPECT_EQ(options->txt_resolution->text, "1600 x 900");
+  options->resolutions.clear();  // nothing offered: nothing changes
+  options->NextResolution();
+  EXPECT_EQ(store->GetInt("screenWidth"), 1600);
+}
+
+}  // namespace
+}  // namespace lw
