@@ -1,5 +1,6 @@
 #include "mission_ui/registration.h"
 
+#include "mission_ui/game_finish_stats.h"
 #include "mission_ui/status_bar.h"
 #include "mission_ui/ui_controller.h"
 #include "platform/data/registry.h"
@@ -89,6 +90,21 @@ void RegisterMissionUi(ComponentRegistry& registry) {
       .Op("goToMainMenu", &UIController::goToMainMenu)
       .Op("canOpen", &UIController::canOpen)
       .Op("sendCurrentSavePointData", &UIController::sendCurrentSavePointData);
+  registry.Register<GameFinishStats>("GameFinishStats")
+      .Field("Title", &GameFinishStats::Title)
+      .Field("SubTitle", &GameFinishStats::SubTitle)
+      .Field("Discription", &GameFinishStats::Discription)
+      .Field("reward_enenmyKilled", &GameFinishStats::reward_enenmyKilled)
+      .Field("reward_headShoot", &GameFinishStats::reward_headShoot)
+      .Field("reward_remainingHealth", &GameFinishStats::reward_remainingHealth)
+      .Field("Total", &GameFinishStats::Total)
+      .Field("NextGame", &GameFinishStats::NextGame)
+      .Field("nextGamePopup", &GameFinishStats::nextGamePopup)
+      .Field("nextEpisodeUrl", &GameFinishStats::nextEpisodeUrl)
+      .Op("Restart", &GameFinishStats::Restart)
+      .Op("MainMenu", &GameFinishStats::MainMenu)
+      .Op("ShowNextPopup", &GameFinishStats::ShowNextPopup)
+      .Op("onNextClicked", &GameFinishStats::onNextClicked);
 }
 
 }  // namespace lw
