@@ -10,6 +10,7 @@
 #include <theora/theoradec.h>
 
 #include "platform/core/log.h"
+#include "platform/media/ogg_pages.h"
 
 namespace lw {
 
@@ -17,7 +18,6 @@ namespace {
 
 // Reads are this big: well over one Ogg page (at most 65307 bytes), so a page never needs more
 // than two.
-constexpr std::size_t kReadChunk = 64 * 1024;
 // The encoder pads the picture by less than a macro block plus the 255 pixel offset limit.
 constexpr std::uint32_t kMaxFrameDimension = TheoraDecoder::kMaxDimension + 256 + 16;
 
@@ -104,35 +104,6 @@ bool TheoraDecoder::Start() {
   return ReadHeaders();
 }
 
-namespace {
-
-// Feeds the next chunk of the source to the page splitter; false when it has no more.
-bool Feed(ByteSource& source, ogg_sync_state& sync, std::uint64_t& offset) {
-  const std::uint64_t size = source.size();
-  if (offset >= size) return false;
-  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, size - offset));
-  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(count));
-  if (!buffer) return false;
-  if (!source.ReadAt(offset, std::span(reinterpret_cast<std::uint8_t*>(buffer), count))) {
-    return false;
-  }
-  ogg_sync_wrote(&sync, static_cast<long>(count));
-  offset += count;
-  return true;
-}
-
-// The next page whose CRC holds; bytes that are not one are skipped.
-bool NextRawPage(ByteSource& source, ogg_sync_state& sync, std::uint64_t& offset, ogg_page& page) {
-  while (true) {
-    const int got = ogg_sync_pageout(&sync, &page);
-    if (got == 1) return true;
-    // Negative: bytes skipped to find the next page, which may already be buffered.
-    if (got == 0 && !Feed(source, sync, offset)) return false;
-  }
-}
-
-}  // namespace
-
 bool TheoraDecoder::ReadHeaders() {
   State& s = *state_;
   const std::uint64_t size = source_->size();
@@ -150,7 +121,7 @@ bool TheoraDecoder::ReadHeaders() {
   int headers = 0;
   ogg_page page;
   while (headers < 3) {
-    if (!NextRawPage(*source_, s.sync, readOffset_, page)) {
+    if (!ogg::NextRawPage(*source_, s.sync, readOffset_, page)) {
       Fail(s.hasStream ? "the file ends inside the Theora headers" : "no Theora stream");
       return false;
     }
@@ -231,7 +202,7 @@ bool TheoraDecoder::ReadHeaders() {
 bool TheoraDecoder::NextPage() {
   State& s = *state_;
   ogg_page page;
-  while (NextRawPage(*source_, s.sync, readOffset_, page)) {
+  while (ogg::NextRawPage(*source_, s.sync, readOffset_, page)) {
     if (ogg_page_serialno(&page) != s.stream.serialno || ogg_page_bos(&page)) continue;
     if (ogg_stream_pagein(&s.stream, &page) != 0) continue;
     if (ogg_page_eos(&page)) eosSeen_ = true;

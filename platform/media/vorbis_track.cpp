@@ -8,11 +8,11 @@
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
+#include "platform/media/ogg_pages.h"
+
 namespace lw {
 
 namespace {
-
-constexpr std::size_t kReadChunk = 64 * 1024;
 
 struct State {
   State() {
@@ -41,29 +41,6 @@ struct State {
   vorbis_block block{};
   bool hasBlock = false;
 };
-
-bool Feed(ByteSource& source, ogg_sync_state& sync, std::uint64_t& offset) {
-  const std::uint64_t size = source.size();
-  if (offset >= size) return false;
-  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, size - offset));
-  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(count));
-  if (!buffer) return false;
-  if (!source.ReadAt(offset, std::span(reinterpret_cast<std::uint8_t*>(buffer), count))) {
-    return false;
-  }
-  ogg_sync_wrote(&sync, static_cast<long>(count));
-  offset += count;
-  return true;
-}
-
-// The next page whose CRC holds; libogg skips bytes that are not one.
-bool NextRawPage(ByteSource& source, ogg_sync_state& sync, std::uint64_t& offset, ogg_page& page) {
-  while (true) {
-    const int got = ogg_sync_pageout(&sync, &page);
-    if (got == 1) return true;
-    if (got == 0 && !Feed(source, sync, offset)) return false;
-  }
-}
 
 // How much of each channel goes left and right, in Vorbis's channel order; the low-frequency
 // channel is dropped. Scaled so a full-scale signal on every channel cannot clip.
@@ -134,7 +111,7 @@ std::optional<VorbisTrack> DecodeVorbisTrack(ByteSource& source, std::string& wh
   // Vorbis identification header is the sound; the rest (the picture) are skipped.
   int headers = 0;
   while (headers < 3) {
-    if (!NextRawPage(source, s.sync, offset, page)) {
+    if (!ogg::NextRawPage(source, s.sync, offset, page)) {
       why = s.hasStream ? "the file ends inside the Vorbis headers"
                         : (offset == 0 ? "the file is empty" : "no Vorbis stream");
       return std::nullopt;
@@ -224,7 +201,7 @@ std::optional<VorbisTrack> DecodeVorbisTrack(ByteSource& source, std::string& wh
     if (got == 0) {
       if (eos) break;
       bool more = false;
-      while (NextRawPage(source, s.sync, offset, page)) {
+      while (ogg::NextRawPage(source, s.sync, offset, page)) {
         if (ogg_page_serialno(&page) != s.stream.serialno || ogg_page_bos(&page)) continue;
         if (ogg_stream_pagein(&s.stream, &page) != 0) continue;
         eos = ogg_page_eos(&page) != 0;

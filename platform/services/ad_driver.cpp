@@ -453,15 +453,8 @@ bool AdDriver::Hide(AdNetwork network, std::string& error) {
     services_.levelPlay().HideBanner();
     return true;
   }
-  std::shared_ptr<BannerView> banner;
-  {
-    std::lock_guard lock(state_->mutex);
-    banner = state_->admobBanner;
-  }
-  if (!banner) {
-    error = "no AdMob banner was requested";
-    return false;
-  }
+  std::shared_ptr<BannerView> banner = AdMobBanner(error);
+  if (!banner) return false;
   banner->Hide();
   return true;
 }
@@ -471,17 +464,20 @@ bool AdDriver::Move(AdNetwork network, AdPosition position, std::string& error) 
     error = std::string(DisplayName(network)) + " banners cannot be moved once requested";
     return false;
   }
+  std::shared_ptr<BannerView> banner = AdMobBanner(error);
+  if (!banner) return false;
+  banner->SetPosition(position);
+  return true;
+}
+
+std::shared_ptr<BannerView> AdDriver::AdMobBanner(std::string& error) const {
   std::shared_ptr<BannerView> banner;
   {
     std::lock_guard lock(state_->mutex);
     banner = state_->admobBanner;
   }
-  if (!banner) {
-    error = "no AdMob banner was requested";
-    return false;
-  }
-  banner->SetPosition(position);
-  return true;
+  if (!banner) error = "no AdMob banner was requested";
+  return banner;
 }
 
 bool AdDriver::Destroy(AdNetwork network, AdFormat format, std::string& error) {

@@ -61,6 +61,8 @@ class AdDriver {
   void RequestAdMob(const AdOrder& order, const std::string& unit, std::string& error, bool& ok);
   void ListenToLevelPlay();
   void RequestUnity(AdFormat format, const std::string& unit);
+  // The AdMob banner requested last, or null with `error` saying so.
+  std::shared_ptr<BannerView> AdMobBanner(std::string& error) const;
 
   AdServices& services_;
   std::shared_ptr<State> state_;
