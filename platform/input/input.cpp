@@ -22,7 +22,7 @@ const std::unordered_set<std::string>& KnownKeys() {
   static const std::unordered_set<std::string> keys = [] {
     std::unordered_set<std::string> k = {"space",     "escape",      "return",  "tab",
                                          "leftshift", "leftcontrol", "uparrow", "downarrow",
-                                         "leftarrow", "rightarrow"};
+                                         "leftarrow", "rightarrow",  "mouse1",  "mouse2"};
     for (char c = 'a'; c <= 'z'; ++c) k.insert(std::string(1, c));
     for (char c = '0'; c <= '9'; ++c) k.insert(std::string(1, c));
     for (int f = 1; f <= 12; ++f) k.insert("f" + std::to_string(f));

@@ -14,7 +14,8 @@ namespace lw {
 class World;
 
 // Keys by name: letters "A".."Z", digits "0".."9", "Space", "Escape", "Return", "Tab",
-// "LeftShift", "LeftControl", "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "F1".."F12".
+// "LeftShift", "LeftControl", "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "F1".."F12",
+// and the mouse's right and middle buttons as "Mouse1" and "Mouse2" (the left one is the pointer).
 using KeyName = std::string;
 
 // The touch-input kit: what the player does with keyboard, mouse, touch and gamepad, read once

@@ -157,11 +157,19 @@ bool GameWindow::PumpEvents(Input* input) {
       case SDL_MOUSEBUTTONDOWN:
         if (input && e.button.button == SDL_BUTTON_LEFT) {
           input->InjectPointerDown(toScreen(e.button.x, e.button.y));
+        } else if (input && e.button.button == SDL_BUTTON_RIGHT) {
+          input->InjectKeyDown("Mouse1");
+        } else if (input && e.button.button == SDL_BUTTON_MIDDLE) {
+          input->InjectKeyDown("Mouse2");
         }
         break;
       case SDL_MOUSEBUTTONUP:
         if (input && e.button.button == SDL_BUTTON_LEFT) {
           input->InjectPointerUp(toScreen(e.button.x, e.button.y));
+        } else if (input && e.button.button == SDL_BUTTON_RIGHT) {
+          input->InjectKeyUp("Mouse1");
+        } else if (input && e.button.button == SDL_BUTTON_MIDDLE) {
+          input->InjectKeyUp("Mouse2");
         }
         break;
       default:

@@ -76,6 +76,7 @@ const KeyCase kKeyCases[] = {
      "R",
      {{{"tap"}, "DH-"}, {{"tap"}, "DHU"}, {{}, "--U"}, {{}, "---"}}},
     {"OtherKeysAreUntouched", "A", "B", {{{"down"}, "---"}, {{"up"}, "---"}}},
+    {"RightMouseButtonIsAKey", "Mouse1", "mouse1", {{{"down"}, "DH-"}, {{"up"}, "--U"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Input, KeyEdges, ::testing::ValuesIn(kKeyCases),

@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/kits/fps/enemy_damage.h"
+#include "platform/kits/fps/fps_sound.h"
 #include "platform/kits/fps/player_health.h"
 #include "platform/kits/fps/player_movement.h"
 #include "platform/nav/nav_mesh_agent.h"
@@ -170,6 +171,7 @@ void EnemyAI::Attack(PlayerHealth& player, float distance) {
     const float range = kind == EnemyKind::Sniper ? attackRange : shootingRange;
     const float falloff = range > 0.0f ? std::clamp(distance / range, 0.0f, 1.0f) : 1.0f;
     chance = accuracy * (1.0f - 0.5f * falloff);
+    PlayFpsSound(*this, nullptr, shotSound, check_, "EnemyAI's AudioSource");
   }
   if (world().random().value() < chance) {
     ++hitsOnPlayer;

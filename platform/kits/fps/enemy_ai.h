@@ -4,8 +4,10 @@
 
 #include <glm/glm.hpp>
 
+#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/media/audio.h"
 
 namespace lw {
 
@@ -24,6 +26,7 @@ enum class EnemyKind { Soldier, Dog, Sniper };
 // range with a clear line, snipers shoot from where they stand, dogs bite at biteRange.
 //
 // Soldiers take their hit points, ranges and damage from the difficulty keys on their first frame.
+// Each shot plays `shotSound` through the enemy's AudioSource (dogs bite silently).
 class EnemyAI : public Component {
  public:
   EnemyKind kind = EnemyKind::Soldier;
@@ -48,6 +51,7 @@ class EnemyAI : public Component {
   float walkSpeed = 1.5f;
   float runSpeed = 3.5f;
   float turnSpeed = 360.0f;  // degrees per second while aiming
+  AudioClipPtr shotSound;
 
   bool attacking = false;
   bool alerted = false;  // knows where the player is
@@ -89,6 +93,7 @@ class EnemyAI : public Component {
   bool hasGoal_ = false;
   double nextRepathAt_ = 0.0;
   double nextAttackAt_ = 0.0;
+  DesignerCheck check_;
 };
 
 }  // namespace lw

@@ -65,6 +65,13 @@ void Grenade::Explode() {
     if (const float f = share(*p); f > 0.0f) p->ApplyDamage(damage * f);
   }
   EnemyAI::HearNoise(world(), centre);
+  if (explosionSound) {
+    // Thrown grenades are made at run time, often bare: the sound needs a source to leave from.
+    // A one-shot outlives the object removed at the end of this frame.
+    auto* source = GetComponent<AudioSource>();
+    if (!source) source = gameObject().AddComponent<AudioSource>();
+    if (source->isActiveAndEnabled()) source->PlayOneShot(explosionSound);
+  }
   world().Destroy(&gameObject());
 }
 

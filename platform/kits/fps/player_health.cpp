@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/world.h"
+#include "platform/kits/fps/fps_sound.h"
 #include "platform/prefs/preference_store.h"
 
 namespace lw {
@@ -20,6 +21,7 @@ void PlayerHealth::Start() {
 void PlayerHealth::ApplyDamage(float amount) {
   if (invulnerable || isDead || !(amount > 0.0f)) return;
   hitPoints -= amount;
+  PlayFpsSound(*this, nullptr, hurtSound, check_, "PlayerHealth's AudioSource");
   if (hitPoints <= 0.0f) {
     hitPoints = 0.0f;
     isDead = true;

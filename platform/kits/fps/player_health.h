@@ -1,16 +1,20 @@
 #pragma once
 
+#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/data/action_event.h"
+#include "platform/media/audio.h"
 
 namespace lw {
 
-// The player's hit points. Dying (hit points at 0) raises onDeath once.
+// The player's hit points. Dying (hit points at 0) raises onDeath once. Each hit taken plays
+// `hurtSound` through the player's AudioSource.
 class PlayerHealth : public Component {
  public:
   float hitPoints = 100.0f;
   float maxHitPoints = 100.0f;
   bool invulnerable = false;
+  AudioClipPtr hurtSound;
   bool isDead = false;
   ActionEvent onDeath;
 
@@ -24,6 +28,9 @@ class PlayerHealth : public Component {
   void Start() override;
 
   static constexpr float kHealthBonus = 30.0f;
+
+ private:
+  DesignerCheck check_;
 };
 
 }  // namespace lw

@@ -7,12 +7,21 @@
 #include "platform/input/input.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/physics_world.h"
+#include "platform/ui/ui_system.h"
 
 namespace lw {
 
 namespace {
 float SignedAngle(float degrees) {
   return degrees > 180.0f ? degrees - 360.0f : degrees;
+}
+
+// The pointer went down on a button, stick or other control and is still held: its drag
+// belongs to that control, not to the view.
+bool PointerOnControl(const World& world, const Input& input) {
+  if (input.cursorLocked() || !input.GetPointer()) return false;
+  const auto* ui = world.FindService<UiSystem>();
+  return ui && ui->pressed() != nullptr;
 }
 }  // namespace
 
@@ -47,14 +56,19 @@ void PlayerMovement::Update() {
   const Input* input = world().FindService<Input>();
   auto held = [input](const char* key) { return input && input->GetKey(key); };
 
-  if (input) Look(input->GetAxis("Mouse X"), input->GetAxis("Mouse Y"));
+  if (input && !PointerOnControl(world(), *input)) {
+    const float scale = std::isfinite(lookScale) && lookScale >= 0.0f ? lookScale : 1.0f;
+    Look(input->GetAxis("Mouse X") * scale, input->GetAxis("Mouse Y") * scale);
+  }
+  const bool jump = jumpRequested_ || (input && input->GetKeyDown("Space"));
+  jumpRequested_ = false;  // a press in mid-air is not kept for the landing
 
   glm::vec2 move(0.0f);
   if (input) move = {input->GetAxis("Horizontal"), input->GetAxis("Vertical")};
   if (glm::length(move) > 1.0f) move = glm::normalize(move);
   const bool moving = glm::length(move) > 0.01f;
 
-  const bool wantCrouch = held("LeftControl") || held("C");
+  const bool wantCrouch = crouchToggled_ || held("LeftControl") || held("C");
   if (wantCrouch != isCrouching && (wantCrouch || RoomToStand())) SetCrouched(wantCrouch);
 
   if (stamina >= sprintRecoverAt) exhausted_ = false;
@@ -78,8 +92,7 @@ void PlayerMovement::Update() {
 
   if (controller_->isGrounded()) {
     if (verticalSpeed_ < 0.0f) verticalSpeed_ = -1.0f;  // keeps the capsule pressed to the ground
-    if (input && input->GetKeyDown("Space") && !isCrouching)
-      verticalSpeed_ = std::sqrt(2.0f * gravity * jumpHeight);
+    if (jump && !isCrouching) verticalSpeed_ = std::sqrt(2.0f * gravity * jumpHeight);
   }
   verticalSpeed_ -= gravity * dt;
   const CollisionFlags hit =

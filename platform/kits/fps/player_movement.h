@@ -12,7 +12,8 @@ class Transform;
 
 // Walks, sprints, crouches and jumps the player's CharacterController and turns the view:
 // yaw turns the body, pitch tilts the camera object. Reads the Input service when there is one;
-// without it the player only falls.
+// without it the player only falls. A drag that began on an on-screen control (a joystick, the
+// fire button) does not turn the view; touch buttons call Jump and ToggleCrouch.
 class PlayerMovement : public Component {
  public:
   float walkSpeed = 4.0f;
@@ -33,6 +34,13 @@ class PlayerMovement : public Component {
   bool isSprinting = false;
   bool isCrouching = false;
   bool isGrounded() const;
+  // Look speed factor, below 1 while a scope narrows the view (set by the weapon manager).
+  float lookScale = 1.0f;
+
+  // On-screen buttons: a jump on the next grounded frame; crouch on or off (the crouch keys
+  // still crouch while held).
+  void Jump() { jumpRequested_ = isActiveAndEnabled(); }
+  void ToggleCrouch() { crouchToggled_ = !crouchToggled_; }
 
   // The transform shots, pick-ups and grenades leave from.
   Transform& view() const;
@@ -51,6 +59,8 @@ class PlayerMovement : public Component {
   glm::vec3 cameraStandLocal_{0.0f};
   float verticalSpeed_ = 0.0f;
   bool exhausted_ = false;
+  bool jumpRequested_ = false;
+  bool crouchToggled_ = false;
 };
 
 // The view of a player-side component: `camera` when set, else the PlayerMovement view of the

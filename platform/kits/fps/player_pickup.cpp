@@ -3,6 +3,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/kits/fps/fps_game_link.h"
+#include "platform/kits/fps/fps_sound.h"
 #include "platform/kits/fps/pickup.h"
 #include "platform/kits/fps/player_movement.h"
 #include "platform/physics/colliders.h"
@@ -25,7 +26,8 @@ Pickup* PlayerPickup::PickupInSight() const {
 void PlayerPickup::PickUp() {
   if (Pickup* pickup = PickupInSight()) {
     SceneObject* player = transform().root() ? &transform().root()->gameObject() : &gameObject();
-    pickup->GiveTo(*player);
+    if (pickup->GiveTo(*player))
+      PlayFpsSound(*this, nullptr, pickUpSound, check_, "PlayerPickup's AudioSource");
   }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/kits/fps/enemy_ai.h"
 #include "platform/kits/fps/enemy_damage.h"
 #include "platform/kits/fps/grenade.h"
+#include "platform/kits/fps/joystick_pad.h"
 #include "platform/kits/fps/pickup.h"
 #include "platform/kits/fps/player_health.h"
 #include "platform/kits/fps/player_movement.h"
@@ -33,14 +34,20 @@ void RegisterFps(ComponentRegistry& registry) {
       .Field("pellets", &Weapon::pellets)
       .Field("hasScope", &Weapon::hasScope)
       .Field("scopeFov", &Weapon::scopeFov)
+      .Field("recoil", &Weapon::recoil)
       .Field("pictureName", &Weapon::pictureName)
       .Field("picture", &Weapon::picture)
-      .Field("model", &Weapon::model);
+      .Field("model", &Weapon::model)
+      .Field("muzzleFlash", &Weapon::muzzleFlash)
+      .Field("fireSound", &Weapon::fireSound)
+      .Field("reloadSound", &Weapon::reloadSound)
+      .Field("emptySound", &Weapon::emptySound);
 
   registry.Register<PlayerHealth>("PlayerHealth")
       .Field("hitPoints", &PlayerHealth::hitPoints)
       .Field("maxHitPoints", &PlayerHealth::maxHitPoints)
       .Field("invulnerable", &PlayerHealth::invulnerable)
+      .Field("hurtSound", &PlayerHealth::hurtSound)
       .Field("onDeath", &PlayerHealth::onDeath)
       .ReadOnly("isDead", &PlayerHealth::isDead)
       .Op("ApplyDamage", &PlayerHealth::ApplyDamage)
@@ -62,7 +69,10 @@ void RegisterFps(ComponentRegistry& registry) {
       .ReadOnly("stamina", &PlayerMovement::stamina)
       .ReadOnly("isSprinting", &PlayerMovement::isSprinting)
       .ReadOnly("isCrouching", &PlayerMovement::isCrouching)
-      .ReadOnly("isGrounded", &PlayerMovement::isGrounded);
+      .ReadOnly("isGrounded", &PlayerMovement::isGrounded)
+      .ReadOnly("lookScale", &PlayerMovement::lookScale)
+      .Op("Jump", &PlayerMovement::Jump)
+      .Op("ToggleCrouch", &PlayerMovement::ToggleCrouch);
 
   registry.Register<BulletTime>("BulletTime")
       .ReadOnly("isActive", &BulletTime::isActive)
@@ -75,10 +85,17 @@ void RegisterFps(ComponentRegistry& registry) {
       .Field("drawSeconds", &WeaponManager::drawSeconds)
       .Field("reloadSeconds", &WeaponManager::reloadSeconds)
       .Field("autoReload", &WeaponManager::autoReload)
+      .Field("startWeapon", &WeaponManager::startWeapon)
       .Field("grenades", &WeaponManager::grenades)
       .Field("currentGrenade", &WeaponManager::currentGrenade)
       .Field("grenadeTemplates", &WeaponManager::grenadeTemplates)
       .Field("grenadeThrowSpeed", &WeaponManager::grenadeThrowSpeed)
+      .Field("grenadeSound", &WeaponManager::grenadeSound)
+      .Field("scopeOverlay", &WeaponManager::scopeOverlay)
+      .Field("scopeSeconds", &WeaponManager::scopeSeconds)
+      .Field("recoilRecoverySeconds", &WeaponManager::recoilRecoverySeconds)
+      .Field("muzzleFlashSeconds", &WeaponManager::muzzleFlashSeconds)
+      .Field("audioSource", &WeaponManager::audioSource)
       .ReadOnly("currentWeaponNumber", &WeaponManager::currentWeaponNumber)
       .ReadOnly("bulletsLeft", &WeaponManager::bulletsLeft)
       .ReadOnly("bulletsPerMagazine", &WeaponManager::bulletsPerMagazine)
@@ -88,9 +105,19 @@ void RegisterFps(ComponentRegistry& registry) {
       .ReadOnly("isSwitching", &WeaponManager::isSwitching)
       .ReadOnly("isReloading", &WeaponManager::isReloading)
       .ReadOnly("shotsFired", &WeaponManager::shotsFired)
+      .ReadOnly("triggerHeld", &WeaponManager::triggerHeld)
+      .ReadOnly("isScoped", &WeaponManager::isScoped)
+      .ReadOnly("scopeAmount", &WeaponManager::scopeAmount)
+      .ReadOnly("recoilKick", &WeaponManager::recoilKick)
       .Op("SelectWeaponNumber", &WeaponManager::SelectWeaponNumber)
+      .Op("NextWeapon", &WeaponManager::NextWeapon)
       .Op("Fire", &WeaponManager::FireNow)
+      .Op("FireDown", &WeaponManager::FireDown)
+      .Op("FireUp", &WeaponManager::FireUp)
       .Op("Reload", &WeaponManager::Reload)
+      .Op("ToggleScope", &WeaponManager::ToggleScope)
+      .Op("ScopeDown", &WeaponManager::ScopeDown)
+      .Op("ScopeUp", &WeaponManager::ScopeUp)
       .Op("ThrowGrenade", &WeaponManager::ThrowGrenadeNow);
 
   registry.Register<Grenade>("Grenade")
@@ -99,6 +126,7 @@ void RegisterFps(ComponentRegistry& registry) {
       .Field("damage", &Grenade::damage)
       .Field("gravity", &Grenade::gravity)
       .Field("velocity", &Grenade::velocity)
+      .Field("explosionSound", &Grenade::explosionSound)
       .ReadOnly("exploded", &Grenade::exploded)
       .Op("Explode", &Grenade::Explode);
 
@@ -133,6 +161,7 @@ void RegisterFps(ComponentRegistry& registry) {
       .Field("walkSpeed", &EnemyAI::walkSpeed)
       .Field("runSpeed", &EnemyAI::runSpeed)
       .Field("turnSpeed", &EnemyAI::turnSpeed)
+      .Field("shotSound", &EnemyAI::shotSound)
       .ReadOnly("attacking", &EnemyAI::attacking)
       .ReadOnly("alerted", &EnemyAI::alerted)
       .ReadOnly("shotsFired", &EnemyAI::shotsFired)
@@ -148,8 +177,11 @@ void RegisterFps(ComponentRegistry& registry) {
   registry.Register<PlayerPickup>("PlayerPickup")
       .Field("reach", &PlayerPickup::reach)
       .Field("fpsCamera", &PlayerPickup::fpsCamera)
+      .Field("pickUpSound", &PlayerPickup::pickUpSound)
       .ReadOnly("buttonVisible", &PlayerPickup::buttonVisible)
       .Op("PickUp", &PlayerPickup::PickUp);
+
+  registry.Register<JoystickPad>("JoystickPad");
 }
 
 }  // namespace lw

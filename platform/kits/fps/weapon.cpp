@@ -4,7 +4,7 @@ namespace lw {
 
 namespace {
 Weapon Make(const char* name, int magazine, int spare, float rate, float spread, float damage,
-            float range, int pellets = 1, bool scope = false) {
+            float range, float recoil, int pellets = 1, bool scope = false) {
   Weapon w;
   w.name = name;
   w.bulletsPerMagazine = magazine;
@@ -16,6 +16,7 @@ Weapon Make(const char* name, int magazine, int spare, float rate, float spread,
   w.range = range;
   w.pellets = pellets;
   w.hasScope = scope;
+  w.recoil = recoil;
   w.pictureName = name;
   return w;
 }
@@ -23,13 +24,13 @@ Weapon Make(const char* name, int magazine, int spare, float rate, float spread,
 
 std::vector<Weapon> DefaultWeapons() {
   return {
-      Make("m1911", 7, 35, 3.0f, 1.0f, 25.0f, 50.0f),
-      Make("ak47", 30, 120, 10.0f, 2.5f, 30.0f, 80.0f),
-      Make("m4", 30, 120, 12.0f, 2.0f, 28.0f, 90.0f),
-      Make("mp5", 30, 150, 13.0f, 3.0f, 20.0f, 60.0f),
+      Make("m1911", 7, 35, 3.0f, 1.0f, 25.0f, 50.0f, 2.0f),
+      Make("ak47", 30, 120, 10.0f, 2.5f, 30.0f, 80.0f, 0.9f),
+      Make("m4", 30, 120, 12.0f, 2.0f, 28.0f, 90.0f, 0.7f),
+      Make("mp5", 30, 150, 13.0f, 3.0f, 20.0f, 60.0f, 0.5f),
       // Eight pellets that each hurt a little: deadly close, weak far.
-      Make("shotgun", 8, 32, 1.2f, 8.0f, 15.0f, 25.0f, 8),
-      Make("sniper", 5, 20, 0.8f, 0.0f, 150.0f, 300.0f, 1, true),
+      Make("shotgun", 8, 32, 1.2f, 8.0f, 15.0f, 25.0f, 5.0f, 8),
+      Make("sniper", 5, 20, 0.8f, 0.0f, 150.0f, 300.0f, 6.0f, 1, true),
   };
 }
 

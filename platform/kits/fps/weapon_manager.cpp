@@ -12,12 +12,30 @@
 #include "platform/kits/fps/enemy_ai.h"
 #include "platform/kits/fps/enemy_damage.h"
 #include "platform/kits/fps/fps_game_link.h"
+#include "platform/kits/fps/fps_sound.h"
 #include "platform/kits/fps/grenade.h"
 #include "platform/kits/fps/player_movement.h"
+#include "platform/physics/character_controller.h"
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/render/camera.h"
 
 namespace lw {
+
+namespace {
+// Recoil never tips the view past this far up, where pitch would wrap over the top.
+constexpr float kHighestKickPitch = 89.0f;
+// Recoil left below this many degrees snaps back.
+constexpr float kKickSettled = 0.01f;
+
+float SignedAngle(float degrees) {
+  return degrees > 180.0f ? degrees - 360.0f : degrees;
+}
+
+float SmoothStep(float t) {
+  return t * t * (3.0f - 2.0f * t);
+}
+}  // namespace
 
 Transform& WeaponManager::view() const {
   return FpsViewOf(*this, fpsCamera);
@@ -53,8 +71,26 @@ bool WeaponManager::hasScope() const {
 
 void WeaponManager::ShowModel(int number, bool shown) {
   if (number < 1 || number > static_cast<int>(weapons.size())) return;
-  if (SceneObject* model = weapons[static_cast<std::size_t>(number - 1)].model.get())
-    model->SetActive(shown);
+  const Weapon& weapon = weapons[static_cast<std::size_t>(number - 1)];
+  if (SceneObject* model = weapon.model.get()) model->SetActive(shown);
+  if (!shown && weapon.muzzleFlash && weapon.muzzleFlash == flash_) HideMuzzleFlash();
+}
+
+void WeaponManager::PlaySound(const AudioClipPtr& clip) {
+  PlayFpsSound(*this, audioSource, clip, check_, "WeaponManager.audioSource");
+}
+
+void WeaponManager::Start() {
+  // Nothing shows until a gun is drawn, whatever the scene left switched on.
+  for (const Weapon& w : weapons) {
+    if (SceneObject* flash = w.muzzleFlash.get()) flash->SetActive(false);
+  }
+  for (int n = 1; n <= static_cast<int>(weapons.size()); ++n) {
+    if (n != current_) ShowModel(n, false);
+  }
+  ShowModel(current_, !scopeUp_);
+  if (SceneObject* overlay = scopeOverlay.get(); overlay && !scopeUp_) overlay->SetActive(false);
+  if (startWeapon != 0 && current_ == 0) StartRoutine(SelectWeapon(startWeapon, true, true));
 }
 
 Routine WeaponManager::SelectWeapon(int number, bool skipHolster, bool skipDraw) {
@@ -62,6 +98,8 @@ Routine WeaponManager::SelectWeapon(int number, bool skipHolster, bool skipDraw)
     Log::Warning("WeaponManager: no weapon number " + std::to_string(number));
     co_return;
   }
+  requested_ = number;
+  scopeToggled_ = false;
   if (reloading_) {
     StopRoutine(reload_);
     reloading_ = false;
@@ -70,7 +108,7 @@ Routine WeaponManager::SelectWeapon(int number, bool skipHolster, bool skipDraw)
   if (current_ != 0 && !skipHolster) co_await Wait(holsterSeconds);
   ShowModel(current_, false);
   current_ = number;
-  ShowModel(current_, true);
+  ShowModel(current_, !scopeUp_);
   if (!skipDraw) co_await Wait(drawSeconds);
   // A later selection may have started meanwhile; the last one to finish leaves the gun ready.
   if (current_ == number) switching_ = false;
@@ -80,13 +118,25 @@ void WeaponManager::SelectWeaponNumber(int number) {
   StartRoutine(SelectWeapon(number, false, false));
 }
 
+void WeaponManager::NextWeapon() {
+  const int count = static_cast<int>(weapons.size());
+  if (count == 0) return;
+  const int from = requested_ >= 1 && requested_ <= count ? requested_ : current_;
+  SelectWeaponNumber(from % count + 1);
+}
+
 void WeaponManager::Reload() {
   Weapon* w = currentWeapon();
   if (!w || switching_ || reloading_) return;
   if (w->spareAmmo <= 0 || w->bulletsLeft >= w->bulletsPerMagazine) return;
+  const AudioClipPtr sound = w->reloadSound;
   reloading_ = true;
   reload_ = StartRoutine(RunReload(current_));
-  if (!reload_) reloading_ = false;
+  if (!reload_) {
+    reloading_ = false;
+    return;
+  }
+  PlaySound(sound);
 }
 
 Routine WeaponManager::RunReload(int number) {
@@ -105,22 +155,36 @@ bool WeaponManager::Fire() {
   const double now = world().clock().time();
   // A hair of slack so that fixed frames land on the rate instead of one frame late.
   if (now + 1e-6 < nextShotAt_) return false;
+  const double gap = w->fireRate > 0.0f ? 1.0 / w->fireRate : 0.0;
   if (w->bulletsLeft <= 0) {
+    // One dry click per pull, not one a frame while the trigger is held.
+    nextShotAt_ = now + std::max(gap, kDryClickSeconds);
+    PlaySound(w->emptySound);
     if (autoReload) Reload();
     return false;
   }
   --w->bulletsLeft;
   ++shotsFired_;
-  nextShotAt_ = now + (w->fireRate > 0.0f ? 1.0 / w->fireRate : 0.0);
+  nextShotAt_ = now + gap;
 
   const Transform& eye = view();
   const glm::vec3 origin = eye.position();
   const glm::vec3 forward = eye.forward();
   const Weapon weapon = *w;  // a hook may change the list
+  PlaySound(weapon.fireSound);
+  ShowMuzzleFlash(weapon);
   for (int i = 0; i < std::max(1, weapon.pellets); ++i)
     Shoot(origin, Scatter(forward, weapon.spread), weapon);
+  // After the rays: the kick moves the next shot, not this one.
+  Kick(weapon.recoil);
   EnemyAI::HearNoise(world(), origin);
   return true;
+}
+
+void WeaponManager::FireDown() {
+  // A press while switched off is not kept for later.
+  triggerHeld_ = isActiveAndEnabled();
+  Fire();
 }
 
 glm::vec3 WeaponManager::Scatter(const glm::vec3& forward, float spreadDegrees) {
@@ -177,22 +241,186 @@ bool WeaponManager::ThrowGrenade() {
   auto* grenade = thrown->GetComponent<Grenade>();
   if (!grenade) grenade = thrown->AddComponent<Grenade>();
   grenade->velocity = eye.forward() * grenadeThrowSpeed + glm::vec3(0.0f, 2.0f, 0.0f);
+  if (!grenade->explosionSound) grenade->explosionSound = grenadeSound;
   --grenades;
   return true;
 }
 
-void WeaponManager::Update() {
-  if (const Input* input = world().FindService<Input>()) {
-    for (int n = 1; n <= static_cast<int>(weapons.size()) && n <= 9; ++n) {
-      if (input->GetKeyDown(std::to_string(n))) SelectWeaponNumber(n);
+// ---------------------------------------------------------------------------------------------
+// Scope
+
+void WeaponManager::ToggleScope() {
+  const Weapon* w = currentWeapon();
+  if (!w || !w->hasScope || switching_ || reloading_) return;
+  scopeToggled_ = !scopeToggled_;
+}
+
+Camera* WeaponManager::ScopeCamera() {
+  if (Camera* camera = scopeCamera_.get()) return camera;
+  Camera* found = view().gameObject().GetComponent<Camera>();
+  if (!found || !found->isActiveAndEnabled()) found = FindMainCamera(world());
+  scopeCamera_ = found;
+  return found;
+}
+
+void WeaponManager::UpdateScope(bool keyHeld) {
+  const Weapon* w = currentWeapon();
+  const bool usable = w && w->hasScope && !switching_ && !reloading_;
+  if (!usable) scopeToggled_ = false;
+  const bool wanted = usable && (scopeToggled_ || scopeHeld_ || keyHeld);
+  if (!wanted) SetScopeUp(false);
+  const float target = wanted ? 1.0f : 0.0f;
+  if (scopeAmount_ != target) {
+    if (scopeAmount_ <= 0.0f) {
+      // The camera's own view is whatever it is when zooming starts.
+      scopeCamera_.reset();
+      Camera* camera = ScopeCamera();
+      check_.Require(camera != nullptr, *this, "WeaponManager.fpsCamera (a Camera to zoom)",
+                     "the scope does not zoom");
+      if (camera) baseFov_ = camera->fieldOfView;
+      scopeMovement_ = gameObject().GetComponentInParent<PlayerMovement>();
     }
-    if (input->GetKeyDown("R")) Reload();
-    if (input->GetKeyDown("G")) ThrowGrenade();
-    if (input->cursorLocked() && input->GetPointer()) Fire();
+    if (wanted) zoomFov_ = std::clamp(w->scopeFov, 1.0f, 179.0f);
+    const float dt = world().clock().unscaledDeltaTime();
+    const float step = scopeSeconds > 0.0f ? dt / scopeSeconds : 1.0f;
+    scopeAmount_ = target > scopeAmount_ ? std::min(target, scopeAmount_ + step)
+                                         : std::max(target, scopeAmount_ - step);
+    ApplyZoom();
   }
+  if (wanted && scopeAmount_ >= 1.0f) SetScopeUp(true);
+}
+
+void WeaponManager::ApplyZoom() {
+  const float fov = baseFov_ + (zoomFov_ - baseFov_) * SmoothStep(scopeAmount_);
+  if (Camera* camera = scopeCamera_.get()) camera->fieldOfView = fov;
+  if (PlayerMovement* movement = scopeMovement_.get()) {
+    // Look turns by the same share of the screen whatever the zoom.
+    const float base = std::tan(glm::radians(baseFov_) * 0.5f);
+    const float now = std::tan(glm::radians(fov) * 0.5f);
+    movement->lookScale = base > 1e-4f && now > 0.0f ? now / base : 1.0f;
+    if (scopeAmount_ <= 0.0f) movement->lookScale = 1.0f;
+  }
+  if (scopeAmount_ <= 0.0f) {
+    scopeCamera_.reset();
+    scopeMovement_.reset();
+  }
+}
+
+void WeaponManager::SetScopeUp(bool up) {
+  if (scopeUp_ == up) return;
+  scopeUp_ = up;
+  ShowModel(current_, !up);
+  if (SceneObject* overlay = scopeOverlay.get()) overlay->SetActive(up);
+}
+
+void WeaponManager::LowerScopeNow() {
+  scopeHeld_ = false;
+  scopeToggled_ = false;
+  SetScopeUp(false);
+  if (scopeAmount_ > 0.0f) {
+    scopeAmount_ = 0.0f;
+    ApplyZoom();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recoil and muzzle flash
+
+void WeaponManager::Kick(float degrees) {
+  if (!(degrees > 0.0f)) return;
+  Transform& eye = view();
+  SceneObject& object = eye.gameObject();
+  // Without a camera of its own the view is the body, which only turns about the vertical.
+  if (object.GetComponent<PlayerMovement>() || object.GetComponent<CharacterController>()) return;
+  if (kickedView_ && kickedView_.get() != &object) RecoverRecoil(-1.0f);
+  const float pitch = SignedAngle(eye.localEulerAngles().x);  // up is negative
+  const float applied = std::min(degrees, std::max(0.0f, pitch + kHighestKickPitch));
+  if (applied <= 0.0f) return;
+  eye.Rotate({-applied, 0.0f, 0.0f}, true);
+  kick_ += applied;
+  kickedView_ = &object;
+}
+
+// A negative `dt` puts the whole kick back at once.
+void WeaponManager::RecoverRecoil(float dt) {
+  SceneObject* object = kickedView_.get();
+  if (!object || kick_ <= 0.0f) {
+    kick_ = 0.0f;
+    kickedView_.reset();
+    return;
+  }
+  float left = dt >= 0.0f && recoilRecoverySeconds > 0.0f
+                   ? kick_ * std::exp(-dt / recoilRecoverySeconds)
+                   : 0.0f;
+  if (left < kKickSettled) left = 0.0f;
+  // Only what the kick added is taken back, so the player's own aiming meanwhile stays.
+  object->transform().Rotate({kick_ - left, 0.0f, 0.0f}, true);
+  kick_ = left;
+  if (kick_ <= 0.0f) kickedView_.reset();
+}
+
+void WeaponManager::ShowMuzzleFlash(const Weapon& weapon) {
+  SceneObject* flash = weapon.muzzleFlash.get();
+  if (!flash) return;
+  if (flash_ && flash_.get() != flash) flash_->SetActive(false);
+  flash->SetActive(true);
+  flash_ = flash;
+  flashUntil_ = world().clock().time() + muzzleFlashSeconds;
+}
+
+void WeaponManager::HideMuzzleFlash() {
+  if (SceneObject* flash = flash_.get()) flash->SetActive(false);
+  flash_.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void WeaponManager::ReadInput(const Input& input) {
+  for (int n = 1; n <= static_cast<int>(weapons.size()) && n <= 9; ++n) {
+    if (input.GetKeyDown(std::to_string(n))) SelectWeaponNumber(n);
+  }
+  if (input.GetKeyDown("R")) Reload();
+  if (input.GetKeyDown("G")) ThrowGrenade();
+  const bool locked = input.cursorLocked();
+  if (input.GetPointerDown()) pointerArmed_ = locked && lockedLastFrame_;
+  if (!input.GetPointer() || !locked) pointerArmed_ = false;
+  lockedLastFrame_ = locked;
+  if (pointerArmed_) Fire();
+}
+
+void WeaponManager::Update() {
+  const Input* input = world().FindService<Input>();
+  if (input) ReadInput(*input);
+  if (triggerHeld_) Fire();
   // Read every frame: the HUD's toggle takes effect at once.
   const auto* prefs = world().FindService<PreferenceStore>();
   if (prefs && prefs->GetInt("isAutoShoot") == 1 && EnemyUnderCrosshair()) Fire();
+
+  UpdateScope(input && input->GetKey(kScopeKey));
+  RecoverRecoil(world().clock().deltaTime());
+  if (flash_ && world().clock().time() + 1e-9 >= flashUntil_) HideMuzzleFlash();
+}
+
+void WeaponManager::OnEnable() {
+  // Back from a cut-scene or the third-person view with the gun in hand.
+  if (current_ != 0) ShowModel(current_, !scopeUp_);
+}
+
+void WeaponManager::OnDisable() {
+  // A player switched off (a cut-scene, the third-person view) must not leave the camera zoomed
+  // or kicked, nor the trigger held for when it comes back.
+  triggerHeld_ = false;
+  pointerArmed_ = false;
+  if (!gameObject().activeInHierarchy() && scopeUp_) {
+    // The player itself went off (or is going away): its gun is hidden with it, and OnEnable
+    // shows it again on return.
+    scopeUp_ = false;
+    if (SceneObject* overlay = scopeOverlay.get()) overlay->SetActive(false);
+  }
+  LowerScopeNow();
+  RecoverRecoil(-1.0f);
+  HideMuzzleFlash();
 }
 
 }  // namespace lw

@@ -1,5 +1,7 @@
 #include "platform/kits/saveslots/player_state_saver.h"
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/data/field_traits.h"
@@ -27,7 +29,13 @@ Json PlayerStateSaver::SaveState() const {
                 {"rotation", Vec(transform().eulerAngles())}};
   if (auto* health = GetComponent<PlayerHealth>()) state["hitPoints"] = health->hitPoints;
   if (auto* guns = GetComponent<WeaponManager>()) {
-    state["weapons"] = WriteValue(guns->weapons);
+    // Only what play changes: the guns themselves (models, sounds, flashes) are the scene's.
+    Json ammo = Json::array();
+    for (const Weapon& w : guns->weapons) {
+      ammo.push_back(
+          {{"name", w.name}, {"bulletsLeft", w.bulletsLeft}, {"spareAmmo", w.spareAmmo}});
+    }
+    state["weapons"] = std::move(ammo);
     state["grenades"] = guns->grenades;
     state["currentWeapon"] = guns->currentWeaponNumber();
   }
@@ -46,13 +54,19 @@ bool PlayerStateSaver::LoadState(const Json& state) {
   }
   auto* guns = GetComponent<WeaponManager>();
   if (!guns) return true;
-  if (state.contains("weapons")) {
-    std::vector<FieldError> problems;
-    std::vector<Weapon> weapons;
-    if (ReadValue(weapons, state["weapons"], FieldContext{}, FieldErrors(problems, "weapons"))) {
-      guns->weapons = std::move(weapons);
-    } else {
-      Log::Error("The saved guns are unreadable: " + problems.front().ToString());
+  if (state.contains("weapons") && state["weapons"].is_array()) {
+    const Json& saved = state["weapons"];
+    const std::size_t count = std::min(saved.size(), guns->weapons.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      const Json& gun = saved[i];
+      Weapon& w = guns->weapons[i];
+      if (!gun.is_object()) continue;
+      if (gun.contains("bulletsLeft") && gun["bulletsLeft"].is_number_integer()) {
+        w.bulletsLeft = std::clamp(gun["bulletsLeft"].get<int>(), 0, w.bulletsPerMagazine);
+      }
+      if (gun.contains("spareAmmo") && gun["spareAmmo"].is_number_integer()) {
+        w.spareAmmo = std::max(0, gun["spareAmmo"].get<int>());
+      }
     }
   }
   if (state.contains("grenades") && state["grenades"].is_number_integer()) {
