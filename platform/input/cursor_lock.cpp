@@ -18,7 +18,7 @@ void CursorLock::Update() {
   if (input.cursorLocked() && input.GetKeyDown("Escape")) {
     input.SetCursorLocked(false);
     input.SetCursorVisible(true);
-  } else if (!input.cursorLocked() && input.GetPointerDown()) {
+  } else if (!input.cursorLocked() && input.GetPointerDown() && !input.pointerPressClaimed()) {
     input.SetCursorLocked(true);
     input.SetCursorVisible(false);
   }

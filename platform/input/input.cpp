@@ -64,6 +64,7 @@ void Input::BeginFrame() {
   down_.clear();
   up_.clear();
   pointerDown_ = false;
+  pointerClaimed_ = false;
   pointerUp_ = false;
   pointerMotion_ = glm::vec2(0.0f);
   mouseDelta_ = glm::vec2(0.0f);

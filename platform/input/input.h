@@ -38,6 +38,10 @@ class Input {
   bool GetPointerDown() const;  // pressed this frame
   bool GetPointer() const;      // held
   bool GetPointerUp() const;    // released this frame
+  // A widget under the pointer took this frame's press (the user interface says so before the
+  // game updates), so the press is not also a click into the world: no cursor lock, no shot.
+  void ClaimPointerPress() { pointerClaimed_ = true; }
+  bool pointerPressClaimed() const { return pointerClaimed_; }
   glm::vec2 screenSize() const;
 
   bool cursorLocked() const;
@@ -98,6 +102,7 @@ class Input {
   glm::vec2 mouseDelta_{0.0f};     // this frame
   bool pointerHeld_ = false;
   bool pointerDown_ = false;
+  bool pointerClaimed_ = false;
   bool pointerUp_ = false;
   bool releasePointerNextFrame_ = false;
 

@@ -121,6 +121,7 @@ void UiSystem::PointerMove(glm::vec2 position) {
 void UiSystem::PointerDown(glm::vec2 position) {
   PointerMove(position);
   pressed_ = hovered_;
+  if (pressed_) input_.ClaimPointerPress();
   Send(pressed_.get(), [position](PointerTarget& t) { t.OnPointerDown(position); });
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/core/log.h"
 #include "platform/data/scene_loader.h"
+#include "platform/input/cursor_lock.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace lw::test {
@@ -234,6 +235,29 @@ TEST_F(PointerEventTest, EnterDownUpClickExitInOrderOnTheNearestHandler) {
   input->InjectPointerUp({10, 10});
   world.Step();
   EXPECT_EQ(seen, (std::vector<std::string>{"enter", "down", "exit", "up"}));
+}
+
+// A click on a button must not also lock the mouse for looking around: the lock would swallow
+// the release and the button would never be clicked.
+TEST_F(PointerEventTest, APressOnAWidgetIsClaimedSoTheCursorStaysFree) {
+  SceneObject* canvas = MakeCanvas("Canvas");
+  SceneObject* o = MakeButton(canvas, "GotIt", At({0, 0}, {200, 80}));
+  world.CreateObject("Player")->AddComponent<CursorLock>();
+  int clicks = 0;
+  o->GetComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+
+  input->InjectPointerDown({640, 360});
+  world.Step();
+  EXPECT_TRUE(input->pointerPressClaimed());
+  EXPECT_FALSE(input->cursorLocked());
+  input->InjectPointerUp({640, 360});
+  world.Step();
+  EXPECT_EQ(clicks, 1);
+
+  input->InjectPointerDown({20, 20});  // on the world: the mouse is taken for looking
+  world.Step();
+  EXPECT_FALSE(input->pointerPressClaimed());
+  EXPECT_TRUE(input->cursorLocked());
 }
 
 TEST_F(PointerEventTest, ScriptedHoldStaysUntilReleasedAcrossFrames) {
