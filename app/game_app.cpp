@@ -11,6 +11,7 @@
 #include "platform/data/content.h"
 #include "platform/data/registry.h"
 #include "platform/input/input.h"
+#include "platform/kits/menu/graphics_options.h"
 #include "platform/media/sound_output.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_renderer.h"
@@ -126,7 +127,7 @@ bool GameApp::Start() {
   fullscreenPref_ = prefs_->GetInt(kFullscreenKey);
   fullscreen_ = fullscreenPref_ == 1;
   // A hook rather than a step of Run, so every way of running frames (scenarios too) has it.
-  fullscreenHook_ = world_.AddHook(FramePhase::EndOfFrame, [this] { UpdateFullscreen(); });
+  fullscreenHook_ = world_.AddHook(FramePhase::EndOfFrame, [this] { UpdateDisplaySettings(); });
   if (!options_.headless) {
     std::string error;
     WindowOptions windowOptions;
@@ -212,12 +213,16 @@ void GameApp::DrawFrame(const std::filesystem::path& screenshot) {
   window_->EndFrame();
 }
 
-void GameApp::UpdateFullscreen() {
+void GameApp::UpdateDisplaySettings() {
   if (world_.GetService<Input>().GetKeyDown("F11")) {
     SetFullscreen(!fullscreen_);
     fullscreenPref_ = fullscreen_ ? 1 : 0;
     prefs_->SetInt(kFullscreenKey, fullscreenPref_);
     return;
+  }
+  if (auto* renderer = world_.FindService<Renderer>()) {
+    renderer->SetRenderScale(
+        GraphicsOptions::RenderScaleFor(GraphicsOptions::StoredQuality(*prefs_)));
   }
   const glm::ivec2 size{prefs_->GetInt(kWidthKey), prefs_->GetInt(kHeightKey)};
   if (size != windowSizePref_) {

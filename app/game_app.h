@@ -65,8 +65,9 @@ class GameApp {
   // The window's events and the world's step; false once the window was closed.
   bool StepFrame(float dt);
   void DrawFrame(const std::filesystem::path& screenshot);
-  // Follows the stored preference when something else wrote it; F11 flips it and writes it.
-  void UpdateFullscreen();
+  // The window and the 3D view follow the stored graphics options (full screen, window size,
+  // quality) when something wrote them; F11 flips full screen and writes it.
+  void UpdateDisplaySettings();
   void SetFullscreen(bool on);
 
   LaunchOptions options_;

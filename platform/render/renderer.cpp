@@ -140,7 +140,7 @@ float Hash(vec2 p) {
 }
 void main() {
   // Same size as the screen, so each pixel reads exactly its own texel.
-  vec3 c = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
+  vec3 c = texture(uScene, gl_FragCoord.xy / uSize).rgb;
   if (uThermal != 0) c = HeatPalette(c.r);
   if (uNight != 0) {
     float l = dot(c, vec3(0.299, 0.587, 0.114)) * uNightBrightness;
@@ -340,8 +340,12 @@ bool Renderer::Gl::EnsureFramebuffer(glm::ivec2 size) {
   }
   glBindTexture(GL_TEXTURE_2D, fboColor);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  // Linear: a view drawn smaller than the window is stretched smoothly; at full size each pixel
+  // still reads exactly its own texel.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
   glBindRenderbuffer(GL_RENDERBUFFER, fboDepth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
@@ -396,6 +400,10 @@ void Renderer::ReleaseGl() {
   gl_.reset();
 }
 
+void Renderer::SetRenderScale(float scale) {
+  renderScale_ = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+}
+
 void Renderer::Draw(World& world, glm::ivec2 size) {
   stats_ = FrameStats{};
   if (glFailed_ || size.x <= 0 || size.y <= 0) return;
@@ -428,8 +436,13 @@ void Renderer::Draw(World& world, glm::ivec2 size) {
   const bool thermalOn = thermal && thermal->enabled();
   const bool nightOn = night && night->enabled();
   const bool gradeOn = grade && grade->enabled();
-  const bool post = (thermalOn || nightOn || gradeOn) && g.EnsureFramebuffer(size);
+  const glm::ivec2 scaled =
+      glm::max(glm::ivec2(1), glm::ivec2(glm::round(glm::vec2(size) * renderScale_)));
+  const bool smaller = scaled != size;
+  const bool post = (thermalOn || nightOn || gradeOn || smaller) && g.EnsureFramebuffer(scaled);
+  const glm::ivec2 sceneSize = post ? scaled : size;
   stats_.postProcessed = post;
+  stats_.sceneSize = sceneSize;
 
   const Transform& ct = camera->transform();
   const glm::vec3 cameraPosition = ct.position();
@@ -491,7 +504,7 @@ void Renderer::Draw(World& world, glm::ivec2 size) {
 
   // Scene pass.
   glBindFramebuffer(GL_FRAMEBUFFER, post ? g.fbo : 0);
-  glViewport(0, 0, size.x, size.y);
+  glViewport(0, 0, sceneSize.x, sceneSize.y);
   const Color bg = thermalOn ? Color::Black() : camera->backgroundColor;
   glClearColor(bg.r, bg.g, bg.b, 1.0f);
   glDepthMask(GL_TRUE);
@@ -568,6 +581,7 @@ void Renderer::Draw(World& world, glm::ivec2 size) {
   // Effects pass: the offscreen picture through the effect chain onto the screen.
   if (post) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
     glUseProgram(g.postProgram);
     glBindTexture(GL_TEXTURE_2D, g.fboColor);
     glUniform1i(g.pu.scene, 0);

@@ -32,10 +32,16 @@ class Renderer {
   // Without a main camera it draws nothing.
   void Draw(World& world, glm::ivec2 drawableSize);
 
+  // The share of the window's pixels the 3D view is drawn at (0.25..1), then stretched over the
+  // window; the user interface always draws at full size. The graphics quality sets it.
+  void SetRenderScale(float scale);
+  float renderScale() const { return renderScale_; }
+
   struct FrameStats {
     int drawn = 0;               // mesh renderers drawn
     int culled = 0;              // outside the view
-    bool postProcessed = false;  // an effect was on
+    bool postProcessed = false;  // an effect was on, or the view was drawn smaller
+    glm::ivec2 sceneSize{0};     // pixels the 3D view was drawn at
   };
   const FrameStats& lastFrame() const { return stats_; }
 
@@ -43,6 +49,7 @@ class Renderer {
   struct Gl;
   std::unique_ptr<Gl> gl_;
   bool glFailed_ = false;
+  float renderScale_ = 1.0f;
   FrameStats stats_;
 };
 

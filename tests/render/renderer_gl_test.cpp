@@ -188,6 +188,28 @@ TEST_F(RendererGlTest, DrawsTheLitCubeOnThePlaneUnderTheSky) {
   EXPECT_GT(hi - lo, 0.05f);
 }
 
+// A lower graphics quality draws the 3D view at a share of the window's pixels and stretches it
+// over the whole window: the same picture, only coarser.
+TEST_F(RendererGlTest, ASmallerRenderScaleStillFillsTheWindowWithTheSameView) {
+  const Image full = DrawFrame("scale_full");
+  EXPECT_EQ(renderer_->lastFrame().sceneSize, glm::ivec2(1280, 720));
+  renderer_->SetRenderScale(0.5f);
+  const Image half = DrawFrame("scale_half");
+  EXPECT_EQ(renderer_->lastFrame().sceneSize, glm::ivec2(640, 360));
+  EXPECT_TRUE(renderer_->lastFrame().postProcessed);
+  for (const glm::ivec2 at :
+       {glm::ivec2(640, 360), glm::ivec2(10, 715), glm::ivec2(640, 40), glm::ivec2(1270, 5)}) {
+    SCOPED_TRACE(at.x);
+    const glm::vec3 a = full.At(at.x, at.y);
+    const glm::vec3 b = half.At(at.x, at.y);
+    EXPECT_NEAR(a.r, b.r, 0.06f);
+    EXPECT_NEAR(a.g, b.g, 0.06f);
+    EXPECT_NEAR(a.b, b.b, 0.06f);
+  }
+  renderer_->SetRenderScale(7.0f);  // kept in range
+  EXPECT_FLOAT_EQ(renderer_->renderScale(), 1.0f);
+}
+
 TEST_F(RendererGlTest, SurfaceIsTextureTimesColourPlusEmissionThroughFog) {
   const TexturePtr blue = Texture::FromPixels(
       2, 2,

@@ -1,5 +1,6 @@
 #include "platform/kits/menu/graphics_options.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/world.h"
@@ -16,6 +17,29 @@ std::string SizeLabel(const glm::vec2& size) {
 }  // namespace
 
 void GraphicsOptions::OnEnable() {
+  Refresh();
+}
+
+float GraphicsOptions::RenderScaleFor(int quality) {
+  static constexpr float kScales[kQualityLevels] = {0.5f, 0.75f, 1.0f};
+  return kScales[std::clamp(quality, 0, kQualityLevels - 1)];
+}
+
+int GraphicsOptions::StoredQuality(const PreferenceStore& store) {
+  return std::clamp(store.GetInt(kQualityKey, kDefaultQuality), 0, kQualityLevels - 1);
+}
+
+void GraphicsOptions::NextQuality() {
+  PreferenceStore* store = world().FindService<PreferenceStore>();
+  if (!store) return;
+  store->SetInt(kQualityKey, std::min(StoredQuality(*store) + 1, kQualityLevels - 1));
+  Refresh();
+}
+
+void GraphicsOptions::PreviousQuality() {
+  PreferenceStore* store = world().FindService<PreferenceStore>();
+  if (!store) return;
+  store->SetInt(kQualityKey, std::max(StoredQuality(*store) - 1, 0));
   Refresh();
 }
 
@@ -60,6 +84,8 @@ int GraphicsOptions::CurrentResolution() const {
 void GraphicsOptions::Refresh() {
   const PreferenceStore* store = world().FindService<PreferenceStore>();
   if (!store) return;
+  const auto quality = static_cast<std::size_t>(StoredQuality(*store));
+  if (txt_quality && quality < qualityNames.size()) txt_quality->text = qualityNames[quality];
   if (txt_fullscreen) txt_fullscreen->text = store->GetInt(kFullscreenKey) == 1 ? "ON" : "OFF";
   if (txt_resolution && !resolutions.empty()) {
     txt_resolution->text = SizeLabel(resolutions[static_cast<std::size_t>(CurrentResolution())]);

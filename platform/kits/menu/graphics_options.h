@@ -1,13 +1,16 @@
 #pragma once
 
-// The graphics options of the menus: full screen on or off, and the window size. Each choice is
-// stored at once, and the game's window follows the stored values:
+// The graphics options of the menus: the quality, full screen on or off, and the window size. Each
+// choice is stored at once, and the game's window follows the stored values:
 //
+//   "graphicsQuality"  integer, 0 Low .. 2 High (absent: High); the 3D view is drawn at a half,
+//                      three quarters or all of the window's pixels
 //   "toggleFullscreenDorvy"  integer, 1 = full screen
 //   "screenWidth", "screenHeight"  integers, the windowed size
 //
-// Buttons bind `ToggleFullscreen`, `NextResolution` and `PreviousResolution`; `Refresh` (also run
-// when the options are shown) brings the labels in line with the store.
+// Buttons bind `NextQuality`, `PreviousQuality`, `ToggleFullscreen`, `NextResolution` and
+// `PreviousResolution`; `Refresh` (also run when the options are shown) brings the labels in line
+// with the store.
 //
 // Main thread only.
 
@@ -23,17 +26,30 @@
 
 namespace lw {
 
+class PreferenceStore;
+
 class GraphicsOptions : public Component {
  public:
   static constexpr std::string_view kFullscreenKey = "toggleFullscreenDorvy";
   static constexpr std::string_view kWidthKey = "screenWidth";
   static constexpr std::string_view kHeightKey = "screenHeight";
+  static constexpr std::string_view kQualityKey = "graphicsQuality";
+  static constexpr int kQualityLevels = 3;
+  static constexpr int kDefaultQuality = 2;
+  // The share of the window's pixels the 3D view is drawn at, by quality level.
+  static float RenderScaleFor(int quality);
+  // The stored quality, kept in 0..kQualityLevels - 1.
+  static int StoredQuality(const PreferenceStore& store);
 
   // Designer data: the window sizes offered, in order, and the labels (all optional).
   std::vector<glm::vec2> resolutions{{1280, 720}, {1600, 900}, {1920, 1080}};
+  std::vector<std::string> qualityNames{"Low", "Medium", "High"};
+  Ref<Text> txt_quality;
   Ref<Text> txt_fullscreen;  // "ON" / "OFF"
   Ref<Text> txt_resolution;  // "1600 x 900"
 
+  void NextQuality();
+  void PreviousQuality();
   void ToggleFullscreen();
   void NextResolution();
   void PreviousResolution();

@@ -45,9 +45,13 @@ void RegisterMenu(ComponentRegistry& registry) {
       .Op("LoadSlot", &LoadSlotEntry::LoadSlot);
   registry.Register<GraphicsOptions>("GraphicsOptions")
       .Field("resolutions", &GraphicsOptions::resolutions)
+      .Field("qualityNames", &GraphicsOptions::qualityNames)
+      .Field("txt_quality", &GraphicsOptions::txt_quality)
       .Field("txt_fullscreen", &GraphicsOptions::txt_fullscreen)
       .Field("txt_resolution", &GraphicsOptions::txt_resolution)
       .ReadOnly("CurrentResolution", &GraphicsOptions::CurrentResolution)
+      .Op("NextQuality", &GraphicsOptions::NextQuality)
+      .Op("PreviousQuality", &GraphicsOptions::PreviousQuality)
       .Op("ToggleFullscreen", &GraphicsOptions::ToggleFullscreen)
       .Op("NextResolution", &GraphicsOptions::NextResolution)
       .Op("PreviousResolution", &GraphicsOptions::PreviousResolution)

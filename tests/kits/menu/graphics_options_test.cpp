@@ -40,6 +40,23 @@ TEST_F(GraphicsOptionsTest, LabelsFollowTheStoreWhenShown) {
   EXPECT_EQ(options->CurrentResolution(), 1);
 }
 
+TEST_F(GraphicsOptionsTest, QualityStepsWithinItsLevelsAndSetsTheRenderScale) {
+  options->txt_quality = world.CreateObject("Quality", &options->transform())->AddComponent<Text>();
+  Show();
+  EXPECT_EQ(options->txt_quality->text, "High") << "absent reads as the highest";
+  options->NextQuality();  // already at the top
+  EXPECT_EQ(store->GetInt("graphicsQuality"), 2);
+  options->PreviousQuality();
+  options->PreviousQuality();
+  options->PreviousQuality();  // stops at the bottom
+  EXPECT_EQ(store->GetInt("graphicsQuality"), 0);
+  EXPECT_EQ(options->txt_quality->text, "Low");
+  EXPECT_FLOAT_EQ(GraphicsOptions::RenderScaleFor(0), 0.5f);
+  EXPECT_FLOAT_EQ(GraphicsOptions::RenderScaleFor(2), 1.0f);
+  store->SetInt("graphicsQuality", 9);  // a value no build wrote reads as the nearest level
+  EXPECT_EQ(GraphicsOptions::StoredQuality(*store), 2);
+}
+
 TEST_F(GraphicsOptionsTest, FullScreenTogglesAndIsStoredAtOnce) {
   Show();
   options->ToggleFullscreen();
