@@ -20,9 +20,11 @@ std::string Lower(std::string_view text) {
 
 const std::unordered_set<std::string>& KnownKeys() {
   static const std::unordered_set<std::string> keys = [] {
-    std::unordered_set<std::string> k = {"space",     "escape",      "return",  "tab",
-                                         "leftshift", "leftcontrol", "uparrow", "downarrow",
-                                         "leftarrow", "rightarrow",  "mouse1",  "mouse2"};
+    std::unordered_set<std::string> k = {"space",     "escape",      "return",        "tab",
+                                         "leftshift", "leftcontrol", "uparrow",       "downarrow",
+                                         "leftarrow", "rightarrow",  "mouse1",        "mouse2",
+                                         "fire",      "nextweapon",  "previousweapon"};
+    for (const GamepadBinding& b : Input::GamepadBindings()) k.insert(Lower(b.button));
     for (char c = 'a'; c <= 'z'; ++c) k.insert(std::string(1, c));
     for (char c = '0'; c <= '9'; ++c) k.insert(std::string(1, c));
     for (int f = 1; f <= 12; ++f) k.insert("f" + std::to_string(f));
@@ -43,12 +45,66 @@ bool Finite(glm::vec2 v) {
   return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
+// Lower-case gamepad button name to the lower-case key it presses.
+const std::unordered_map<std::string, std::string>& BoundKeys() {
+  static const std::unordered_map<std::string, std::string> bound = [] {
+    std::unordered_map<std::string, std::string> m;
+    for (const GamepadBinding& b : Input::GamepadBindings()) m[Lower(b.button)] = Lower(b.key);
+    return m;
+  }();
+  return bound;
+}
+
+const std::string* BoundKey(const std::string& source) {
+  auto it = BoundKeys().find(source);
+  return it == BoundKeys().end() ? nullptr : &it->second;
+}
+
+// The stronger of two readings; the first wins a tie.
+float Strongest(float first, float second) {
+  return std::fabs(second) > std::fabs(first) ? second : first;
+}
+
+constexpr std::string_view kLeftTriggerKey = "gamepadlefttrigger";
+constexpr std::string_view kRightTriggerKey = "gamepadrighttrigger";
+constexpr std::string_view kLookX = "look x";
+constexpr std::string_view kLookY = "look y";
 constexpr std::string_view kHorizontal = "horizontal";
 constexpr std::string_view kVertical = "vertical";
 constexpr std::string_view kMouseX = "mouse x";
 constexpr std::string_view kMouseY = "mouse y";
 
 }  // namespace
+
+const std::vector<GamepadBinding>& Input::GamepadBindings() {
+  // The triggers are keys with a threshold: the right one fires, the left one raises the scope.
+  static const std::vector<GamepadBinding> bindings = {
+      {"GamepadA", "Space"},
+      {"GamepadB", "C"},
+      {"GamepadX", "R"},
+      {"GamepadY", "NextWeapon"},
+      {"GamepadBack", "Escape"},
+      {"GamepadStart", "P"},
+      {"GamepadLeftStick", "LeftShift"},
+      {"GamepadRightStick", "G"},
+      {"GamepadLeftShoulder", "PreviousWeapon"},
+      {"GamepadRightShoulder", "NextWeapon"},
+      {"GamepadDpadUp", "UpArrow"},
+      {"GamepadDpadDown", "DownArrow"},
+      {"GamepadDpadLeft", "LeftArrow"},
+      {"GamepadDpadRight", "RightArrow"},
+      {"GamepadLeftTrigger", "Mouse1"},
+      {"GamepadRightTrigger", "Fire"},
+  };
+  return bindings;
+}
+
+std::string_view Input::GamepadKeyFor(std::string_view button) {
+  for (const GamepadBinding& b : GamepadBindings()) {
+    if (Lower(b.button) == Lower(button)) return b.key;
+  }
+  return {};
+}
 
 Input::Input(World& world) : world_(world) {
   hook_ = world_.AddHook(FramePhase::Input, [this] { BeginFrame(); });
@@ -68,6 +124,7 @@ void Input::BeginFrame() {
   pointerUp_ = false;
   pointerMotion_ = glm::vec2(0.0f);
   mouseDelta_ = glm::vec2(0.0f);
+  EndTouches();
 
   // Taps from last frame's events go up now, so their down edge had a frame of its own.
   std::vector<std::string> releases;
@@ -83,62 +140,221 @@ void Input::BeginFrame() {
   for (const Event& e : events) {
     switch (e.kind) {
       case EventKind::KeyDown:
-        ApplyKeyDown(e.name);
+        OnKeyDown(e.name);
         break;
       case EventKind::KeyUp:
-        // Released in the same frame it went down: keep it held for this frame.
-        if (down_.count(e.name) != 0) {
-          releaseNextFrame_.push_back(e.name);
-        } else {
-          ApplyKeyUp(e.name);
-        }
+        OnKeyUp(e.name);
         break;
       case EventKind::Axis:
         axes_[e.name] = e.value;
         break;
       case EventKind::PointerMove:
-        // Only a drag turns the view: a mouse merely passing over the window (or the first
-        // position a new window reports) is not a look.
-        if (pointerHeld_) pointerMotion_ += e.vec - pointer_;
-        pointer_ = e.vec;
+        OnPointerMove(e.vec);
         break;
       case EventKind::PointerDown:
-        // A touch lands wherever it lands: the jump is not movement, so a tap does not swing
-        // the view.
-        pointer_ = e.vec;
-        if (!pointerHeld_) {
-          pointerHeld_ = true;
-          pointerDown_ = true;
-        }
+        OnPointerDown(e.vec);
         break;
       case EventKind::PointerUp:
-        pointerMotion_ += e.vec - pointer_;
-        pointer_ = e.vec;
-        if (pointerDown_) {
-          releasePointerNextFrame_ = true;
-        } else {
-          ApplyPointerUp();
-        }
+        OnPointerUp(e.vec);
         break;
       case EventKind::MouseDelta:
         mouseDelta_ += e.vec;
+        break;
+      case EventKind::TouchDown:
+        OnTouchDown(e.id, e.vec);
+        break;
+      case EventKind::TouchMove:
+        OnTouchMove(e.id, e.vec);
+        break;
+      case EventKind::TouchUp:
+        OnTouchUp(e.id, e.vec);
+        break;
+      case EventKind::GamepadAxis:
+        OnGamepadAxis(static_cast<GamepadAxis>(e.id), e.value);
+        break;
+      case EventKind::GamepadGone:
+        OnGamepadGone();
         break;
     }
   }
 }
 
-void Input::ApplyKeyDown(const std::string& key) {
+// Fingers lifted last frame leave; those that landed and lifted within one frame's events lift
+// now, so their landing had a frame of its own.
+void Input::EndTouches() {
+  std::erase_if(touches_, [](const Touch& t) { return t.up; });
+  for (Touch& t : touches_) {
+    t.down = false;
+    t.motion = glm::vec2(0.0f);
+  }
+  std::vector<std::int64_t> lifts;
+  lifts.swap(touchesUpNextFrame_);
+  for (std::int64_t id : lifts) {
+    if (Touch* t = TouchById(id)) {
+      t->held = false;
+      t->up = true;
+    }
+  }
+}
+
+void Input::OnKeyDown(const std::string& source) {
+  ApplyKeyDown(source);
+}
+
+void Input::OnKeyUp(const std::string& source) {
+  // Released in the same frame it went down: keep it held for this frame.
+  if (down_.count(source) != 0) {
+    releaseNextFrame_.push_back(source);
+  } else {
+    ApplyKeyUp(source);
+  }
+}
+
+void Input::ApplyKeyDown(const std::string& source) {
+  if (!sources_.insert(source).second) return;
+  Press(source);
+  if (const std::string* key = BoundKey(source)) Press(*key);
+}
+
+void Input::ApplyKeyUp(const std::string& source) {
+  if (sources_.erase(source) == 0) return;
+  ReleaseUnlessHeld(source);
+  if (const std::string* key = BoundKey(source)) ReleaseUnlessHeld(*key);
+}
+
+void Input::Press(const std::string& key) {
   if (held_.insert(key).second) down_.insert(key);
 }
 
-void Input::ApplyKeyUp(const std::string& key) {
+// Space stays down while the keyboard or the pad's A still holds it.
+void Input::ReleaseUnlessHeld(const std::string& key) {
+  if (sources_.count(key) != 0) return;
+  for (const std::string& source : sources_) {
+    const std::string* bound = BoundKey(source);
+    if (bound && *bound == key) return;
+  }
   if (held_.erase(key) != 0) up_.insert(key);
+}
+
+void Input::OnPointerMove(glm::vec2 position) {
+  // Only a drag turns the view: a mouse merely passing over the window (or the first position a
+  // new window reports) is not a look.
+  if (pointerHeld_) pointerMotion_ += position - pointer_;
+  pointer_ = position;
+}
+
+void Input::OnPointerDown(glm::vec2 position) {
+  // A touch lands wherever it lands: the jump is not movement, so a tap does not swing the view.
+  pointer_ = position;
+  if (!pointerHeld_) {
+    pointerHeld_ = true;
+    pointerDown_ = true;
+  }
+}
+
+void Input::OnPointerUp(glm::vec2 position) {
+  pointerMotion_ += position - pointer_;
+  pointer_ = position;
+  if (pointerDown_) {
+    releasePointerNextFrame_ = true;
+  } else {
+    ApplyPointerUp();
+  }
 }
 
 void Input::ApplyPointerUp() {
   if (!pointerHeld_) return;
   pointerHeld_ = false;
   pointerUp_ = true;
+}
+
+Touch* Input::TouchById(std::int64_t id) {
+  for (Touch& t : touches_) {
+    if (t.id == id) return &t;
+  }
+  return nullptr;
+}
+
+const Touch* Input::FindTouch(std::int64_t id) const {
+  return const_cast<Input*>(this)->TouchById(id);
+}
+
+void Input::OnTouchDown(std::int64_t id, glm::vec2 position) {
+  // The same finger again (or an id reused before its old touch left) is not a second finger.
+  if (TouchById(id)) return;
+  Touch t;
+  t.id = id;
+  t.position = position;
+  t.down = true;
+  t.held = true;
+  // The first finger drives the pointer, so everything built for one pointer keeps working.
+  t.isPointer = !pointerHeld_ && !pointerTouch_;
+  touches_.push_back(t);
+  if (t.isPointer) {
+    pointerTouch_ = id;
+    OnPointerDown(position);
+  }
+}
+
+void Input::OnTouchMove(std::int64_t id, glm::vec2 position) {
+  Touch* t = TouchById(id);
+  if (!t || !t->held) return;
+  t->motion += position - t->position;
+  t->position = position;
+  if (t->isPointer) OnPointerMove(position);
+}
+
+void Input::OnTouchUp(std::int64_t id, glm::vec2 position) {
+  Touch* t = TouchById(id);
+  if (!t || !t->held) return;
+  if (std::find(touchesUpNextFrame_.begin(), touchesUpNextFrame_.end(), id) !=
+      touchesUpNextFrame_.end())
+    return;
+  t->motion += position - t->position;
+  t->position = position;
+  if (t->down) {
+    touchesUpNextFrame_.push_back(id);
+  } else {
+    t->held = false;
+    t->up = true;
+  }
+  if (t->isPointer) {
+    pointerTouch_.reset();
+    OnPointerUp(position);
+  }
+}
+
+void Input::OnGamepadAxis(GamepadAxis axis, float value) {
+  const auto index = static_cast<std::size_t>(axis);
+  const bool trigger = axis == GamepadAxis::LeftTrigger || axis == GamepadAxis::RightTrigger;
+  value = trigger ? std::clamp(value, 0.0f, 1.0f) : std::clamp(value, -1.0f, 1.0f);
+  gamepadAxes_[index] = value;
+  if (!trigger) return;
+  const std::string key(axis == GamepadAxis::LeftTrigger ? kLeftTriggerKey : kRightTriggerKey);
+  if (sources_.count(key) == 0 && value >= kTriggerPress) {
+    OnKeyDown(key);
+  } else if (sources_.count(key) != 0 && value < kTriggerRelease) {
+    OnKeyUp(key);
+  }
+}
+
+void Input::OnGamepadGone() {
+  gamepadAxes_.fill(0.0f);
+  std::vector<std::string> buttons;
+  for (const std::string& source : sources_) {
+    if (BoundKey(source)) buttons.push_back(source);
+  }
+  for (const std::string& b : buttons) OnKeyUp(b);
+}
+
+glm::vec2 Input::Stick(GamepadAxis x, GamepadAxis y) const {
+  const glm::vec2 raw(gamepadAxes_[static_cast<std::size_t>(x)],
+                      gamepadAxes_[static_cast<std::size_t>(y)]);
+  const float length = glm::length(raw);
+  if (length <= kStickDeadZone) return glm::vec2(0.0f);
+  // Radial, so a diagonal is not snapped to an axis; rescaled so the edge of the zone is 0.
+  const float scaled = std::min(1.0f, (length - kStickDeadZone) / (1.0f - kStickDeadZone));
+  return raw / length * scaled;
 }
 
 // --- reads ---------------------------------------------------------------------------------
@@ -165,7 +381,7 @@ float Input::KeyAxis(std::string_view negative1, std::string_view negative2,
 float Input::Combined(std::string_view axis, float fromDevice) const {
   auto it = axes_.find(std::string(axis));
   if (it == axes_.end()) return fromDevice;
-  return std::fabs(it->second) > std::fabs(fromDevice) ? it->second : fromDevice;
+  return Strongest(fromDevice, it->second);
 }
 
 float Input::GetAxis(std::string_view axis) const {
@@ -176,13 +392,19 @@ float Input::GetAxis(std::string_view axis) const {
     const float pixels = name == kMouseX ? motion.x : motion.y;
     return Combined(name, pixels * kMouseSensitivity);
   }
-  float fromKeys = 0.0f;
+  float fromDevices = 0.0f;
   if (name == kHorizontal) {
-    fromKeys = KeyAxis("a", "leftarrow", "d", "rightarrow");
+    fromDevices = Strongest(KeyAxis("a", "leftarrow", "d", "rightarrow"),
+                            Stick(GamepadAxis::LeftX, GamepadAxis::LeftY).x);
   } else if (name == kVertical) {
-    fromKeys = KeyAxis("s", "downarrow", "w", "uparrow");
+    fromDevices = Strongest(KeyAxis("s", "downarrow", "w", "uparrow"),
+                            Stick(GamepadAxis::LeftX, GamepadAxis::LeftY).y);
+  } else if (name == kLookX) {
+    fromDevices = Stick(GamepadAxis::RightX, GamepadAxis::RightY).x;
+  } else if (name == kLookY) {
+    fromDevices = Stick(GamepadAxis::RightX, GamepadAxis::RightY).y;
   }
-  return std::clamp(Combined(name, fromKeys), -1.0f, 1.0f);
+  return std::clamp(Combined(name, fromDevices), -1.0f, 1.0f);
 }
 
 glm::vec2 Input::pointerPosition() const {
@@ -255,6 +477,31 @@ void Input::InjectPointerUp(glm::vec2 position) {
 
 void Input::InjectMouseDelta(glm::vec2 delta) {
   if (Finite(delta)) pending_.push_back({EventKind::MouseDelta, {}, delta});
+}
+
+void Input::InjectTouchDown(std::int64_t id, glm::vec2 position) {
+  if (Finite(position)) pending_.push_back({EventKind::TouchDown, {}, position, 0.0f, id});
+}
+
+void Input::InjectTouchMove(std::int64_t id, glm::vec2 position) {
+  if (Finite(position)) pending_.push_back({EventKind::TouchMove, {}, position, 0.0f, id});
+}
+
+void Input::InjectTouchUp(std::int64_t id, glm::vec2 position) {
+  if (Finite(position)) pending_.push_back({EventKind::TouchUp, {}, position, 0.0f, id});
+}
+
+void Input::InjectGamepadAxis(GamepadAxis axis, float value) {
+  if (!std::isfinite(value)) {
+    Log::Warning("Input: a gamepad axis refused a non-finite value");
+    return;
+  }
+  pending_.push_back(
+      {EventKind::GamepadAxis, {}, glm::vec2(0.0f), value, static_cast<std::int64_t>(axis)});
+}
+
+void Input::InjectGamepadGone() {
+  pending_.push_back({EventKind::GamepadGone, {}});
 }
 
 void Input::SetScreenSize(glm::vec2 size) {

@@ -12,6 +12,8 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,12 +61,204 @@ std::string InputKeyName(SDL_Keycode key) {
   }
 }
 
+const char* GamepadButtonName(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return "GamepadA";
+    case SDL_CONTROLLER_BUTTON_B:
+      return "GamepadB";
+    case SDL_CONTROLLER_BUTTON_X:
+      return "GamepadX";
+    case SDL_CONTROLLER_BUTTON_Y:
+      return "GamepadY";
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return "GamepadBack";
+    case SDL_CONTROLLER_BUTTON_START:
+      return "GamepadStart";
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return "GamepadLeftStick";
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return "GamepadRightStick";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return "GamepadLeftShoulder";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return "GamepadRightShoulder";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return "GamepadDpadUp";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return "GamepadDpadDown";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return "GamepadDpadLeft";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return "GamepadDpadRight";
+    default:
+      return nullptr;  // guide, paddles, touchpad: nothing in the game uses them
+  }
+}
+
+// SDL's axis values run -32768..32767 with +y down; the input kit's -1..1 with +y up.
+void FeedAxis(const SDL_ControllerAxisEvent& e, Input& input) {
+  const float value = std::max(-1.0f, static_cast<float>(e.value) / 32767.0f);
+  switch (e.axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+      input.InjectGamepadAxis(GamepadAxis::LeftX, value);
+      break;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+      input.InjectGamepadAxis(GamepadAxis::LeftY, -value);
+      break;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+      input.InjectGamepadAxis(GamepadAxis::RightX, value);
+      break;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+      input.InjectGamepadAxis(GamepadAxis::RightY, -value);
+      break;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+      input.InjectGamepadAxis(GamepadAxis::LeftTrigger, value);
+      break;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+      input.InjectGamepadAxis(GamepadAxis::RightTrigger, value);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
+
+bool TranslateEvent(const SDL_Event& e, const EventScreen& screen, Input& input) {
+  // Pointer positions in drawable pixels, with the origin at the bottom left.
+  auto toScreen = [&](Sint32 x, Sint32 y) {
+    const float sx =
+        screen.windowSize.x > 0.0f ? screen.drawableSize.x / screen.windowSize.x : 1.0f;
+    const float sy =
+        screen.windowSize.y > 0.0f ? screen.drawableSize.y / screen.windowSize.y : 1.0f;
+    return glm::vec2(static_cast<float>(x) * sx,
+                     screen.drawableSize.y - static_cast<float>(y) * sy);
+  };
+  // Fingers come normalised to the window, top left at (0, 0).
+  auto fingerAt = [&](float x, float y) {
+    return glm::vec2(x * screen.drawableSize.x, (1.0f - y) * screen.drawableSize.y);
+  };
+  switch (e.type) {
+    case SDL_QUIT:
+      return false;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.key.repeat) break;
+      const std::string name = InputKeyName(e.key.keysym.sym);
+      if (name.empty()) break;
+      if (e.type == SDL_KEYDOWN) {
+        input.InjectKeyDown(name);
+      } else {
+        input.InjectKeyUp(name);
+      }
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      // Made up from a finger, which arrives as a touch of its own.
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      if (screen.relativeMouse) {
+        // Screen y grows downwards; the input kit's grows upwards.
+        input.InjectMouseDelta(
+            glm::vec2(static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)));
+      } else {
+        input.InjectPointerMove(toScreen(e.motion.x, e.motion.y));
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        const glm::vec2 at = toScreen(e.button.x, e.button.y);
+        if (down) {
+          input.InjectPointerDown(at);
+        } else {
+          input.InjectPointerUp(at);
+        }
+      } else if (e.button.button == SDL_BUTTON_RIGHT || e.button.button == SDL_BUTTON_MIDDLE) {
+        const char* key = e.button.button == SDL_BUTTON_RIGHT ? "Mouse1" : "Mouse2";
+        if (down) {
+          input.InjectKeyDown(key);
+        } else {
+          input.InjectKeyUp(key);
+        }
+      }
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) break;
+      const int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      input.InjectKeyTap(y < 0 ? "NextWeapon" : "PreviousWeapon");
+      break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // Made up from the mouse on systems that do that; the mouse arrives as itself.
+      if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+      const glm::vec2 at = fingerAt(e.tfinger.x, e.tfinger.y);
+      const auto id = static_cast<std::int64_t>(e.tfinger.fingerId);
+      if (e.type == SDL_FINGERDOWN) {
+        input.InjectTouchDown(id, at);
+      } else if (e.type == SDL_FINGERMOTION) {
+        input.InjectTouchMove(id, at);
+      } else {
+        input.InjectTouchUp(id, at);
+      }
+      break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (const char* name = GamepadButtonName(e.cbutton.button)) {
+        if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+          input.InjectKeyDown(name);
+        } else {
+          input.InjectKeyUp(name);
+        }
+      }
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      FeedAxis(e.caxis, input);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      input.InjectGamepadGone();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
 
 struct GameWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
+  std::vector<SDL_GameController*> controllers;
+  bool controllersStarted = false;
+
+  void OpenController(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id >= 0 && SDL_GameControllerFromInstanceID(id)) return;  // already open
+    if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex)) {
+      controllers.push_back(c);
+      const char* name = SDL_GameControllerName(c);
+      Log::Info(std::string("Gamepad connected: ") + (name ? name : "unnamed"));
+    } else {
+      Log::Warning(std::string("Cannot open a gamepad: ") + SDL_GetError());
+    }
+  }
+  void CloseController(SDL_JoystickID id) {
+    SDL_GameController* c = SDL_GameControllerFromInstanceID(id);
+    if (!c) return;
+    std::erase(controllers, c);
+    SDL_GameControllerClose(c);
+    Log::Info("Gamepad disconnected");
+  }
+
   ~Impl() {
+    for (SDL_GameController* c : controllers) SDL_GameControllerClose(c);
+    if (controllersStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -97,6 +291,13 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
     return nullptr;
   }
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  // Pads already plugged in arrive as added events on the first pump. No pad support is no
+  // reason to refuse a window.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+    w->impl_->controllersStarted = true;
+  } else {
+    Log::Warning(std::string("No gamepad support: ") + SDL_GetError());
+  }
   w->fullscreen_ = options.fullscreen;
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   Log::Info(std::string("Window open with OpenGL on ") +
@@ -112,13 +313,9 @@ bool GameWindow::PumpEvents(Input* input) {
   int windowW = 0;
   int windowH = 0;
   SDL_GetWindowSize(impl_->window, &windowW, &windowH);
-  // Pointer positions in drawable pixels, with the origin at the bottom left.
-  auto toScreen = [&](int x, int y) {
-    const float sx = windowW > 0 ? static_cast<float>(size.x) / static_cast<float>(windowW) : 1.0f;
-    const float sy = windowH > 0 ? static_cast<float>(size.y) / static_cast<float>(windowH) : 1.0f;
-    return glm::vec2(static_cast<float>(x) * sx,
-                     static_cast<float>(size.y) - static_cast<float>(y) * sy);
-  };
+  EventScreen screen;
+  screen.windowSize = glm::vec2(static_cast<float>(windowW), static_cast<float>(windowH));
+  screen.drawableSize = glm::vec2(size);
   if (input) {
     input->SetScreenSize(glm::vec2(size));
     // The game asks for cursor lock and visibility through the input kit; the window applies it.
@@ -126,54 +323,15 @@ bool GameWindow::PumpEvents(Input* input) {
     if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != locked) SetCursorLocked(locked);
     SDL_ShowCursor(input->cursorVisible() && !locked ? SDL_ENABLE : SDL_DISABLE);
   }
+  screen.relativeMouse = SDL_GetRelativeMouseMode() == SDL_TRUE;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-        open = false;
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        if (e.key.repeat || !input) break;
-        const std::string name = InputKeyName(e.key.keysym.sym);
-        if (name.empty()) break;
-        if (e.type == SDL_KEYDOWN) {
-          input->InjectKeyDown(name);
-        } else {
-          input->InjectKeyUp(name);
-        }
-        break;
-      }
-      case SDL_MOUSEMOTION:
-        if (!input) break;
-        if (SDL_GetRelativeMouseMode() == SDL_TRUE) {
-          // Screen y grows downwards; the input kit's grows upwards.
-          input->InjectMouseDelta(
-              glm::vec2(static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)));
-        } else {
-          input->InjectPointerMove(toScreen(e.motion.x, e.motion.y));
-        }
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-        if (input && e.button.button == SDL_BUTTON_LEFT) {
-          input->InjectPointerDown(toScreen(e.button.x, e.button.y));
-        } else if (input && e.button.button == SDL_BUTTON_RIGHT) {
-          input->InjectKeyDown("Mouse1");
-        } else if (input && e.button.button == SDL_BUTTON_MIDDLE) {
-          input->InjectKeyDown("Mouse2");
-        }
-        break;
-      case SDL_MOUSEBUTTONUP:
-        if (input && e.button.button == SDL_BUTTON_LEFT) {
-          input->InjectPointerUp(toScreen(e.button.x, e.button.y));
-        } else if (input && e.button.button == SDL_BUTTON_RIGHT) {
-          input->InjectKeyUp("Mouse1");
-        } else if (input && e.button.button == SDL_BUTTON_MIDDLE) {
-          input->InjectKeyUp("Mouse2");
-        }
-        break;
-      default:
-        break;
+    if (e.type == SDL_CONTROLLERDEVICEADDED) impl_->OpenController(e.cdevice.which);
+    if (e.type == SDL_CONTROLLERDEVICEREMOVED) impl_->CloseController(e.cdevice.which);
+    if (input) {
+      if (!TranslateEvent(e, screen, *input)) open = false;
+    } else if (e.type == SDL_QUIT) {
+      open = false;
     }
   }
   return open;

@@ -3,12 +3,28 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
+
+union SDL_Event;
 
 namespace lw {
 
 class Input;
+
+// How the window's coordinates land in the input kit's pixels (origin at the bottom left).
+struct EventScreen {
+  glm::vec2 windowSize{1280.0f, 720.0f};    // screen coordinates, as mouse events give them
+  glm::vec2 drawableSize{1280.0f, 720.0f};  // pixels
+  bool relativeMouse = false;               // the cursor is locked: mouse motion is relative
+};
+
+// Turns one device event into the input service's injections: keys, mouse, fingers (each
+// finger its own touch; the mouse events SDL makes up from them are dropped so a touch is not
+// counted twice), game controller buttons, sticks and triggers, and the wheel (weapon next and
+// previous). A removed controller lets go of everything it held. Returns false for a quit.
+bool TranslateEvent(const SDL_Event& event, const EventScreen& screen, Input& input);
 
 struct WindowOptions {
   std::string title = "Longwatch";

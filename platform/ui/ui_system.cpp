@@ -139,6 +139,52 @@ void UiSystem::PointerUp(glm::vec2 position) {
   if (hovered_.get() == target) Send(target, [](PointerTarget& t) { t.OnPointerClick(); });
 }
 
+bool UiSystem::TouchOnControl(std::int64_t id) const {
+  auto it = touches_.find(id);
+  return it != touches_.end() && it->second.onControl;
+}
+
+SceneObject* UiSystem::PressedByTouch(std::int64_t id) const {
+  auto it = touches_.find(id);
+  return it == touches_.end() ? nullptr : it->second.pressed.get();
+}
+
+void UiSystem::ReadTouches() {
+  // Kept until the finger leaves the input's list, so the game still knows in the frame it
+  // lifts whose drag it was.
+  std::erase_if(touches_, [this](const auto& entry) { return !input_.FindTouch(entry.first); });
+  const std::vector<Touch> fingers = input_.touches();  // a handler may inject more
+  for (const Touch& t : fingers) {
+    if (t.isPointer) {
+      // The pointer's own press was just dealt with above.
+      if (t.down) touches_[t.id] = {pressed_, pressed_ != nullptr};
+      continue;
+    }
+    if (t.down) {
+      Graphic* hit = Raycast(t.position);
+      SceneObject* handler = HandlerFor(hit ? &hit->gameObject() : nullptr);
+      touches_[t.id] = {handler, handler != nullptr};
+      const glm::vec2 at = t.position;
+      Send(handler, [at](PointerTarget& target) { target.OnPointerDown(at); });
+      continue;
+    }
+    auto it = touches_.find(t.id);
+    if (it == touches_.end()) continue;
+    SceneObject* target = it->second.pressed.get();
+    const glm::vec2 at = t.position;
+    if (t.held) {
+      if (t.motion != glm::vec2(0.0f)) Send(target, [at](PointerTarget& p) { p.OnDrag(at); });
+      continue;
+    }
+    if (!t.up || !target) continue;
+    it->second.pressed.reset();
+    Send(target, [at](PointerTarget& p) { p.OnPointerUp(at); });
+    Graphic* hit = Raycast(at);
+    if (HandlerFor(hit ? &hit->gameObject() : nullptr) == target)
+      Send(target, [](PointerTarget& p) { p.OnPointerClick(); });
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Selection
 
@@ -292,6 +338,7 @@ void UiSystem::Tick() {
     if (down) PointerDown(at);
     if (input_.GetPointer() && !down && pressed_) PointerDrag(at);
     if (up) PointerUp(at);
+    ReadTouches();
   }
   ReadNavigation();
   // Interactable flags and canvas groups change without telling anyone.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -43,6 +45,12 @@ class UiSystem {
   void PointerUp(glm::vec2 position);
   SceneObject* hovered() const { return hovered_.get(); }
   SceneObject* pressed() const { return pressed_.get(); }
+  // Every finger after the first reaches the widget under it on its own, so a second finger can
+  // press a button while the first holds the stick. The first finger is the pointer above.
+  // Whether touch `id` landed on a widget that takes events: its drag belongs to that widget.
+  bool TouchOnControl(std::int64_t id) const;
+  // The widget an extra finger holds down; null when none (or for the pointer's finger).
+  SceneObject* PressedByTouch(std::int64_t id) const;
 
   // --- selection --------------------------------------------------------------------------------
   // The event system in charge: the first enabled one.
@@ -67,7 +75,13 @@ class UiSystem {
   void Unregister(Button& button);
 
  private:
+  struct TouchPress {
+    Ref<SceneObject> pressed;
+    bool onControl = false;
+  };
+
   void Tick();
+  void ReadTouches();
   void ReadNavigation();
   // Checks that the pointer can reach `widget`; gives its handler and the point to use.
   bool Reachable(SceneObject& widget, bool needInteractable, SceneObject*& handler, glm::vec2& at,
@@ -82,6 +96,7 @@ class UiSystem {
   std::vector<Ref<Button>> buttons_;
   Ref<SceneObject> hovered_;
   Ref<SceneObject> pressed_;
+  std::unordered_map<std::int64_t, TouchPress> touches_;
   // Where a scenario put the pointer; used until the real pointer moves or clicks.
   std::optional<glm::vec2> scriptedPointer_;
   glm::vec2 lastRealPointer_{0.0f};

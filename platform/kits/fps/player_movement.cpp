@@ -18,9 +18,8 @@ float SignedAngle(float degrees) {
 
 // The pointer went down on a button, stick or other control and is still held: its drag
 // belongs to that control, not to the view.
-bool PointerOnControl(const World& world, const Input& input) {
+bool PointerOnControl(const UiSystem* ui, const Input& input) {
   if (input.cursorLocked() || !input.GetPointer()) return false;
-  const auto* ui = world.FindService<UiSystem>();
   return ui && ui->pressed() != nullptr;
 }
 }  // namespace
@@ -56,9 +55,9 @@ void PlayerMovement::Update() {
   const Input* input = world().FindService<Input>();
   auto held = [input](const char* key) { return input && input->GetKey(key); };
 
-  if (input && !PointerOnControl(world(), *input)) {
+  if (input) {
     const float scale = std::isfinite(lookScale) && lookScale >= 0.0f ? lookScale : 1.0f;
-    Look(input->GetAxis("Mouse X") * scale, input->GetAxis("Mouse Y") * scale);
+    Look(LookDegrees(*input) * scale);
   }
   const bool jump = jumpRequested_ || (input && input->GetKeyDown("Space"));
   jumpRequested_ = false;  // a press in mid-air is not kept for the landing
@@ -100,14 +99,32 @@ void PlayerMovement::Update() {
   if (HasFlag(hit, CollisionFlags::Above) && verticalSpeed_ > 0.0f) verticalSpeed_ = 0.0f;
 }
 
-void PlayerMovement::Look(float yawDelta, float pitchDelta) {
-  // Only a real mouse move writes the rotations, so code that aims the view keeps its aim.
-  if (yawDelta != 0.0f) transform().Rotate({0.0f, yawDelta * lookSensitivity, 0.0f}, false);
+glm::vec2 PlayerMovement::LookDegrees(const Input& input) const {
+  const auto* ui = world().FindService<UiSystem>();
+  glm::vec2 dragged(0.0f);
+  if (!input.cursorLocked() && !input.touches().empty()) {
+    // Each finger on open screen turns the view; one on the stick or a button does not, so one
+    // thumb walks while the other looks.
+    for (const Touch& t : input.touches()) {
+      if (!ui || !ui->TouchOnControl(t.id)) dragged += t.motion * Input::kMouseSensitivity;
+    }
+  } else if (!PointerOnControl(ui, input)) {
+    dragged = {input.GetAxis("Mouse X"), input.GetAxis("Mouse Y")};
+  }
+  // The stick is a rate: degrees a second, so the turn does not depend on the frame rate.
+  const float dt = world().clock().deltaTime();
+  const glm::vec2 stick(input.GetAxis("Look X"), input.GetAxis("Look Y"));
+  return dragged * lookSensitivity + stick * stickLookSpeed * dt;
+}
+
+void PlayerMovement::Look(glm::vec2 degrees) {
+  // Only a real move writes the rotations, so code that aims the view keeps its aim.
+  if (!std::isfinite(degrees.x) || !std::isfinite(degrees.y)) return;  // a broken speed field
+  if (degrees.x != 0.0f) transform().Rotate({0.0f, degrees.x, 0.0f}, false);
   SceneObject* camera = cameraRoot.get();
-  if (pitchDelta == 0.0f || !camera) return;
+  if (degrees.y == 0.0f || !camera) return;
   glm::vec3 euler = camera->transform().localEulerAngles();
-  const float pitch =
-      std::clamp(SignedAngle(euler.x) - pitchDelta * lookSensitivity, -maxPitch, maxPitch);
+  const float pitch = std::clamp(SignedAngle(euler.x) - degrees.y, -maxPitch, maxPitch);
   camera->transform().SetLocalEulerAngles({pitch, 0.0f, 0.0f});
 }
 

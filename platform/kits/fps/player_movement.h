@@ -8,12 +8,15 @@
 namespace lw {
 
 class CharacterController;
+class Input;
 class Transform;
 
 // Walks, sprints, crouches and jumps the player's CharacterController and turns the view:
 // yaw turns the body, pitch tilts the camera object. Reads the Input service when there is one;
-// without it the player only falls. A drag that began on an on-screen control (a joystick, the
-// fire button) does not turn the view; touch buttons call Jump and ToggleCrouch.
+// without it the player only falls. The view turns with the mouse, with each finger dragging
+// on open screen, and with the gamepad's right stick ("Look X"/"Look Y"). A drag that began on
+// an on-screen control (a joystick, the fire button) does not turn the view; touch buttons call
+// Jump and ToggleCrouch.
 class PlayerMovement : public Component {
  public:
   float walkSpeed = 4.0f;
@@ -22,7 +25,8 @@ class PlayerMovement : public Component {
   float crouchHeight = 1.0f;
   float jumpHeight = 1.0f;
   float gravity = 9.81f;
-  float lookSensitivity = 2.0f;  // degrees per unit of "Mouse X" / "Mouse Y"
+  float lookSensitivity = 2.0f;   // degrees per unit of "Mouse X" / "Mouse Y"
+  float stickLookSpeed = 150.0f;  // degrees a second with the look stick all the way over
   float maxPitch = 85.0f;
   float sprintDrainSeconds = 5.0f;    // full to empty while sprinting
   float staminaRefillSeconds = 4.0f;  // empty to full while not sprinting
@@ -49,7 +53,9 @@ class PlayerMovement : public Component {
   void Update() override;
 
  private:
-  void Look(float yawDelta, float pitchDelta);
+  // This frame's turn in degrees (yaw right, pitch up) from the mouse, fingers and stick.
+  glm::vec2 LookDegrees(const Input& input) const;
+  void Look(glm::vec2 degrees);
   void SetCrouched(bool crouched);
   bool RoomToStand() const;
 

@@ -55,6 +55,7 @@ void RegisterFps(ComponentRegistry& registry) {
 
   registry.Register<PlayerMovement>("PlayerMovement")
       .Field("walkSpeed", &PlayerMovement::walkSpeed)
+      .Field("stickLookSpeed", &PlayerMovement::stickLookSpeed)
       .Field("sprintSpeed", &PlayerMovement::sprintSpeed)
       .Field("crouchSpeed", &PlayerMovement::crouchSpeed)
       .Field("crouchHeight", &PlayerMovement::crouchHeight)
@@ -111,6 +112,7 @@ void RegisterFps(ComponentRegistry& registry) {
       .ReadOnly("recoilKick", &WeaponManager::recoilKick)
       .Op("SelectWeaponNumber", &WeaponManager::SelectWeaponNumber)
       .Op("NextWeapon", &WeaponManager::NextWeapon)
+      .Op("PreviousWeapon", &WeaponManager::PreviousWeapon)
       .Op("Fire", &WeaponManager::FireNow)
       .Op("FireDown", &WeaponManager::FireDown)
       .Op("FireUp", &WeaponManager::FireUp)

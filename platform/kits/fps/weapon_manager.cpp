@@ -125,6 +125,14 @@ void WeaponManager::NextWeapon() {
   SelectWeaponNumber(from % count + 1);
 }
 
+void WeaponManager::PreviousWeapon() {
+  const int count = static_cast<int>(weapons.size());
+  if (count == 0) return;
+  const int from = requested_ >= 1 && requested_ <= count ? requested_ : current_;
+  // From empty hands, the last gun.
+  SelectWeaponNumber(from <= 1 ? count : from - 1);
+}
+
 void WeaponManager::Reload() {
   Weapon* w = currentWeapon();
   if (!w || switching_ || reloading_) return;
@@ -380,8 +388,12 @@ void WeaponManager::ReadInput(const Input& input) {
   for (int n = 1; n <= static_cast<int>(weapons.size()) && n <= 9; ++n) {
     if (input.GetKeyDown(std::to_string(n))) SelectWeaponNumber(n);
   }
+  if (input.GetKeyDown("NextWeapon")) NextWeapon();
+  if (input.GetKeyDown("PreviousWeapon")) PreviousWeapon();
   if (input.GetKeyDown("R")) Reload();
   if (input.GetKeyDown("G")) ThrowGrenade();
+  // The gamepad's trigger: no cursor to lock, so every pull shoots, at the gun's rate.
+  if (input.GetKey("Fire")) Fire();
   const bool locked = input.cursorLocked();
   if (input.GetPointerDown()) pointerArmed_ = locked && lockedLastFrame_;
   if (!input.GetPointer() || !locked) pointerArmed_ = false;

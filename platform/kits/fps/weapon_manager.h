@@ -62,6 +62,8 @@ class WeaponManager : public Component {
   void SelectWeaponNumber(int number);
   // The gun after the one in hand (or being drawn), wrapping round to 1.
   void NextWeapon();
+  // The one before, wrapping round; from empty hands, the last.
+  void PreviousWeapon();
 
   // False while switching or reloading, between shots, or with an empty magazine.
   bool Fire();
