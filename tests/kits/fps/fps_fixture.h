@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/world.h"
+#include "platform/input/onscreen_joystick.h"
 #include "platform/kits/fps/enemy_ai.h"
 #include "platform/kits/fps/enemy_damage.h"
 #include "platform/kits/fps/fps_game_link.h"
+#include "platform/kits/fps/joystick_pad.h"
 #include "platform/kits/fps/player_health.h"
 #include "platform/kits/fps/player_movement.h"
 #include "platform/kits/fps/player_pickup.h"
@@ -20,6 +22,9 @@
 #include "platform/physics/character_controller.h"
 #include "platform/physics/colliders.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/widgets.h"
 
 namespace lw::test {
 
@@ -119,6 +124,21 @@ class FpsScene : public ::testing::Test {
       world.CreateObject("Point", &route->transform())->transform().SetPosition(p);
     }
     return route->AddComponent<WaypointGroup>();
+  }
+
+  // An on-screen movement stick, 240 pixels across, centred at `at` on a canvas of its own.
+  OnScreenJoystick* AddStickAt(glm::vec2 at) {
+    SceneObject* canvas = world.CreateObject("HUD");
+    canvas->AddComponent<Canvas>();
+    SceneObject* pad = world.CreateObject("Stick", &canvas->transform());
+    auto* rect = pad->AddComponent<RectTransform>();
+    rect->anchorMin = rect->anchorMax = {0, 0};
+    rect->anchoredPosition = at;
+    rect->sizeDelta = {240, 240};
+    pad->AddComponent<Image>();
+    auto* stick = pad->AddComponent<OnScreenJoystick>();
+    pad->AddComponent<JoystickPad>();
+    return stick;
   }
 
   // Turns the body and tilts the camera so the view looks at `target`.

@@ -31,16 +31,7 @@ class GamepadTouchTest : public test::FpsScene {
 // Two thumbs: the left one walks with the on-screen stick while the right one drags the view,
 // at the same time.
 TEST_F(GamepadTouchTest, OneFingerMovesWithTheStickWhileAnotherLooks) {
-  SceneObject* canvas = world.CreateObject("HUD");
-  canvas->AddComponent<Canvas>();
-  SceneObject* pad = world.CreateObject("Stick", &canvas->transform());
-  auto* rect = pad->AddComponent<RectTransform>();
-  rect->anchorMin = rect->anchorMax = {0, 0};
-  rect->anchoredPosition = {150, 150};
-  rect->sizeDelta = {240, 240};
-  pad->AddComponent<Image>();
-  auto* stick = pad->AddComponent<OnScreenJoystick>();
-  pad->AddComponent<JoystickPad>();
+  OnScreenJoystick* stick = AddStickAt({150, 150});
   world.Step();
 
   const float yaw0 = Yaw();

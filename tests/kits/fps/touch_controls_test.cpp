@@ -113,16 +113,7 @@ TEST_F(TouchControlsTest, TheClickThatLocksTheCursorDoesNotFire) {
 // One finger on the movement stick, then another drag on open screen: the stick moves the
 // player without turning the view; the open drag turns it.
 TEST_F(TouchControlsTest, StickDragMovesWithoutLookingAndOpenDragLooks) {
-  SceneObject* canvas = world.CreateObject("HUD");
-  canvas->AddComponent<Canvas>();
-  SceneObject* pad = world.CreateObject("Stick", &canvas->transform());
-  auto* rect = pad->AddComponent<RectTransform>();
-  rect->anchorMin = rect->anchorMax = {0, 0};
-  rect->anchoredPosition = {150, 150};
-  rect->sizeDelta = {240, 240};
-  pad->AddComponent<Image>();
-  auto* stick = pad->AddComponent<OnScreenJoystick>();
-  pad->AddComponent<JoystickPad>();
+  OnScreenJoystick* stick = AddStickAt({150, 150});
   world.Step();
 
   const float yaw0 = player.object->transform().eulerAngles().y;
