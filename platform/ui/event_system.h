@@ -27,6 +27,17 @@ class EventSystem : public Component {
   Ref<SceneObject> selected_;
 };
 
+// Designer actions on the first frame of its object and each time the object is shown: a menu
+// that brings its labels and music in line with the settings when it opens, say.
+class LifecycleEvents : public Component {
+ public:
+  ActionEvent onStart;
+  ActionEvent onEnable;
+
+  void Start() override { onStart.Invoke(); }
+  void OnEnable() override { onEnable.Invoke(); }
+};
+
 // Raw pointer events for designers, e.g. hold-to-act buttons that act between down and up.
 class EventTrigger : public Component, public PointerTarget {
  public:

@@ -97,6 +97,9 @@ void RegisterUi(ComponentRegistry& registry) {
       .Field("firstSelected", &EventSystem::firstSelected)
       .ReadOnly("currentSelected", &EventSystem::currentSelectedName);
 
+  registry.Register<LifecycleEvents>("LifecycleEvents")
+      .Field("onStart", &LifecycleEvents::onStart)
+      .Field("onEnable", &LifecycleEvents::onEnable);
   registry.Register<EventTrigger>("EventTrigger")
       .Field("onPointerDown", &EventTrigger::onPointerDown)
       .Field("onPointerUp", &EventTrigger::onPointerUp)

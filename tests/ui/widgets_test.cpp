@@ -260,6 +260,21 @@ TEST_F(PointerEventTest, APressOnAWidgetIsClaimedSoTheCursorStaysFree) {
   EXPECT_TRUE(input->cursorLocked());
 }
 
+TEST_F(PointerEventTest, LifecycleEventsFireOnTheFirstFrameAndOnEachShowing) {
+  SceneObject* menu = world.CreateObject("Menu");
+  menu->SetActive(false);
+  auto* events = menu->AddComponent<LifecycleEvents>();
+  std::vector<std::string> seen;
+  events->onStart.AddListener([&] { seen.push_back("start"); });
+  events->onEnable.AddListener([&] { seen.push_back("enable"); });
+  menu->SetActive(true);
+  world.Step();
+  menu->SetActive(false);
+  menu->SetActive(true);
+  world.Step();
+  EXPECT_EQ(seen, (std::vector<std::string>{"enable", "start", "enable"}));
+}
+
 TEST_F(PointerEventTest, ScriptedHoldStaysUntilReleasedAcrossFrames) {
   SceneObject* canvas = MakeCanvas("Canvas");
   SceneObject* o = MakeRect(canvas, "Crouch", At({300, 0}));
