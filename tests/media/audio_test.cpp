@@ -12,18 +12,12 @@
 #include "platform/data/registry.h"
 #include "platform/media/audio.h"
 #include "platform/media/registration.h"
+#include "tests/media/media_fixtures.h"
 
 namespace lw {
 namespace {
 
-// Runs `action` in its first Update: game code starting a sound mid-frame.
-class Trigger : public Component {
- public:
-  std::function<void()> action;
-  void Update() override {
-    if (action) std::exchange(action, nullptr)();
-  }
-};
+using test::Trigger;
 
 class AudioTest : public ::testing::Test {
  protected:

@@ -4,13 +4,26 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/core/component.h"
 
 namespace lw::test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Runs `action` in its first Update: game code starting a sound or a film mid-frame.
+class Trigger : public Component {
+ public:
+  std::function<void()> action;
+  void Update() override {
+    if (action) std::exchange(action, nullptr)();
+  }
+};
 
 // A folder under the system temp folder, removed with everything in it.
 class TempDir {

@@ -8,18 +8,12 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/media/video.h"
+#include "tests/media/media_fixtures.h"
 
 namespace lw {
 namespace {
 
-// Runs `action` in its first Update: a cut-scene trigger switching a screen on mid-frame.
-class Trigger : public Component {
- public:
-  std::function<void()> action;
-  void Update() override {
-    if (action) std::exchange(action, nullptr)();
-  }
-};
+using test::Trigger;
 
 class VideoTest : public ::testing::Test {
  protected:
