@@ -12,6 +12,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/media/output_limiter.h"
 #include "platform/media/probe.h"
 #include "platform/media/vorbis_track.h"
 
@@ -58,7 +59,8 @@ bool TryOpenMixer(std::string& why) {
     why = SDL_GetError();
     return false;
   }
-  if (Mix_OpenAudio(SoundOutput::kFrequency, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  // Floating point, so channels add up without clipping and the limiter sees the true sum.
+  if (Mix_OpenAudio(SoundOutput::kFrequency, AUDIO_F32SYS, 2, 1024) != 0) {
     why = Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
@@ -181,6 +183,17 @@ bool SoundOutput::OpenDevice() {
   int channels = 0;
   Mix_QuerySpec(&frequency, &format, &channels);
   format_ = {frequency, format, channels};
+  if (format == AUDIO_F32SYS) {
+    limiter_ = std::make_unique<OutputLimiter>(frequency, channels);
+    Mix_SetPostMix(
+        [](void* limiter, Uint8* stream, int bytes) {
+          auto* l = static_cast<OutputLimiter*>(limiter);
+          const auto frames = static_cast<std::size_t>(bytes) / sizeof(float) /
+                              static_cast<std::size_t>(l->channels());
+          l->Process(reinterpret_cast<float*>(stream), frames);
+        },
+        limiter_.get());
+  }
   const char* driver = SDL_GetCurrentAudioDriver();
   driver_ = driver ? driver : "";
   return true;
@@ -194,11 +207,13 @@ void SoundOutput::CloseDevice() {
   for (FilmVoice& voice : filmVoices_) StopFilm(voice);
   filmVoices_.clear();
   Mix_HaltChannel(-1);
+  Mix_SetPostMix(nullptr, nullptr);
   for (auto& [file, chunk] : chunks_) {
     if (chunk) Mix_FreeChunk(chunk);
   }
   chunks_.clear();
   Mix_CloseAudio();
+  limiter_.reset();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   gMixerHeld = false;

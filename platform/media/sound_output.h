@@ -7,6 +7,8 @@
 // Each frame, after sound has advanced, every source the model has playing (or paused) holds a
 // channel at volume x master volume (0 when muted); one-shots get a channel of their own and play
 // once. A playing film's Vorbis sound track sounds on a channel too, following the film's time.
+// Channels are mixed in floating point and the sum goes through an OutputLimiter, so many loud
+// sounds at once are turned down together instead of clipping.
 // Without a sound device the mixer runs on SDL's "dummy" driver, which plays into nothing, so the
 // game behaves the same either way.
 
@@ -29,6 +31,8 @@
 struct Mix_Chunk;
 
 namespace lw {
+
+class OutputLimiter;
 
 // The mixer's own format, which decoded film sound is converted to.
 struct MixerFormat {
@@ -144,6 +148,8 @@ class SoundOutput {
   std::uint64_t observer_ = 0;
   bool open_ = false;
   std::string driver_;
+  // Holds the mixed output under full scale; the audio thread reads it until the device closes.
+  std::unique_ptr<OutputLimiter> limiter_;
   std::vector<SourceVoice> sources_;
   std::vector<OneShotVoice> oneShots_;
   std::vector<OneShotVoice> pendingOneShots_;
