@@ -58,7 +58,7 @@ class DummyLoadingTest : public TransitionsTest {
 TEST_F(DummyLoadingTest, ShowsTheLargeBannerForFiveSeconds) {
   cover->SetActive(true);
   EXPECT_EQ(requests().largeBannerShown, 1);
-  EXPECT_EQ(AdsManager::Instance->largeBannerPosition(), services::AdPosition::BottomLeft);
+  EXPECT_EQ(AdsManager::Instance->lastLargeBannerPosition(), services::AdPosition::BottomLeft);
   Run(4.9f);
   EXPECT_TRUE(cover->activeSelf());
   Run(0.2f);
