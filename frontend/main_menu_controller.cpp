@@ -6,6 +6,7 @@
 #include "enemies/difficulty_settings.h"
 #include "foundation/game_configuration.h"
 #include "frontend/fader.h"
+#include "frontend/level_select_manager.h"
 #include "platform/anim/animator.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
@@ -251,13 +252,17 @@ void MainMenuController::OnSuccessWatchedAd() {
 
 void MainMenuController::newGame() {
   Config::SetIntegerGameKeyValue(kLoadedGameKey, 0);
-  // No level list on this menu: the designers' new-game scene goes to the loading screen.
-  Config::SetStringGameKeyValue(kSceneToLoadKey, newGameSceneName);
-  if (Fader* fader = Fader::FindFirst(world())) {
-    fader->FadeIntoLevel(std::string(kLoadingScene));
-  } else {
-    Log::Info("MainMenuController: no Fader in the scene; opening the loading screen directly");
-    world().scenes().LoadScene(kLoadingScene);
+  // With a level list the player chooses the scene there; without one the designers' new-game
+  // scene goes to the loading screen.
+  const auto* levels = gameObject().GetComponent<LevelSelectManager>();
+  if (!levels || !levels->hasLevelSelection) {
+    Config::SetStringGameKeyValue(kSceneToLoadKey, newGameSceneName);
+    if (Fader* fader = Fader::FindFirst(world())) {
+      fader->FadeIntoLevel(std::string(kLoadingScene));
+    } else {
+      Log::Info("MainMenuController: no Fader in the scene; opening the loading screen directly");
+      world().scenes().LoadScene(kLoadingScene);
+    }
   }
   if (PreferenceStore* store = world().FindService<PreferenceStore>()) {
     store->DeleteKey(kSlotLoadedKey);

@@ -1,11 +1,19 @@
 #include "frontend/registration.h"
 
 #include "enemies/difficulty_settings.h"
+#include "frontend/background_changer.h"
 #include "frontend/dummy_loading.h"
 #include "frontend/fader.h"
+#include "frontend/level_select_item.h"
+#include "frontend/level_select_manager.h"
+#include "frontend/lumo/character_select_menu_controller.h"
+#include "frontend/lumo/level_select_menu_controller.h"
+#include "frontend/lumo/main_menu_controller.h"
 #include "frontend/main_menu_controller.h"
+#include "frontend/main_menu_keyboard_controller.h"
 #include "platform/anim/animator.h"
 #include "platform/data/registry.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/widgets.h"
 
 namespace lw {
@@ -60,6 +68,136 @@ void RegisterFrontend(ComponentRegistry& registry) {
       .Op("FadeIntoLevel", &Fader::FadeIntoLevel)
       .Op("load", &Fader::load);
   registry.Register<DummyLoading>("DummyLoading").Op("TurnOff", &DummyLoading::TurnOff);
+  RegisterMenuNavigation(registry);
+  RegisterLevelList(registry);
+}
+
+void RegisterMenuNavigation(ComponentRegistry& registry) {
+  using LM = Lumo::MainMenuController;
+  registry.Register<LM>("Lumo::MainMenuController")
+      .Field("MenuButtonsAnimator", &LM::MenuButtonsAnimator)
+      .Field("newGameSceneName", &LM::newGameSceneName)
+      .Field("quickSaveSlotID", &LM::quickSaveSlotID)
+      .Field("UseLevelSelectMenu", &LM::UseLevelSelectMenu)
+      .Field("MainMenuToStartMenu", &LM::MainMenuToStartMenu)
+      .Field("StartMenuToMainMenu", &LM::StartMenuToMainMenu)
+      .Field("StartMenuToLevelSelectMenu", &LM::StartMenuToLevelSelectMenu)
+      .Field("LevelSelectMenuToStartMenu", &LM::LevelSelectMenuToStartMenu)
+      .Field("StartMenuToLoadSlotMenu", &LM::StartMenuToLoadSlotMenu)
+      .Field("LoadSlotMenuToStartMenu", &LM::LoadSlotMenuToStartMenu)
+      .Field("MainMenuToCharMenu", &LM::MainMenuToCharMenu)
+      .Field("CharMenuToMainMenu", &LM::CharMenuToMainMenu)
+      .Field("MainMenuToOptionsMenu", &LM::MainMenuToOptionsMenu)
+      .Field("OptionsMenuToMainMenu", &LM::OptionsMenuToMainMenu)
+      .Field("OptionsMenuToGameplayMenu", &LM::OptionsMenuToGameplayMenu)
+      .Field("GameplayMenuToOptionsMenu", &LM::GameplayMenuToOptionsMenu)
+      .Field("OptionsMenuToGraphicsMenu", &LM::OptionsMenuToGraphicsMenu)
+      .Field("GraphicsMenuToOptionsMenu", &LM::GraphicsMenuToOptionsMenu)
+      .Field("ButtonClickSFX", &LM::ButtonClickSFX)
+      .Field("MainMenuSFX", &LM::MainMenuSFX)
+      .ReadOnly("eventSystem", &LM::eventSystem)
+      .Op("FromMainMenuToStartMenu", &LM::FromMainMenuToStartMenu)
+      .Op("FromStartMenuToMainMenu", &LM::FromStartMenuToMainMenu)
+      .Op("FromStartMenuToNewGame", &LM::FromStartMenuToNewGame)
+      .Op("FromLevelSelectMenuToStartMenu", &LM::FromLevelSelectMenuToStartMenu)
+      .Op("FromStartMenuToLoadSlotMenu", &LM::FromStartMenuToLoadSlotMenu)
+      .Op("FromLoadSlotMenuToStartMenu", &LM::FromLoadSlotMenuToStartMenu)
+      .Op("FromMainMenuToCharMenu", &LM::FromMainMenuToCharMenu)
+      .Op("FromCharMenuToMainMenu", &LM::FromCharMenuToMainMenu)
+      .Op("FromMainMenuToOptionsMenu", &LM::FromMainMenuToOptionsMenu)
+      .Op("FromOptionsMenuToMainMenu", &LM::FromOptionsMenuToMainMenu)
+      .Op("FromOptionsMenuToGameplayMenu", &LM::FromOptionsMenuToGameplayMenu)
+      .Op("FromGameplayMenuToOptionsMenu", &LM::FromGameplayMenuToOptionsMenu)
+      .Op("FromOptionsMenuToGraphicsMenu", &LM::FromOptionsMenuToGraphicsMenu)
+      .Op("FromGraphicsMenuToOptionsMenu", &LM::FromGraphicsMenuToOptionsMenu)
+      .Op("QuitGame", &LM::QuitGame)
+      .Op("PlayClickSound", &LM::PlayClickSound);
+
+  registry.RegisterRecord<Lumo::AllCharactersData>("Lumo::AllCharactersData")
+      .Field("CharacterName", &Lumo::AllCharactersData::CharacterName)
+      .Field("CharacterMesh", &Lumo::AllCharactersData::CharacterMesh);
+  using CS = Lumo::CharacterSelectMenuController;
+  registry.Register<CS>("Lumo::CharacterSelectMenuController")
+      .Field("CharacterNameText", &CS::CharacterNameText)
+      .Field("SelectButtonText", &CS::SelectButtonText)
+      .Field("AllCharacters", &CS::AllCharacters)
+      .ReadOnly("_totalCharacters", &CS::_totalCharacters)
+      .ReadOnly("_currentSelectedCharCount", &CS::_currentSelectedCharCount)
+      .ReadOnly("_currentSelectedCharName", &CS::_currentSelectedCharName)
+      .Op("GetCharacter", &CS::GetCharacter)
+      .Op("SelectNextCharacter", &CS::SelectNextCharacter)
+      .Op("SelectCharacter", &CS::SelectCharacter)
+      .Op("PlayClickSound", &CS::PlayClickSound);
+
+  registry.RegisterRecord<Lumo::AllLevelsData>("Lumo::AllLevelsData")
+      .Field("LevelTitle", &Lumo::AllLevelsData::LevelTitle)
+      .Field("LevelDescription", &Lumo::AllLevelsData::LevelDescription)
+      .Field("SceneToLoad", &Lumo::AllLevelsData::SceneToLoad)
+      .Field("LevelSprite", &Lumo::AllLevelsData::LevelSprite);
+  using LS = Lumo::LevelSelectMenuController;
+  registry.Register<LS>("Lumo::LevelSelectMenuController")
+      .Field("LevelTitleText", &LS::LevelTitleText)
+      .Field("LevelDescriptionText", &LS::LevelDescriptionText)
+      .Field("LevelImage", &LS::LevelImage)
+      .Field("AllLevelsData", &LS::AllLevelsData)
+      .ReadOnly("_totalLevels", &LS::_totalLevels)
+      .ReadOnly("_currentSelectedLevelCount", &LS::_currentSelectedLevelCount)
+      .ReadOnly("_currentSelectedLevelSceneName", &LS::_currentSelectedLevelSceneName)
+      .Op("ChangeLevel", &LS::ChangeLevel)
+      .Op("PlayLevel", &LS::PlayLevel)
+      .Op("PlayClickSound", &LS::PlayClickSound);
+
+  using K = MainMenu_KeyboardController;
+  registry.Register<K>("MainMenu_KeyboardController")
+      .Field("eventSystem", &K::eventSystem)
+      .ReadOnly("currentSelectedGameobject", &K::currentSelectedGameobject);
+
+  registry.Register<BackgroundChanger>("BackgroundChanger")
+      .Field("backGround", &BackgroundChanger::backGround)
+      .Field("imagesAvailable", &BackgroundChanger::imagesAvailable)
+      .Field("startRandom", &BackgroundChanger::startRandom)
+      .ReadOnly("maxSize", &BackgroundChanger::maxSize)
+      .ReadOnly("currentImage", &BackgroundChanger::currentImage)
+      .Op("OnClick", &BackgroundChanger::OnClick);
+}
+
+void RegisterLevelList(ComponentRegistry& registry) {
+  registry.RegisterRecord<LevelItemsConfiguration>("LevelItemsConfiguration")
+      .Field("levelName", &LevelItemsConfiguration::levelName)
+      .Field("hasSubLevel", &LevelItemsConfiguration::hasSubLevel)
+      .Field("subLevelName", &LevelItemsConfiguration::subLevelName)
+      .Field("isLocked", &LevelItemsConfiguration::isLocked)
+      .Field("levelToLoad", &LevelItemsConfiguration::levelToLoad)
+      .Field("levelImage", &LevelItemsConfiguration::levelImage);
+  using L = LevelSelectManager;
+  registry.Register<L>("LevelSelectManager")
+      .Field("hasLevelSelection", &L::hasLevelSelection)
+      .Field("levelSelectMenu", &L::levelSelectMenu)
+      .Field("levelItemsContainer", &L::levelItemsContainer)
+      .Field("LevelItemPrefab", &L::LevelItemPrefab)
+      .Field("levelItemsConfiguration", &L::levelItemsConfiguration)
+      .ReadOnly("firstItem", &L::firstItem)
+      .Op("InitializeLevelSelectMenu", &L::InitializeLevelSelectMenu)
+      .Op("openLevelSelect", &L::openLevelSelect)
+      .Op("closeLevelSelect", &L::closeLevelSelect)
+      .Op("GunSelectionOpen", &L::GunSelectionOpen)
+      .Op("GunSelectionClose", &L::GunSelectionClose)
+      .Op("closeGunSelection", &L::closeGunSelection)
+      .Op("StoreOpen", &L::StoreOpen)
+      .Op("StoreClose", &L::StoreClose)
+      .Op("moreMissionOpen", &L::moreMissionOpen)
+      .Op("moreMissionClose", &L::moreMissionClose)
+      .Op("OpenLoading", &L::OpenLoading);
+  using I = LevelSelectItem;
+  registry.Register<I>("LevelSelectItem")
+      .Field("LevelImage", &I::LevelImage)
+      .Field("levelCount", &I::levelCount)
+      .Field("levelName", &I::levelName)
+      .Field("levelSubName", &I::levelSubName)
+      .Field("lockIcon", &I::lockIcon)
+      .ReadOnly("isLocked", &I::isLocked)
+      .ReadOnly("levelToLoad", &I::levelToLoad)
+      .Op("loadThisLevel", &I::loadThisLevel);
 }
 
 }  // namespace lw

@@ -4,7 +4,12 @@ namespace lw {
 
 class ComponentRegistry;
 
-// The front end: MainMenuController, Fader and DummyLoading.
+// The front end: MainMenuController, Fader, DummyLoading, the menu navigation and the level list.
 void RegisterFrontend(ComponentRegistry& registry);
+// Lumo::MainMenuController, the character and level browsers, MainMenu_KeyboardController and
+// BackgroundChanger.
+void RegisterMenuNavigation(ComponentRegistry& registry);
+// LevelSelectManager, LevelSelectItem and LevelItemsConfiguration.
+void RegisterLevelList(ComponentRegistry& registry);
 
 }  // namespace lw
