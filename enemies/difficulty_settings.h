@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/designer_check.h"
 #include "platform/core/color.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/data/designer_check.h"
 
 namespace lw {
 

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/data/designer_check.h"
 #include "platform/data/scene_loader.h"
 
 namespace lw {

@@ -11,10 +11,10 @@
 
 #include <vector>
 
-#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
+#include "platform/data/designer_check.h"
 
 namespace lw {
 

@@ -8,6 +8,8 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/kits/menu/menu_game_link.h"
+#include "platform/media/audio.h"
 #include "platform/prefs/preference_store.h"
 
 namespace lw {
@@ -77,15 +79,25 @@ void GameConfiguration::SetGameObjectStatus(SceneObject* obj, bool val) {
 }
 
 void GameConfiguration::PlayButtonSound() {
-  if (GetIntegerGameKeyValue(kGameSound) != 1) return;
-  GameConfiguration* live = instance.get();
-  if (!live) return;
-  AudioSource* source = live->clickSource_.get();
-  if (!source) return;
-  // The field may have been set after Awake, by code rather than scene data.
-  if (live->buttonClickSound) source->clip = live->buttonClickSound;
-  // A missing clip or a switched-off source would only warn on every click.
-  if (!source->clip || !source->isActiveAndEnabled()) return;
+  if (World* world = World::Current()) PlayClickIn(*world);
+}
+
+void GameConfiguration::PlayClickIn(World& world) {
+  const PreferenceStore* store = world.FindService<PreferenceStore>();
+  if (!store || store->GetInt(kGameSound, 0) != 1) return;
+  SceneObject* holder = world.FindByName(kButtonClickObject);
+  AudioSource* source = holder ? holder->GetComponent<AudioSource>() : nullptr;
+  if (!source || !source->clip || !source->isActiveAndEnabled()) {
+    // Once per live configuration: a scene without its click would otherwise log on every press.
+    GameConfiguration* live = instance.get();
+    if (!live || !live->reportedSilentClick_) {
+      if (live) live->reportedSilentClick_ = true;
+      Log::Warning(
+          "GameConfiguration: no active \"ButtonClick\" object with an AudioSource and a "
+          "clip; button clicks are silent");
+    }
+    return;
+  }
   source->Play();
 }
 
@@ -96,7 +108,8 @@ void GameConfiguration::Awake() {
     world().Destroy(&gameObject());
   } else {
     instance = this;
-    SetUpClickSource();
+    clickListener_ =
+        world().GetService<MenuGameLink>().onButtonClick.Add([&w = world()] { PlayClickIn(w); });
   }
   // The copy on its way out still writes: the start-up values do not depend on which copy wins.
   world().DontDestroyOnLoad(&gameObject());
@@ -122,18 +135,8 @@ void GameConfiguration::WriteStartupValues(PreferenceStore& store) {
   store.SetInt(kFullscreen, 1);
 }
 
-void GameConfiguration::SetUpClickSource() {
-  AudioSource* source = GetComponent<AudioSource>();
-  if (!source) {
-    // Built before it is added, so it does not wake up playing.
-    auto made = std::make_unique<AudioSource>();
-    made->playOnAwake = false;
-    made->clip = buttonClickSound;
-    source = static_cast<AudioSource*>(gameObject().AddComponent(std::move(made)));
-  } else if (buttonClickSound) {
-    source->clip = buttonClickSound;
-  }
-  clickSource_ = source;
+void GameConfiguration::OnDestroy() {
+  if (auto* link = world().FindService<MenuGameLink>()) link->onButtonClick.Remove(clickListener_);
 }
 
 }  // namespace lw

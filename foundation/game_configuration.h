@@ -2,7 +2,8 @@
 
 // The game's configuration: the names of the main preference keys, the first-run defaults, thin
 // class-wide reads and writes over the preference store, the button click sound, and the booster
-// pack the booster store unlocked during this run.
+// pack the booster store unlocked during this run. The live configuration answers the menu kit's
+// button clicks (MenuGameLink::onButtonClick) with PlayButtonSound.
 //
 // One configuration component lives for the whole run and survives scene loads; a later copy
 // removes its own scene object. Everything but the booster fields lives in the preference
@@ -18,13 +19,14 @@
 #include <string_view>
 
 #include "platform/core/component.h"
+#include "platform/core/link_event.h"
 #include "platform/core/ref.h"
-#include "platform/media/audio.h"
 
 namespace lw {
 
 class PreferenceStore;
 class SceneObject;
+class World;
 // A booster pack record; defined with the booster store.
 struct Booster;
 
@@ -58,10 +60,6 @@ class GameConfiguration : public Component {
   // The live configuration component; empty until the first one wakes.
   static inline Ref<GameConfiguration> instance;
 
-  // Designer field: the sound PlayButtonSound plays. It goes on this object's AudioSource (one is
-  // added when the object has none); empty keeps the clip that source already has.
-  AudioClipPtr buttonClickSound;
-
   // Run-time only, never stored: the pack the booster store unlocked, and whether it did.
   std::shared_ptr<const Booster> booster;
   bool ActiveBooster = false;
@@ -81,17 +79,21 @@ class GameConfiguration : public Component {
 
   // Shows or hides `obj`; nothing for no object.
   static void SetGameObjectStatus(SceneObject* obj, bool val);
-  // Plays the click on the live configuration's AudioSource when "gameSound" is 1. Without a
-  // live configuration, a source or a clip, nothing plays.
+  // The scene object that carries the click: its AudioSource plays.
+  static constexpr std::string_view kButtonClickObject = "ButtonClick";
+  // When "gameSound" is 1, plays the AudioSource of the scene object named "ButtonClick" (in the
+  // current world). Without that object, a source on it or a clip, nothing plays (logged once).
   static void PlayButtonSound();
 
   void Awake() override;
+  void OnDestroy() override;
 
  private:
   void WriteStartupValues(PreferenceStore& store);
-  void SetUpClickSource();
+  static void PlayClickIn(World& world);
 
-  Ref<AudioSource> clickSource_;
+  LinkEvent<void()>::ListenerId clickListener_ = LinkEvent<void()>::kNoListener;
+  bool reportedSilentClick_ = false;
 };
 
 }  // namespace lw

@@ -7,7 +7,6 @@ namespace lw {
 
 void RegisterFoundation(ComponentRegistry& registry) {
   registry.Register<GameConfiguration>("GameConfiguration")
-      .Field("buttonClickSound", &GameConfiguration::buttonClickSound)
       .ReadOnly("ActiveBooster", &GameConfiguration::ActiveBooster);
 }
 

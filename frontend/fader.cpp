@@ -6,6 +6,7 @@
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/kits/menu/menu_game_link.h"
 
 namespace lw {
 
@@ -29,8 +30,19 @@ void Fader::load() {
   world().scenes().LoadScene(sceneToLoad);
 }
 
+void Fader::Awake() {
+  Ref<Fader> self(this);
+  fadeListener_ =
+      world().GetService<MenuGameLink>().onFadeToScene.Add([self](std::string_view scene) {
+        if (!self || !self->isActiveAndEnabled()) return false;
+        self->FadeIntoLevel(std::string(scene));
+        return true;
+      });
+}
+
 // A fade that never reached `load` leaves no scene waiting in the background.
 void Fader::OnDestroy() {
+  if (auto* link = world().FindService<MenuGameLink>()) link->onFadeToScene.Remove(fadeListener_);
   if (preload_ && !preload_->allowSceneActivation) world().scenes().CancelLoad(preload_);
 }
 

@@ -14,19 +14,17 @@
 
 namespace lw {
 
-void CameraController::LinkWeaponHits(World& world) {
-  auto& link = world.GetService<FpsGameLink>();
-  if (link.onHitObject) return;
-  link.onHitObject = [](SceneObject& hit) {
-    auto* camera = hit.GetComponentInParent<CameraController>();
-    if (!camera) return false;
-    camera->DestroyCamera();
+void CameraController::Awake() {
+  Ref<CameraController> self(this);
+  hitListener_ = world().GetService<FpsGameLink>().onHitObject.Add([self](SceneObject& hit) {
+    if (!self || hit.GetComponentInParent<CameraController>() != self.get()) return false;
+    self->DestroyCamera();
     return true;
-  };
+  });
 }
 
-void CameraController::Awake() {
-  LinkWeaponHits(world());
+void CameraController::OnDestroy() {
+  if (auto* link = world().FindService<FpsGameLink>()) link->onHitObject.Remove(hitListener_);
 }
 
 void CameraController::Start() {

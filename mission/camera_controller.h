@@ -9,9 +9,10 @@
 
 #include <vector>
 
-#include "foundation/designer_check.h"
 #include "platform/core/component.h"
+#include "platform/core/link_event.h"
 #include "platform/core/ref.h"
+#include "platform/data/designer_check.h"
 
 namespace lw {
 
@@ -49,17 +50,18 @@ class CameraController : public Component {
   void AlertEnemies();
   void SwitchHalo(bool rVal, bool gVal);
 
-  // Makes the weapon's hits on anything carrying a camera (or below one) count as hits on it,
-  // unless the game already handles hits on objects.
-  static void LinkWeaponHits(World& world);
-
   void Awake() override;
   void Start() override;
+  void OnDestroy() override;
 
  private:
   void ShowWreck();
 
   DesignerCheck check_;
+  // The weapon's hits on this camera's object or anything below it (but another camera) count
+  // as hits on it.
+  LinkEvent<bool(SceneObject&)>::ListenerId hitListener_ =
+      LinkEvent<bool(SceneObject&)>::kNoListener;
 };
 
 }  // namespace lw

@@ -9,26 +9,36 @@
 
 namespace lw {
 
-void ConnectMissionSaveLink(World& world) {
+void MissionSaveLink::Connect(World& world) {
+  Disconnect(world);
   auto& link = world.GetService<MenuGameLink>();
-  // Each hook looks its target up when it runs: the link outlives the scene that set it, and a
-  // scene may lack a status bar or screens.
-  link.saveMissionState = [](int slot) {
+  // Each listener looks its target up when it runs: a scene may lack a status bar or screens.
+  saveState_ = link.onSaveMissionState.Add([](int slot) {
     if (!myGameManager::Instance) {
       Log::Warning("Saving slot " + std::to_string(slot) + ": no mission manager to save");
       return;
     }
     myGameManager::Instance->SaveMyAIDataToPrefs();
-  };
-  link.missionPercent = [](int slot) {
+  });
+  percent_ = link.onMissionPercent.Add([](int slot) {
     return StatusBar::instance ? StatusBar::instance->GetGamePercent(slot) : 0.0f;
-  };
-  link.saveMissionCounters = [](int slot) {
+  });
+  counters_ = link.onSaveMissionCounters.Add([](int slot) {
     if (StatusBar::instance) StatusBar::instance->saveGame(slot);
-  };
-  link.hideMissionMenus = [&world] {
+  });
+  sceneStarted_ = link.onMissionSceneStarted.Add([&world] {
     if (auto* screens = world.FindFirst<UIController>()) screens->hideMenus();
-  };
+  });
+}
+
+void MissionSaveLink::Disconnect(World& world) {
+  auto* link = world.FindService<MenuGameLink>();
+  if (!link) return;
+  link->onSaveMissionState.Remove(saveState_);
+  link->onMissionPercent.Remove(percent_);
+  link->onSaveMissionCounters.Remove(counters_);
+  link->onMissionSceneStarted.Remove(sceneStarted_);
+  saveState_ = percent_ = counters_ = sceneStarted_ = 0;
 }
 
 }  // namespace lw

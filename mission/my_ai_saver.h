@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "foundation/designer_check.h"
 #include "mission/mission_records.h"
 #include "platform/core/component.h"
+#include "platform/data/designer_check.h"
 
 namespace lw {
 

@@ -47,7 +47,7 @@ void myGameManager::Awake() {
     world().Destroy(this);
   } else {
     Instance = Ref<myGameManager>(this);
-    ConnectMissionSaveLink(world());
+    saveLink_.Connect(world());
   }
 
   if (check_.Require(btn_Objective, *this, "myGameManager.btn_Objective",
@@ -97,6 +97,7 @@ void myGameManager::Start() {
 }
 
 void myGameManager::OnDestroy() {
+  saveLink_.Disconnect(world());
   if (Instance.get() == this) Instance = {};
 }
 

@@ -21,11 +21,12 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/designer_check.h"
 #include "mission/mission_records.h"
+#include "mission/mission_save_link.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
+#include "platform/data/designer_check.h"
 #include "platform/data/scene_loader.h"
 #include "platform/ui/widgets.h"
 
@@ -128,6 +129,7 @@ class myGameManager : public Component {
   Routine DrawStoredGun(Ref<WeaponManager> weapons, int number);
 
   DesignerCheck check_;
+  MissionSaveLink saveLink_;
   Ref<Component> clickActionOwner_;  // whose action the objective button runs now
   std::function<void()> clickAction_;
   Ref<Button> clickButton_;  // the objective button our click listener is on

@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/data/designer_check.h"
 #include "platform/ui/picture_ref.h"
 
 namespace lw {

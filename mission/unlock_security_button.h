@@ -6,8 +6,8 @@
 //
 // Main thread only.
 
-#include "foundation/designer_check.h"
 #include "platform/core/component.h"
+#include "platform/data/designer_check.h"
 
 namespace lw {
 

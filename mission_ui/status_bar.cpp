@@ -40,6 +40,7 @@ PreferenceStore* StatusBar::prefs() const {
 }
 
 void StatusBar::Awake() {
+  check_.RequireFields(*this);
   GameFailed = false;
   instance = Ref<StatusBar>(this);
 
@@ -53,9 +54,7 @@ void StatusBar::Awake() {
 }
 
 void StatusBar::Start() {
-  check_.Require(Player, *this, "StatusBar.Player", "the heads-up display is not refreshed");
-  if (check_.Require(btn_autoShoot, *this, "StatusBar.btn_autoShoot",
-                     "automatic fire cannot be switched")) {
+  if (btn_autoShoot) {
     Ref<StatusBar> self(this);
     autoShootButton_ = btn_autoShoot;
     autoShootListener_ = btn_autoShoot->onClick.AddListener([self] {
@@ -67,33 +66,31 @@ void StatusBar::Start() {
 
 void StatusBar::OnDestroy() {
   if (autoShootButton_) autoShootButton_->onClick.RemoveListener(autoShootListener_);
-  if (instance.get() != this) return;
-  instance = {};
   DisconnectKit();
+  if (instance.get() == this) instance = {};
 }
 
 void StatusBar::ConnectKit() {
   auto& link = world().GetService<FpsGameLink>();
   Ref<StatusBar> self(this);
-  link.onEnemyEvent = [self](int eventKind, SceneObject&) {
+  enemyListener_ = link.onEnemyEvent.Add([self](int eventKind, SceneObject&) {
     if (!self) return;
     if (eventKind == FpsGameLink::kEnemySpawned) self->GameEvent(EventNamee::EnemySpawned);
     if (eventKind == FpsGameLink::kEnemyKilled) self->GameEvent(EventNamee::EnemyKilled);
-  };
-  link.onHeadShotKill = [self] {
+  });
+  headShotListener_ = link.onHeadShotKill.Add([self] {
     if (self) ++self->headShoot;
-  };
-  link.setPickUpButtonVisible = [self](bool visible) {
+  });
+  pickUpListener_ = link.onPickUpButtonVisible.Add([self](bool visible) {
     if (self) self->ShowPickUpButton(visible);
-  };
+  });
 }
 
 void StatusBar::DisconnectKit() {
-  // The security cameras own onHitObject; only our three hooks go.
   if (auto* link = world().FindService<FpsGameLink>()) {
-    link->onEnemyEvent = nullptr;
-    link->onHeadShotKill = nullptr;
-    link->setPickUpButtonVisible = nullptr;
+    link->onEnemyEvent.Remove(enemyListener_);
+    link->onHeadShotKill.Remove(headShotListener_);
+    link->onPickUpButtonVisible.Remove(pickUpListener_);
   }
 }
 
@@ -120,12 +117,13 @@ PlayerMovement* StatusBar::movement() {
   return movement_.get();
 }
 
-void StatusBar::SetLabel(const Ref<Text>& label, std::string_view field, int value) {
-  if (check_.Require(label, *this, field)) label->text = std::to_string(value);
+// An unset label or bar was reported at Awake.
+void StatusBar::SetLabel(const Ref<Text>& label, int value) {
+  if (label) label->text = std::to_string(value);
 }
 
-void StatusBar::SetFill(const Ref<Image>& bar, std::string_view field, float fill) {
-  if (check_.Require(bar, *this, field)) bar->SetFillAmount(fill);
+void StatusBar::SetFill(const Ref<Image>& bar, float fill) {
+  if (bar) bar->SetFillAmount(fill);
 }
 
 void StatusBar::Update() {
@@ -138,24 +136,24 @@ void StatusBar::RefreshHud() {
   if (const WeaponManager* weapons = weaponManager();
       check_.Require(weapons != nullptr, *this, "StatusBar.Player's WeaponManager",
                      "ammunition is not shown")) {
-    SetLabel(remainingBullet_txt, "StatusBar.remainingBullet_txt", weapons->bulletsLeft());
-    SetLabel(totalBullet_txt, "StatusBar.totalBullet_txt", weapons->bulletsPerMagazine());
+    SetLabel(remainingBullet_txt, weapons->bulletsLeft());
+    SetLabel(totalBullet_txt, weapons->bulletsPerMagazine());
     // The kit keeps one grenade count, whichever grenade type is selected.
-    SetLabel(remainingGrenades_txt, "StatusBar.remainingGrenades_txt", weapons->grenades);
-    SetLabel(Bullets, "StatusBar.Bullets", weapons->spareAmmo());
+    SetLabel(remainingGrenades_txt, weapons->grenades);
+    SetLabel(Bullets, weapons->spareAmmo());
     const Weapon* weapon = weapons->currentWeapon();
     if (weapon && weapon->picture && GunImage) GunImage->sprite = weapon->picture;
   }
 
   // Enemies.
-  SetLabel(totalEnemy_txt, "StatusBar.totalEnemy_txt", totalEnemy);
-  SetLabel(killedEnemy_txt, "StatusBar.killedEnemy_txt", killedEnemy);
+  SetLabel(totalEnemy_txt, totalEnemy);
+  SetLabel(killedEnemy_txt, killedEnemy);
 
   // Health. A maximum of 0 reads as full while any hit points are left.
   float health = Player->hitPoints / Player->maxHitPoints;
   if (!std::isfinite(health)) health = Player->hitPoints > 0.0f ? 1.0f : 0.0f;
   health = std::clamp(health, 0.0f, 1.0f);
-  SetFill(hp_bar, "StatusBar.hp_bar", health);
+  SetFill(hp_bar, health);
   if (health <= 0.0f) {
     GameFailed = true;
     if (check_.Require(uIController, *this, "StatusBar.uIController",
@@ -166,7 +164,7 @@ void StatusBar::RefreshHud() {
   // Stamina.
   if (const PlayerMovement* moving = movement(); check_.Require(
           moving != nullptr, *this, "StatusBar.Player's PlayerMovement", "stamina is not shown")) {
-    SetFill(energy_bar, "StatusBar.energy_bar", moving->stamina);
+    SetFill(energy_bar, moving->stamina);
   }
 }
 
@@ -192,8 +190,8 @@ void StatusBar::UpdateGameStats() {
   enemyPercent = killedEnemy != 0 ? Fraction(killedEnemy, totalEnemy) : 0.0f;
   if (taskCompleted != 0) taskPercent = Fraction(taskCompleted, totalTask);
   gamePercent = 0.5f * enemyPercent + 0.5f * taskPercent;
-  SetFill(killedEnemy_bar, "StatusBar.killedEnemy_bar", enemyPercent);
-  SetFill(remainingGame_bar, "StatusBar.remainingGame_bar", gamePercent);
+  SetFill(killedEnemy_bar, enemyPercent);
+  SetFill(remainingGame_bar, gamePercent);
 }
 
 void StatusBar::taskcompelete() {
@@ -224,8 +222,7 @@ void StatusBar::GetGameOverStats(int& enemyKilled, int& headShoots, int& remaini
 
 float StatusBar::GetGamePercent(int slotId) {
   PreferenceStore* store = prefs();
-  if (store &&
-      check_.Require(Player, *this, "StatusBar.Player", "the player's place is not saved")) {
+  if (store && Player) {
     const std::string prefix = "saveTriggerId_" + std::to_string(slotId);
     const glm::vec3 at = Player->transform().position();
     // Only x, y and z are stored and the loader rebuilds w as positive, so store the form of the
@@ -310,8 +307,7 @@ void StatusBar::InitAutoShootStatus() {
                        "the automatic-fire button keeps its picture"))
       face->sprite = isAutoShoot ? spr_AutoShootOff : spr_AutoShootOn;
   }
-  if (check_.Require(btn_Fire, *this, "StatusBar.btn_Fire", "the fire button is not switched"))
-    btn_Fire->SetActive(!isAutoShoot);
+  if (btn_Fire) btn_Fire->SetActive(!isAutoShoot);
 }
 
 }  // namespace lw

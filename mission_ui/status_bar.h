@@ -10,13 +10,14 @@
 //
 // Main thread only.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/data/action_event.h"
+#include "platform/data/designer_check.h"
 #include "platform/ui/picture_ref.h"
 #include "platform/ui/widgets.h"
 
@@ -103,8 +104,8 @@ class StatusBar : public Component {
   WeaponManager* weaponManager();
   PlayerMovement* movement();
   void RefreshHud();
-  void SetLabel(const Ref<Text>& label, std::string_view field, int value);
-  void SetFill(const Ref<Image>& bar, std::string_view field, float fill);
+  void SetLabel(const Ref<Text>& label, int value);
+  void SetFill(const Ref<Image>& bar, float fill);
   void SetVisionEffects(bool night, bool thermal);
   void ShowPickUpButton(bool visible);
   void ConnectKit();
@@ -115,6 +116,10 @@ class StatusBar : public Component {
   Ref<PlayerMovement> movement_;
   Ref<Button> autoShootButton_;  // the button our click listener sits on
   ActionEvent::ListenerId autoShootListener_ = 0;
+  // Our listeners on the first-person kit's link.
+  std::uint64_t enemyListener_ = 0;
+  std::uint64_t headShotListener_ = 0;
+  std::uint64_t pickUpListener_ = 0;
 };
 
 }  // namespace lw

@@ -9,7 +9,12 @@ namespace lw {
 
 namespace {
 constexpr std::string_view kEnabled = "enabled";
-}
+
+// The registry a world was given, as a world service.
+struct InstalledRegistry {
+  const ComponentRegistry* registry;
+};
+}  // namespace
 
 const FieldInfo* TypeInfo::FindField(std::string_view field) const {
   for (const FieldInfo& f : fields) {
@@ -126,6 +131,9 @@ void ComponentRegistry::Inherit(TypeInfo& derived, std::type_index base) {
   derived.fields.clear();
   for (const FieldInfo& f : from.fields) detail::AddField(derived.fields, derived.name, f, true);
   for (FieldInfo& f : own) detail::AddField(derived.fields, derived.name, std::move(f), true);
+  std::vector<RequiredField> ownRequired = std::move(derived.required);
+  derived.required = from.required;
+  for (RequiredField& r : ownRequired) derived.required.push_back(std::move(r));
   std::vector<OperationInfo> ownOps = std::move(derived.operations);
   derived.operations = from.operations;
   for (OperationInfo& op : ownOps) AddOperation(derived, std::move(op));
@@ -290,7 +298,13 @@ bool ComponentRegistry::Call(Component& component, std::string_view operation, c
   return false;
 }
 
+const ComponentRegistry& ComponentRegistry::Of(const World& world) {
+  const auto* installed = world.FindService<InstalledRegistry>();
+  return installed && installed->registry ? *installed->registry : Global();
+}
+
 void ComponentRegistry::InstallDispatcher(World& world) const {
+  world.AddService(std::make_shared<InstalledRegistry>(InstalledRegistry{this}));
   world.SetOperationDispatcher([this](Component& component, std::string_view operation) {
     const TypeInfo* info = Find(component);
     if (!info || !info->FindOperation(operation)) return false;  // the world logs unknown ones
@@ -298,6 +312,46 @@ void ComponentRegistry::InstallDispatcher(World& world) const {
     if (!Call(component, operation, nullptr, &error)) Log::Error(error);
     return true;
   });
+}
+
+void ComponentRegistry::MarkRequired(TypeInfo& type, const std::string& field,
+                                     std::function<bool(const Component&)> isSet,
+                                     std::string skipped) {
+  if (field.empty()) {
+    Log::Error("component registry: " + type.name +
+               ": Required() follows no designer field; nothing marked");
+    return;
+  }
+  if (!isSet) {
+    Log::Error("component registry: " + type.name + "." + field +
+               " is always set (a number or flag); it cannot be required");
+    return;
+  }
+  for (const RequiredField& r : type.required) {
+    if (r.name == field) return;
+  }
+  type.required.push_back({field, std::move(skipped), std::move(isSet)});
+}
+
+std::vector<const RequiredField*> ComponentRegistry::MissingRequiredFields(
+    const Component& component) const {
+  std::vector<const RequiredField*> missing;
+  const TypeInfo* type = Find(component);
+  if (!type) return missing;
+  for (const RequiredField& r : type->required) {
+    if (!r.isSet(component)) missing.push_back(&r);
+  }
+  return missing;
+}
+
+void ComponentRegistry::CheckRequiredFields(const Component& component, const std::string& file,
+                                            const std::string& where,
+                                            std::vector<ContentError>& report) const {
+  for (const RequiredField* r : MissingRequiredFields(component)) {
+    std::string reason = "required field \"" + r->name + "\" is not set";
+    if (!r->skipped.empty()) reason += "; " + r->skipped;
+    report.push_back({file, where + "." + r->name, std::move(reason)});
+  }
 }
 
 }  // namespace lw

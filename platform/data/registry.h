@@ -7,6 +7,7 @@
 //   registry.Register<Door>("Door")
 //       .Field("speed", &Door::speed)
 //       .Field("parts", &Door::parts)
+//       .Field("frame", &Door::frame).Required("the door does not move")
 //       .ReadOnly("timesOpened", &Door::timesOpened)
 //       .Op("Open", &Door::Open)
 //       .Op("CompleteObjective", &Door::CompleteObjective);
@@ -30,6 +31,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/scene_object.h"
+#include "platform/data/content.h"
 #include "platform/data/field_traits.h"
 
 namespace lw {
@@ -47,6 +49,15 @@ struct OperationInfo {
   std::string argDescription() const { return describeArg ? describeArg() : std::string(); }
 };
 
+// A designer field the component cannot do its work without (a reference, a clip, a list). The
+// loader reports it when a scene leaves it unset, and DesignerCheck::RequireFields logs it when
+// the component wakes; the component then skips `skipped` without naming the field again.
+struct RequiredField {
+  std::string name;
+  std::string skipped;  // what the component leaves undone, for the message; may be empty
+  std::function<bool(const Component&)> isSet;
+};
+
 struct TypeInfo {
   TypeInfo(std::string typeName, std::type_index cppType)
       : name(std::move(typeName)), type(cppType) {}
@@ -57,6 +68,7 @@ struct TypeInfo {
   // Designer fields in registration order (a base's first), then the read-only ones.
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
+  std::vector<RequiredField> required;                // a base's first
   std::unique_ptr<Component> (*factory)() = nullptr;  // null for abstract types
   bool (*isInstance)(const Component&) = nullptr;     // this type or one derived from it
 
@@ -120,6 +132,24 @@ FieldInfo DataField(std::string name, M C::*member, bool readOnly) {
   return info;
 }
 
+// Whether a component's member holds a value: a reference or pointer that is set, a list or text
+// that is not empty. Null for members that are always "set" (numbers, flags).
+template <class Owner, class C, class M>
+std::function<bool(const Component&)> PresenceOf(M C::*member) {
+  if constexpr (!std::is_base_of_v<Component, Owner>) {
+    return nullptr;
+  } else if constexpr (requires(const M& m) { m.empty(); }) {
+    return [member](const Component& c) { return !(static_cast<const Owner&>(c).*member).empty(); };
+  } else if constexpr (std::is_constructible_v<bool, const M&> && !std::is_arithmetic_v<M> &&
+                       !std::is_enum_v<M>) {
+    return [member](const Component& c) {
+      return static_cast<bool>(static_cast<const Owner&>(c).*member);
+    };
+  } else {
+    return nullptr;
+  }
+}
+
 template <class Owner, class C, class R>
 FieldInfo GetterField(std::string name, R (C::*getter)() const) {
   static_assert(std::is_base_of_v<C, Owner>, "the getter belongs to another type");
@@ -179,23 +209,34 @@ class FieldListBuilder {
   template <class C, class M>
   Self& Field(std::string name, M C::*member) {
     static_assert(!std::is_const_v<M>, "a const member can only be ReadOnly");
+    lastField_ = name;
+    lastPresence_ = detail::PresenceOf<Owner>(member);
     return Add(detail::DataField<Owner>(std::move(name), member, false));
   }
   // Run-time state: read by name (scenario checks), refused from scene data.
   template <class C, class M>
   Self& ReadOnly(std::string name, M C::*member) {
+    ForgetLastField();
     return Add(detail::DataField<Owner>(std::move(name), member, true));
   }
   template <class C, class R>
   Self& ReadOnly(std::string name, R (C::*getter)() const) {
+    ForgetLastField();
     return Add(detail::GetterField<Owner>(std::move(name), getter));
   }
 
  protected:
   FieldListBuilder(std::vector<FieldInfo>& fields, const std::string& owner)
       : fields_(&fields), owner_(&owner) {}
+  void ForgetLastField() {
+    lastField_.clear();
+    lastPresence_ = nullptr;
+  }
   std::vector<FieldInfo>* fields_;
   const std::string* owner_;
+  // The designer field added last, for Required.
+  std::string lastField_;
+  std::function<bool(const Component&)> lastPresence_;
 
  private:
   Self& Add(FieldInfo field) {
@@ -218,6 +259,11 @@ class TypeBuilder : public FieldListBuilder<TypeBuilder<T>, T> {
   // std::string, std::string_view or a registered enum). What it returns is ignored.
   template <class F>
   TypeBuilder& Op(std::string name, F function);
+
+  // Marks the designer field just added as required; `skipped` says what the component leaves
+  // undone without it. Only a field that can be unset (a reference, pointer, list or text) can
+  // be required; anything else is logged and ignored.
+  TypeBuilder& Required(std::string skipped = {});
 
  private:
   friend class ComponentRegistry;
@@ -271,6 +317,8 @@ class ComponentRegistry {
   const EnumInfo* FindEnum(std::string_view name) const;
   // Component types in registration order, for docs.
   std::vector<const TypeInfo*> types() const;
+  // The registry `world`'s delayed calls go through (see InstallDispatcher), else Global().
+  static const ComponentRegistry& Of(const World& world);
   // The registered name, else the C++ name.
   std::string TypeName(const Component& component) const;
 
@@ -292,6 +340,14 @@ class ComponentRegistry {
   // Any field, read-only ones included; nothing when the field is unknown.
   std::optional<Json> GetField(const Component& component, std::string_view field) const;
 
+  // The required fields of the component's type (see RequiredField) that it leaves unset, in
+  // registration order; none for an unregistered type.
+  std::vector<const RequiredField*> MissingRequiredFields(const Component& component) const;
+  // Adds one problem per missing required field to `report`, at `where` + "." + the field's
+  // name. The loader's dry run uses it; a missing field does not refuse the scene.
+  void CheckRequiredFields(const Component& component, const std::string& file,
+                           const std::string& where, std::vector<ContentError>& report) const;
+
   // Calls an operation by name. `arg` may be null (or point at null) for one taking nothing.
   bool Call(Component& component, std::string_view operation, const Json* arg,
             std::string* error = nullptr) const;
@@ -311,6 +367,8 @@ class ComponentRegistry {
                                     std::vector<std::pair<std::string, std::int64_t>> values);
   void Inherit(TypeInfo& derived, std::type_index base);
   void AddOperation(TypeInfo& type, OperationInfo operation);
+  void MarkRequired(TypeInfo& type, const std::string& field,
+                    std::function<bool(const Component&)> isSet, std::string skipped);
 
   std::vector<std::unique_ptr<TypeInfo>> types_;
   std::map<std::string, TypeInfo*, std::less<>> typesByName_;
@@ -327,6 +385,7 @@ template <class B>
 TypeBuilder<T>& TypeBuilder<T>::Base() {
   static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "not a base of this type");
   if (!scratch_) registry_->Inherit(*info_, typeid(B));
+  this->ForgetLastField();
   return *this;
 }
 
@@ -361,6 +420,17 @@ TypeBuilder<T>& TypeBuilder<T>::Op(std::string name, F function) {
     };
   }
   registry_->AddOperation(*info_, std::move(op));
+  this->ForgetLastField();
+  return *this;
+}
+
+template <class T>
+TypeBuilder<T>& TypeBuilder<T>::Required(std::string skipped) {
+  if (!scratch_) {
+    registry_->MarkRequired(*info_, this->lastField_, std::move(this->lastPresence_),
+                            std::move(skipped));
+  }
+  this->ForgetLastField();
   return *this;
 }
 

@@ -416,12 +416,17 @@ void ContentLoader::DryRun(const std::vector<ObjectSpec>& specs,
   World scratch;
   World::LifecycleBatch batch(scratch);
   batch.Discard();
-  Build(specs, scratch, &scratch.scenes().persistentScene(), nullptr, errors);
+  // Required fields left unset are the designer's to fix, but the scene still loads: the
+  // components skip what needs them.
+  std::vector<ContentError> unsetRequired;
+  Build(specs, scratch, &scratch.scenes().persistentScene(), nullptr, errors, &unsetRequired);
+  for (const ContentError& e : unsetRequired) Log::Warning("Designer error: " + e.ToString());
 }
 
 std::vector<SceneObject*> ContentLoader::Build(const std::vector<ObjectSpec>& specs, World& world,
                                                Scene* scene, Transform* parent,
-                                               std::vector<ContentError>& errors) {
+                                               std::vector<ContentError>& errors,
+                                               std::vector<ContentError>* unsetRequired) {
   World::LifecycleBatch batch(world);
   std::map<std::string, SceneObject*, std::less<>> ids;
   std::vector<std::pair<Component*, const ComponentSpec*>> created;
@@ -486,6 +491,9 @@ std::vector<SceneObject*> ContentLoader::Build(const std::vector<ObjectSpec>& sp
     };
     std::vector<FieldError> fieldErrors;
     registry_.SetFields(*comp, spec->fields, ctx, fieldErrors);
+    if (unsetRequired) {
+      registry_.CheckRequiredFields(*comp, spec->file, spec->where + ".fields", *unsetRequired);
+    }
     for (const FieldError& e : fieldErrors) {
       errors.push_back(
           {spec->file, spec->where + ".fields" + (e.path.empty() ? "" : "." + e.path), e.message});

@@ -114,9 +114,11 @@ class ContentLoader : public SceneSource, public std::enable_shared_from_this<Co
   std::shared_ptr<void> LoadAsset(const Json& asset, std::string_view kind, std::string& error);
 
   // Builds objects from specs inside one lifecycle batch: under `parent` or at the root of
-  // `scene`. Returns the created roots; problems are added to `errors`.
+  // `scene`. Returns the created roots; problems are added to `errors`, and required fields left
+  // unset (which do not stop the build) to `unsetRequired` when given.
   std::vector<SceneObject*> Build(const std::vector<ObjectSpec>& specs, World& world, Scene* scene,
-                                  Transform* parent, std::vector<ContentError>& errors);
+                                  Transform* parent, std::vector<ContentError>& errors,
+                                  std::vector<ContentError>* unsetRequired = nullptr);
 
  private:
   ContentLoader(std::filesystem::path contentRoot, const ComponentRegistry& registry);

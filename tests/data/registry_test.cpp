@@ -136,6 +136,19 @@ void RegisterTestTypes(ComponentRegistry& r) {
       .Field("onValueChanged", &Button::onValueChanged);
 }
 
+class Post : public Shape {
+ public:
+  float Volume() const override { return 0.0f; }
+  Ref<SceneObject> frame;
+  std::vector<Ref<SceneObject>> parts;
+  std::string label;
+  int code = 0;
+};
+class Pillar : public Post {
+ public:
+  Ref<Lamp> lamp;
+};
+
 class RegistryTest : public ::testing::Test {
  protected:
   RegistryTest() {
@@ -483,6 +496,55 @@ TEST_F(RegistryTest, DerivedTypesInheritBaseFieldsAndOperations) {
   for (const FieldInfo& f : info->fields) names.push_back(f.name);
   EXPECT_EQ(names, (std::vector<std::string>{"center", "size", "resets"}));
   EXPECT_EQ(registry.FindComponent(*crate, "Shape"), box) << "a BoxShape is a Shape";
+}
+
+// Required fields: what counts as unset for each kind, a base's required fields carried over,
+// and marks that cannot work refused at registration.
+TEST_F(RegistryTest, RequiredFieldsListWhatAComponentLeavesUnset) {
+  ComponentRegistry r;
+  r.Register<Shape>("Shape").Field("center", &Shape::center);
+  LogCapture log;
+  r.Register<Post>("Post")
+      .Base<Shape>()
+      .Field("frame", &Post::frame)
+      .Required("nothing is framed")
+      .Field("parts", &Post::parts)
+      .Required()
+      .Field("label", &Post::label)
+      .Required()
+      .Field("code", &Post::code)
+      .Required()  // a number is always set: refused
+      .Op("Reset", &Shape::Reset)
+      .Required();  // follows no field: refused
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Post.code is always set"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Post: Required() follows no designer field"));
+
+  auto names = [&r](const Component& c) {
+    std::vector<std::string> out;
+    for (const RequiredField* f : r.MissingRequiredFields(c)) out.push_back(f->name);
+    return out;
+  };
+  auto* post = static_cast<Post*>(r.AddComponent(*world.CreateObject("Post"), "Post"));
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(names(*post), (std::vector<std::string>{"frame", "parts", "label"}));
+  post->frame = frame;
+  post->parts.emplace_back();  // a list with an empty entry is still a list
+  post->label = "North";
+  EXPECT_TRUE(names(*post).empty());
+  world.DestroyImmediate(frame);
+  EXPECT_EQ(names(*post), (std::vector<std::string>{"frame"})) << "a destroyed target is unset";
+
+  std::vector<ContentError> report;
+  r.CheckRequiredFields(*post, "scenes/Yard.json", "objects[3].components[0].fields", report);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0].ToString(),
+            "scenes/Yard.json: objects[3].components[0].fields.frame: required field \"frame\" "
+            "is not set; nothing is framed");
+  EXPECT_TRUE(r.MissingRequiredFields(*frameLamp).empty()) << "an unregistered type has none";
+
+  r.Register<Pillar>("Pillar").Base<Post>().Field("lamp", &Pillar::lamp).Required();
+  auto* pillar = static_cast<Pillar*>(r.AddComponent(*world.CreateObject("Pillar"), "Pillar"));
+  EXPECT_EQ(names(*pillar), (std::vector<std::string>{"frame", "parts", "label", "lamp"}));
 }
 
 TEST_F(RegistryTest, RefusesDuplicateRegistrationsAndKeepsTheFirst) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/core/log.h"
+#include "platform/data/designer_check.h"
 #include "platform/data/registry.h"
 #include "platform/data/scene_loader.h"
 
@@ -266,6 +267,59 @@ TEST_F(SceneLoaderTest, AssetsMustExist) {
   EXPECT_NE(error.find("missing picture \"pictures/none.png\""), std::string::npos) << error;
   EXPECT_EQ(loader->LoadAsset(Json{{"clip", "../../etc/passwd"}}, "clip", error), nullptr);
   EXPECT_NE(error.find("leaves the content folder"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+// Watches its target; cannot work without it.
+class Watcher : public Component {
+ public:
+  Ref<SceneObject> target;
+  int looks = 0;
+  void Awake() override { check_.RequireFields(*this); }
+  void Look() {
+    if (!target) return;  // reported at Awake
+    ++looks;
+  }
+
+ private:
+  DesignerCheck check_;
+};
+
+// A required reference left out is reported by the loader with its place in the file and by the
+// component when it wakes, once each; the scene still loads and the rest of it works.
+TEST_F(SceneLoaderTest, UnsetRequiredFieldsAreReportedButDoNotRefuseTheScene) {
+  registry.Register<Watcher>("Watcher")
+      .Field("target", &Watcher::target)
+      .Required("it watches nothing");
+  Write("scenes/Main.json", R"({ "objects": [
+    { "id": "post", "name": "Post" },
+    { "name": "Keen", "components": [ { "type": "Watcher", "fields": { "target": {"ref": "post"} } } ] },
+    { "name": "Lazy", "components": [ { "type": "Marker" }, { "type": "Watcher" } ] }
+  ] })");
+  LogCapture log;
+  ASSERT_TRUE(Load("Main"));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                           "scenes/Main.json: objects[2].components[1].fields.target: required "
+                           "field \"target\" is not set; it watches nothing"));
+  EXPECT_TRUE(log.Contains(
+      LogLevel::Error, "Designer error: \"Lazy\": Watcher.target is not set; it watches nothing"));
+  EXPECT_EQ(log.CountContaining("target"), 2u) << "the loader once, the component once";
+  EXPECT_FALSE(log.Contains("\"Keen\""));
+
+  auto* lazy = world.FindByName("Lazy")->GetComponent<Watcher>();
+  auto* keen = world.FindByName("Keen")->GetComponent<Watcher>();
+  for (int i = 0; i < 3; ++i) {
+    lazy->Look();
+    keen->Look();
+  }
+  EXPECT_EQ(lazy->looks, 0);
+  EXPECT_EQ(keen->looks, 3);
+  EXPECT_EQ(log.CountContaining("target"), 2u) << "the use site says nothing more";
 }
 
 }  // namespace

@@ -97,12 +97,15 @@ class DifficultySettingsTest : public ::testing::Test {
             store->GetFloat("enemySoldierListenRange"), store->GetFloat("enemySoldierDamage")};
   }
   int StoredIndex() const { return store->GetInt("playerselectedLevel", -99); }
-  // A sound player and a configuration with its click, as the main menu has them.
+  // A sound player, a configuration and the click object, as the main menu has them.
   void AddSounds() {
-    SceneObject* config = world.CreateObject("Configuration");
-    config->SetActive(false);
-    config->AddComponent<GameConfiguration>()->buttonClickSound = AudioClip::Make("click", 0.1);
-    config->SetActive(true);
+    world.CreateObject("Configuration")->AddComponent<GameConfiguration>();
+    SceneObject* click = world.CreateObject("ButtonClick");
+    click->SetActive(false);
+    auto* source = click->AddComponent<AudioSource>();
+    source->clip = AudioClip::Make("click", 0.1);
+    source->playOnAwake = false;
+    click->SetActive(true);
     world.CreateObject("Sounds")->AddComponent<EasyAudioUtility>();
     store->SetInt("gameSound", 1);
     world.GetService<AudioSystem>().ClearPlayed();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/data/registry.h"
+#include "platform/kits/menu/menu_game_link.h"
 #include "platform/media/audio.h"
 #include "platform/prefs/preference_store.h"
 #include "tests/foundation/scripted_scenes.h"
@@ -64,13 +66,18 @@ class GameConfigurationTest : public ::testing::Test {
   }
 
   // Fields set before it wakes, as a scene sets them.
-  GameConfiguration* Make(const std::string& name, AudioClipPtr click = nullptr) {
+  GameConfiguration* Make(const std::string& name) {
+    return world.CreateObject(name)->AddComponent<GameConfiguration>();
+  }
+  // A click object as the shipped scenes place it.
+  AudioSource* AddClickObject(const std::string& name) {
     SceneObject* object = world.CreateObject(name);
     object->SetActive(false);
-    auto* config = object->AddComponent<GameConfiguration>();
-    config->buttonClickSound = std::move(click);
+    auto* source = object->AddComponent<AudioSource>();
+    source->clip = AudioClip::Make("click", 0.1);
+    source->playOnAwake = false;
     object->SetActive(true);
-    return config;
+    return source;
   }
   void Load(const std::string& scene) {
     world.scenes().LoadScene(scene);
@@ -230,10 +237,13 @@ TEST_F(GameConfigurationTest, BoosterFieldsStartEmptyAndLastTheRun) {
   EXPECT_FALSE(store->HasKey("ActiveBooster"));
 }
 
-TEST_F(GameConfigurationTest, ClickPlaysOnlyWhenSoundEffectsAreOn) {
-  const auto click = AudioClip::Make("click", 0.2);
-  GameConfiguration* config = Make("Configuration", click);
-  ASSERT_EQ(audio().playedCount(), 0u);  // the source does not play when it wakes
+// The click is the AudioSource of the scene object named "ButtonClick", whichever object holds
+// the configuration, and the menu kit's clicks reach it through the link.
+TEST_F(GameConfigurationTest, ClickPlaysTheButtonClickObjectWhenSoundEffectsAreOn) {
+  world.MakeCurrent();
+  Make("Configuration");
+  AudioSource* click = AddClickObject("ButtonClick");
+  ASSERT_EQ(audio().playedCount(), 0u);
 
   struct Case {
     std::optional<int> gameSound;
@@ -241,42 +251,56 @@ TEST_F(GameConfigurationTest, ClickPlaysOnlyWhenSoundEffectsAreOn) {
   };
   const std::vector<Case> cases = {{1, true}, {0, false}, {2, false}, {std::nullopt, false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.gameSound ? std::to_string(*c.gameSound) : "absent");
     store->DeleteKey("gameSound");
     if (c.gameSound) store->SetInt("gameSound", *c.gameSound);
-    audio().ClearPlayed();
-    GameConfiguration::PlayButtonSound();
-    ASSERT_EQ(audio().playedCount(), c.plays ? 1u : 0u)
-        << (c.gameSound ? std::to_string(*c.gameSound) : "absent");
-    if (c.plays) {
-      EXPECT_EQ(audio().played().back().clip, "click");
-      EXPECT_EQ(audio().played().back().source, config->gameObject().name());
+    for (bool throughLink : {false, true}) {
+      audio().ClearPlayed();
+      if (throughLink) {
+        MenuGameLink::ButtonClick(world);
+      } else {
+        GameConfiguration::PlayButtonSound();
+      }
+      ASSERT_EQ(audio().playedCount(), c.plays ? 1u : 0u) << throughLink;
+      if (c.plays) {
+        EXPECT_EQ(audio().played().back().clip, "click");
+        EXPECT_EQ(audio().played().back().source, "ButtonClick");
+      }
     }
   }
+  EXPECT_EQ(click->gameObject().GetComponents<AudioSource>().size(), 1u);
 }
 
-TEST_F(GameConfigurationTest, ClickUsesAPlacedSourceAndIsQuietWithoutOne) {
+TEST_F(GameConfigurationTest, ClickIsQuietWithoutAPlayableButtonClickObject) {
+  world.MakeCurrent();
+  Ref<SceneObject> config = &Make("Configuration")->gameObject();
+  store->SetInt("gameSound", 1);
+  struct Case {
+    std::string name;
+    std::function<void(SceneObject&)> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"no object", [](SceneObject& o) { o.SetName("Elsewhere"); }},
+      {"no clip", [](SceneObject& o) { o.GetComponent<AudioSource>()->clip = nullptr; }},
+      {"switched off", [](SceneObject& o) { o.SetActive(false); }},
+      {"source disabled", [](SceneObject& o) { o.GetComponent<AudioSource>()->SetEnabled(false); }},
+  };
   LogCapture log;
-  GameConfiguration::PlayButtonSound();  // no configuration at all
-  EXPECT_EQ(audio().playedCount(), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioSource* source = AddClickObject("ButtonClick");
+    c.spoil(source->gameObject());
+    audio().ClearPlayed();
+    MenuGameLink::ButtonClick(world);
+    MenuGameLink::ButtonClick(world);
+    EXPECT_EQ(audio().playedCount(), 0u);
+    world.DestroyImmediate(&source->gameObject());
+  }
+  EXPECT_EQ(log.CountContaining("\"ButtonClick\""), 1u) << "said once, not on every click";
 
-  // A clip-less configuration: nothing plays and nothing complains on every click.
-  Ref<SceneObject> bare = &Make("Bare")->gameObject();
-  GameConfiguration::PlayButtonSound();
-  EXPECT_EQ(audio().playedCount(), 0u);
-  EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
-  world.DestroyImmediate(bare.get());
-
-  // A designer-placed source keeps its own clip.
-  SceneObject* object = world.CreateObject("Placed");
-  object->SetActive(false);
-  auto* source = object->AddComponent<AudioSource>();
-  source->clip = AudioClip::Make("tick", 0.1);
-  source->playOnAwake = false;
-  object->AddComponent<GameConfiguration>();
-  object->SetActive(true);
-  GameConfiguration::PlayButtonSound();
-  EXPECT_TRUE(source->isPlaying());
-  EXPECT_EQ(object->GetComponents<AudioSource>().size(), 1u);
+  // The configuration going takes its listener with it.
+  world.DestroyImmediate(config.get());
+  EXPECT_TRUE(world.GetService<MenuGameLink>().onButtonClick.empty());
 }
 
 TEST(GameConfigurationWithoutStore, ReadsGiveDefaultsAndWritesWarnOnce) {

@@ -6,6 +6,7 @@
 #include "frontend/registration.h"
 #include "platform/core/world.h"
 #include "platform/data/registry.h"
+#include "platform/kits/menu/menu_game_link.h"
 
 namespace lw {
 namespace {
@@ -37,6 +38,29 @@ TEST_F(TransitionsTest, FaderSwitchesAfterOneSecondToTheLastSceneAskedFor) {
   EXPECT_EQ(world.scenes().activeSceneName(), "LoadingScreen");
   Run(1.5f);
   EXPECT_EQ(world.scenes().activeSceneName(), "LoadingScreen") << "the replaced read never lands";
+}
+
+// The menu kit's scene changes (a slot loaded from the load screen) fade through the scene's
+// fader; a switched-off fader leaves them to the kit, and a fader that went stops listening.
+TEST_F(TransitionsTest, KitSceneChangesFadeThroughTheActiveFader) {
+  SceneObject* off = world.CreateObject("SpareFader");
+  off->AddComponent<Fader>();
+  off->SetActive(false);
+  Ref<SceneObject> spare = off;
+  auto* fader = world.CreateObject("Fader")->AddComponent<Fader>();
+  MenuGameLink::SwitchScene(world, "LoadingScreen");
+  EXPECT_EQ(fader->sceneToLoad, "LoadingScreen");
+  Run(0.5f);
+  EXPECT_EQ(world.scenes().activeSceneName(), "MainMenu") << "the screen is still darkening";
+  Run(0.7f);
+  EXPECT_EQ(world.scenes().activeSceneName(), "LoadingScreen");
+
+  // Both faders went with the main menu, and their listeners with them.
+  EXPECT_FALSE(spare);
+  EXPECT_TRUE(world.GetService<MenuGameLink>().onFadeToScene.empty());
+  MenuGameLink::SwitchScene(world, "Outpost");
+  world.Step();
+  EXPECT_EQ(world.scenes().activeSceneName(), "Outpost") << "no fader: the kit switches itself";
 }
 
 class DummyLoadingTest : public TransitionsTest {

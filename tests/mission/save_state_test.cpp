@@ -343,19 +343,21 @@ TEST_F(SaveStateTest, SaveComponentsWithoutAManagerAreReported) {
 
 TEST_F(SaveStateTest, LinkSkipsWhatTheSceneLacks) {
   world.scenes().LoadSceneNow("Mission");
-  ConnectMissionSaveLink(world);
-  auto& link = world.GetService<MenuGameLink>();
-  // The scene goes; the hooks stay set and find nothing.
+  MissionSaveLink saveLink;
+  saveLink.Connect(world);
+  // The scene goes; the listeners stay and find nothing.
   ScriptedScenes::Install(world, {{"Empty", nullptr}});
   world.scenes().LoadSceneNow("Empty");
   world.Step();
   ASSERT_FALSE(myGameManager::Instance);
   ASSERT_FALSE(StatusBar::instance);
   LogCapture log;
-  link.saveMissionState(1);
-  EXPECT_FLOAT_EQ(link.missionPercent(1), 0.0f);
-  link.saveMissionCounters(1);
-  link.hideMissionMenus();
+  MenuGameLink::SaveMissionState(world, 1);
+  EXPECT_FLOAT_EQ(MenuGameLink::MissionPercent(world, 1), 0.0f);
+  MenuGameLink::SaveMissionCounters(world, 1);
+  MenuGameLink::MissionSceneStarted(world);
+  saveLink.Disconnect(world);
+  EXPECT_TRUE(world.GetService<MenuGameLink>().onSaveMissionState.empty());
   EXPECT_FALSE(store->HasKey("totalenemieskilled1"));
   EXPECT_FALSE(store->HasKey("slot_killedEnemy_1"));
   EXPECT_EQ(log.Count(LogLevel::Error), 0u);
@@ -366,8 +368,9 @@ TEST_F(SaveStateTest, LoadedSceneHidesTheInMissionMenus) {
   auto* screens = world.FindFirst<UIController>();
   screens->saveMenu = world.CreateObject("SaveMenu");
   screens->pauseMenu = world.CreateObject("PauseMenu");
-  ConnectMissionSaveLink(world);
-  world.GetService<MenuGameLink>().hideMissionMenus();
+  MissionSaveLink saveLink;
+  saveLink.Connect(world);
+  MenuGameLink::MissionSceneStarted(world);
   EXPECT_FALSE(screens->saveMenu->activeSelf());
   EXPECT_FALSE(screens->pauseMenu->activeSelf());
 }

@@ -206,16 +206,33 @@ TEST_F(CameraTest, ThePlayersShotsHitTheCamera) {
   EXPECT_EQ(camera->hitPoints, 2) << "a hit on a part of the camera counts";
 }
 
-TEST_F(CameraTest, AnExistingHitHandlerIsKept) {
+// Another listener on the weapon's hits neither replaces the cameras' nor is replaced by them,
+// and a camera that goes stops listening.
+TEST_F(CameraTest, CamerasShareTheHitLinkWithOtherListeners) {
   World other;
   other.scenes().SetBuildList({"Mission"});
   other.scenes().LoadSceneNow("Mission");
-  bool handled = false;
-  other.GetService<FpsGameLink>().onHitObject = [&handled](SceneObject&) { return handled = true; };
-  SceneObject* object = other.CreateObject("SecurityCamera");
-  object->AddComponent<CameraController>();
-  EXPECT_TRUE(FpsGameLink::HitObject(other, *object));
-  EXPECT_TRUE(handled);
+  int otherAsked = 0;
+  other.GetService<FpsGameLink>().onHitObject.Add([&otherAsked](SceneObject&) {
+    ++otherAsked;
+    return false;
+  });
+  SceneObject* first = other.CreateObject("SecurityCamera1");
+  auto* firstCamera = first->AddComponent<CameraController>();
+  firstCamera->hitPoints = 5;
+  SceneObject* second = other.CreateObject("SecurityCamera2");
+  auto* secondCamera = second->AddComponent<CameraController>();
+  secondCamera->hitPoints = 5;
+
+  EXPECT_TRUE(FpsGameLink::HitObject(other, *second));
+  EXPECT_EQ(firstCamera->hitPoints, 5) << "only the camera hit counts the hit";
+  EXPECT_TRUE(secondCamera->isDestroyed);
+  EXPECT_EQ(otherAsked, 1);
+
+  other.DestroyImmediate(second);
+  EXPECT_EQ(other.GetService<FpsGameLink>().onHitObject.listenerCount(), 2u);
+  EXPECT_TRUE(FpsGameLink::HitObject(other, *first));
+  EXPECT_TRUE(firstCamera->isDestroyed);
 }
 
 TEST_F(CameraTest, MissingPartsAreReportedAndSkipped) {

@@ -42,8 +42,10 @@ class StatusBarTest : public test::MissionUiScene {
   }
 
   // A status bar with every designer field filled in.
+  // Filled in before it wakes, as a scene fills it in.
   StatusBar* MakeBar() {
     hud = world.CreateObject("HUD");
+    hud->SetActive(false);
     bar = hud->AddComponent<StatusBar>();
     bar->Player = health;
     bar->energy_bar = energy = Widget<Image>("Energy");
@@ -66,6 +68,7 @@ class StatusBarTest : public test::MissionUiScene {
     autoShootFace = autoShoot->gameObject().AddComponent<Image>();
     bar->btn_autoShoot = autoShoot;
     bar->btn_Fire = fire = world.CreateObject("Fire", &hud->transform());
+    hud->SetActive(true);
     return bar;
   }
 
@@ -278,7 +281,7 @@ TEST_F(StatusBarTest, AfterDeathTheScreenOpensOnceAndTheDisplayFreezes) {
 TEST_F(StatusBarTest, TheKitReportsKillsHeadShotsAndThePickUpButton) {
   auto& link = world.GetService<FpsGameLink>();
   int cameraHits = 0;
-  link.onHitObject = [&cameraHits](SceneObject&) { return ++cameraHits > 0; };
+  link.onHitObject.Add([&cameraHits](SceneObject&) { return ++cameraHits > 0; });
   StatusBar* first = MakeBar();
   SceneObject* enemy = world.CreateObject("Soldier");
 
@@ -294,7 +297,7 @@ TEST_F(StatusBarTest, TheKitReportsKillsHeadShotsAndThePickUpButton) {
   FpsGameLink::PickUpButtonVisible(world, false);
   EXPECT_FALSE(pickUp->activeSelf());
 
-  // A later status bar takes over; the first one going leaves the newer one connected.
+  // A later status bar listens too; the first one going leaves the newer one connected.
   SceneObject* firstHud = hud;
   StatusBar* second = MakeBar();
   EXPECT_EQ(StatusBar::instance.get(), second);
@@ -304,10 +307,10 @@ TEST_F(StatusBarTest, TheKitReportsKillsHeadShotsAndThePickUpButton) {
 
   world.DestroyImmediate(hud);
   EXPECT_FALSE(StatusBar::instance);
-  EXPECT_FALSE(link.onEnemyEvent);
-  EXPECT_FALSE(link.onHeadShotKill);
-  EXPECT_FALSE(link.setPickUpButtonVisible);
-  EXPECT_TRUE(FpsGameLink::HitObject(world, *enemy));  // the cameras keep theirs
+  EXPECT_TRUE(link.onEnemyEvent.empty());
+  EXPECT_TRUE(link.onHeadShotKill.empty());
+  EXPECT_TRUE(link.onPickUpButtonVisible.empty());
+  EXPECT_TRUE(FpsGameLink::HitObject(world, *enemy));  // other listeners keep theirs
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,9 +4,9 @@
 
 #include <glm/glm.hpp>
 
-#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/data/designer_check.h"
 #include "platform/media/audio.h"
 
 namespace lw {

@@ -1,7 +1,7 @@
 #include "platform/kits/fps/fps_sound.h"
 
-#include "foundation/designer_check.h"
 #include "platform/core/scene_object.h"
+#include "platform/data/designer_check.h"
 
 namespace lw {
 

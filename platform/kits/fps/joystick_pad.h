@@ -2,8 +2,8 @@
 
 #include <glm/glm.hpp>
 
-#include "foundation/designer_check.h"
 #include "platform/core/component.h"
+#include "platform/data/designer_check.h"
 #include "platform/ui/widgets.h"
 
 namespace lw {

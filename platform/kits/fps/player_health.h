@@ -1,8 +1,8 @@
 #pragma once
 
-#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/data/action_event.h"
+#include "platform/data/designer_check.h"
 #include "platform/media/audio.h"
 
 namespace lw {

@@ -5,9 +5,9 @@
 
 #include <glm/glm.hpp>
 
-#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/data/designer_check.h"
 #include "platform/data/scene_loader.h"
 #include "platform/kits/fps/weapon.h"
 #include "platform/media/audio.h"

@@ -1,11 +1,11 @@
 #include "platform/kits/menu/easy_audio_utility.h"
 
-#include "foundation/game_configuration.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/data/scene_loader.h"
+#include "platform/kits/menu/menu_game_link.h"
 #include "platform/prefs/preference_store.h"
 
 namespace lw {
@@ -90,7 +90,7 @@ NamedSound* EasyAudioUtility::Find(std::string_view soundName) {
 
 void EasyAudioUtility::Play(std::string_view soundName) {
   if (soundName == kClickName) {
-    GameConfiguration::PlayButtonSound();
+    MenuGameLink::ButtonClick(world());
     return;
   }
   NamedSound* sound = Find(soundName);

@@ -4,8 +4,8 @@
 // without holding the sources. One lives for the whole run and survives scene loads; a later copy
 // removes its own scene object. Callers that can run without it check Current() first.
 //
-// "Click" never plays from the list: it goes to GameConfiguration::PlayButtonSound, so every
-// button click obeys the "gameSound" switch and uses the configuration's click source.
+// "Click" never plays from the list: it goes to the game through MenuGameLink::onButtonClick, so
+// every button click sounds the way the game decides (its sound switch, its click source).
 //
 // Main thread only.
 

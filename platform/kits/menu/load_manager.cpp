@@ -27,12 +27,11 @@ std::optional<int> LoadManager::LoadedSlot() const {
 }
 
 void LoadManager::Start() {
+  // Fresh or loaded, a mission starts without the in-mission menus up.
+  MenuGameLink::MissionSceneStarted(world());
   const std::optional<int> slot = LoadedSlot();
   if (!slot) return;
   loadedSlot = *slot;
-  if (auto* link = world().FindService<MenuGameLink>(); link && link->hideMissionMenus) {
-    link->hideMissionMenus();
-  }
   PlacePlayer(*slot);
 }
 

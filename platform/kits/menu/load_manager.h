@@ -1,9 +1,9 @@
 #pragma once
 
-// Sits in each mission scene. When the scene starts as a loaded game ("playloadedGame" 1 and
-// "slotLoaded_" naming a slot, not -1), it has the game hide its in-mission menus
-// (MenuGameLink::hideMissionMenus) and puts the player (the object tagged "Player") where the
-// slot's "saveTriggerId_" + N + "_posX/_posY/_posZ" say, facing as "_rotX/_rotY/_rotZ" say (the
+// Sits in each mission scene. When the scene starts it has the game hide its in-mission menus
+// (MenuGameLink::onMissionSceneStarted). When it starts as a loaded game ("playloadedGame" 1 and
+// "slotLoaded_" naming a slot, not -1), it also puts the player (the object tagged "Player") where
+// the slot's "saveTriggerId_" + N + "_posX/_posY/_posZ" say, facing as "_rotX/_rotY/_rotZ" say (the
 // x, y, z of its rotation; w is rebuilt as the non-negative root). A slot without those keys
 // leaves the player where the scene and the save-slot kit put it.
 //
@@ -16,8 +16,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "foundation/designer_check.h"
 #include "platform/core/component.h"
+#include "platform/data/designer_check.h"
 
 namespace lw {
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "foundation/game_configuration.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/kits/menu/load_manager.h"
 #include "platform/kits/menu/loading_screen.h"
+#include "platform/kits/menu/menu_game_link.h"
 #include "platform/kits/menu/save_screen.h"
 #include "platform/kits/saveslots/save_slots.h"
 #include "platform/prefs/preference_store.h"
@@ -73,16 +73,16 @@ void LoadSlotEntry::LoadSlot() {
     store->SetInt(LoadingScreen::kSlotKey, slot);
     store->SetString(LoadingScreen::kSceneKey, scene);
     store->SetInt(LoadManager::kPlayLoadedKey, 1);
-    store->SetInt(GameConfiguration::slotIDKey, slot);
+    store->SetInt(SaveScreen::kCurrentSlotKey, slot);
   } else {
     // Nothing of the slot to restore: the row's scene starts afresh without this scene's player.
     if (SceneObject* player = w.FindWithTag(LoadManager::kPlayerTag)) w.Destroy(player);
     store->SetInt(LoadingScreen::kSlotKey, slot);
     store->SetString(LoadingScreen::kSceneKey, scene);
   }
-  // The scene fader is not built yet, so the loading screen opens directly rather than after a
-  // fade. The switch happens at the end of this frame, after the keys above are in.
-  w.scenes().LoadScene(kLoadingScene);
+  // The game's scene fader darkens the screen first, as for every other scene change; without one
+  // the switch happens at the end of this frame. Either way the keys above are already in.
+  MenuGameLink::SwitchScene(w, kLoadingScene);
 }
 
 }  // namespace lw

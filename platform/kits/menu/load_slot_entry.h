@@ -8,15 +8,17 @@
 // "playloadedGame" = 1 and "saveSlot" = slot, so the mission restores itself from the slot.
 // When the kit holds nothing but the row names a scene, that scene opens fresh: the player
 // object goes, "slotLoaded_" and "sceneToLoad" are stored, "playloadedGame" and "saveSlot" stay.
+// The loading screen opens through the game's scene fade (MenuGameLink::SwitchScene), like every
+// other scene change.
 //
 // Main thread only.
 
 #include <string>
 #include <string_view>
 
-#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/data/designer_check.h"
 #include "platform/ui/widgets.h"
 
 namespace lw {

@@ -1,6 +1,5 @@
 #include "platform/kits/menu/save_screen.h"
 
-#include "foundation/game_configuration.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -53,11 +52,9 @@ void SaveScreen::SaveToSlot(int slot) {
     Log::Error("SaveScreen: no preference store; slot " + std::to_string(slot) + " not saved");
     return;
   }
-  MenuGameLink* link = world().FindService<MenuGameLink>();
-
   // Every restorer of the mission reads the current slot from here.
-  store->SetInt(GameConfiguration::slotIDKey, slot);
-  if (link && link->saveMissionState) link->saveMissionState(slot);
+  store->SetInt(kCurrentSlotKey, slot);
+  MenuGameLink::SaveMissionState(world(), slot);
 
   if (!world().GetService<SaveSlots>().Save(slot)) {
     // The kit has logged why. The labels still go in: the mission's records above are already
@@ -66,11 +63,10 @@ void SaveScreen::SaveToSlot(int slot) {
   }
   store->SetInt(SlotKey(slot), slot);
   store->SetString(SaveNameKey(slot), SaveName(slot));
-  const float percent = link && link->missionPercent ? link->missionPercent(slot) : 0.0f;
-  store->SetFloat(PercentageKey(slot), percent);
+  store->SetFloat(PercentageKey(slot), MenuGameLink::MissionPercent(world(), slot));
   store->SetInt(TriggerIdKey(slot), slot);
   store->SetString(SceneNameKey(slot), world().scenes().activeSceneName());
-  if (link && link->saveMissionCounters) link->saveMissionCounters(slot);
+  MenuGameLink::SaveMissionCounters(world(), slot);
   // A save is what the player least wants to lose: to disk now, not at the end of the frame.
   store->CommitPending();
 
@@ -87,7 +83,7 @@ void SaveScreen::SaveToSlot(int slot) {
 }
 
 void SaveScreen::PlayClickSound() {
-  GameConfiguration::PlayButtonSound();
+  MenuGameLink::ButtonClick(world());
 }
 
 }  // namespace lw

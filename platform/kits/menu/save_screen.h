@@ -5,27 +5,29 @@
 // buttons to SelectSlot and the confirm button to ConfirmSave.
 //
 // Saving into slot N, in this order: "saveSlot" = N; the mission's own records (through
-// MenuGameLink::saveMissionState); the save-slot kit's slot N; then the slot's labels:
+// MenuGameLink::onSaveMissionState); the save-slot kit's slot N; then the slot's labels:
 // "slot_" + N = N, "slot_saveName_" + N = "Save Point " + N, "slot_savePercentage_" + N (the
-// mission's progress, MenuGameLink::missionPercent), "saveTriggerId_" + N = N and
+// mission's progress, MenuGameLink::onMissionPercent), "saveTriggerId_" + N = N and
 // "slot_sceneName_" + N = the active scene; last the heads-up counters
-// (MenuGameLink::saveMissionCounters). Then `onSaveComplete`, the animator state
-// "confirmUI_close" (when the object has an Animator) and the click sound.
+// (MenuGameLink::onSaveMissionCounters). Then `onSaveComplete`, the animator state
+// "confirmUI_close" (when the object has an Animator) and the click (MenuGameLink::onButtonClick).
 //
 // Main thread only.
 
 #include <string>
 #include <string_view>
 
-#include "foundation/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/data/action_event.h"
+#include "platform/data/designer_check.h"
 
 namespace lw {
 
 class SaveScreen : public Component {
  public:
   static constexpr int kNoSlot = -1;
+  // The integer key every restorer of the mission reads the current save slot from.
+  static constexpr std::string_view kCurrentSlotKey = "saveSlot";
   static constexpr std::string_view kCloseState = "confirmUI_close";
 
   // Designer data: the slot a confirm step saves into until a slot button chooses another

@@ -20,9 +20,9 @@ TEST_F(ArenaTest, PlayerClearsThreePatrollingSoldiers) {
   test::Player player = AddPlayer({0, 0, -12});
   player.health->invulnerable = true;
   int kills = 0;
-  world.GetService<FpsGameLink>().onEnemyEvent = [&](int kind, SceneObject&) {
+  world.GetService<FpsGameLink>().onEnemyEvent.Add([&](int kind, SceneObject&) {
     if (kind == FpsGameLink::kEnemyKilled) ++kills;
-  };
+  });
   std::vector<Ref<EnemyAI>> soldiers;
   for (int i = 0; i < 3; ++i) {
     const float x = -8.0f + 8.0f * static_cast<float>(i);

@@ -60,15 +60,15 @@ class FpsScene : public ::testing::Test {
     prefs->SetFloat("enemySoldierListenRange", 20.0f);
     prefs->SetFloat("enemySoldierDamage", 10.0f);
     auto& link = world.GetService<FpsGameLink>();
-    link.onEnemyEvent = [this](int kind, SceneObject& enemy) {
+    link.onEnemyEvent.Add([this](int kind, SceneObject& enemy) {
       events.push_back((kind == 0 ? "spawned " : "killed ") + enemy.name());
-    };
-    link.onHeadShotKill = [this] { ++headShots; };
-    link.setPickUpButtonVisible = [this](bool visible) { buttonCalls.push_back(visible); };
-    link.onHitObject = [this](SceneObject& hit) {
+    });
+    link.onHeadShotKill.Add([this] { ++headShots; });
+    link.onPickUpButtonVisible.Add([this](bool visible) { buttonCalls.push_back(visible); });
+    link.onHitObject.Add([this](SceneObject& hit) {
       hitObjects.push_back(hit.name());
       return true;
-    };
+    });
     AddBox("Floor", {0, -0.5f, 0}, {60, 1, 60});
   }
 

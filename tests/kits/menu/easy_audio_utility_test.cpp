@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/game_configuration.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/data/registry.h"
 #include "platform/data/scene_loader.h"
+#include "platform/kits/menu/menu_game_link.h"
 #include "platform/kits/menu/registration.h"
 #include "platform/media/audio.h"
 #include "platform/prefs/preference_store.h"
@@ -92,25 +92,19 @@ TEST_F(EasyAudioUtilityTest, PlaysAndStopsEachSoundByName) {
   }
 }
 
-TEST_F(EasyAudioUtilityTest, ClickGoesToTheConfigurationAndObeysTheSoundSwitch) {
-  SceneObject* configObject = world.CreateObject("Configuration");
-  configObject->SetActive(false);
-  configObject->AddComponent<GameConfiguration>()->buttonClickSound = AudioClip::Make("click", 0.1);
-  configObject->SetActive(true);
+// The kit never plays its own click: the game hears about it through the link, and stopping a
+// click does nothing.
+TEST_F(EasyAudioUtilityTest, ClickGoesToTheGameThroughTheLink) {
   EasyAudioUtility* player = Make();
-
-  store->SetInt("gameSound", 1);
+  int clicks = 0;
+  world.GetService<MenuGameLink>().onButtonClick.Add([&clicks] { ++clicks; });
   audio().ClearPlayed();
   player->Play("Click");
-  ASSERT_EQ(audio().playedCount(), 1u);
-  EXPECT_EQ(audio().played().back().clip, "click");
-  EXPECT_EQ(audio().played().back().source, "Configuration");
-  EXPECT_FALSE(Playing(*player, "Click")) << "the list's own Click must not play";
-
-  store->SetInt("gameSound", 0);
-  audio().ClearPlayed();
-  player->Play("Click");
+  EXPECT_EQ(clicks, 1);
   EXPECT_EQ(audio().playedCount(), 0u);
+  EXPECT_FALSE(Playing(*player, "Click")) << "the list's own Click must not play";
+  player->Stop("Click");
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(EasyAudioUtilityTest, UnknownNameWarnsAndPlaysNothing) {

@@ -8,7 +8,6 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "foundation/game_configuration.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -77,11 +76,8 @@ class SaveLoadTest : public ::testing::Test {
          {"Mission02", BuildMission}});
     world.GetService<SaveSlots>().Open({});
     Enter("Mission01");
-    // Survives the scene loads below by itself; first run, so sound is on.
-    SceneObject* config = world.CreateObject("Configuration");
-    config->SetActive(false);
-    config->AddComponent<GameConfiguration>()->buttonClickSound = AudioClip::Make("click", 0.1);
-    config->SetActive(true);
+    // The game's side of a button click.
+    world.GetService<MenuGameLink>().onButtonClick.Add([this] { ++clicks; });
   }
 
   void Enter(const std::string& scene) {
@@ -109,7 +105,7 @@ class SaveLoadTest : public ::testing::Test {
 
   // The game's side of a save as the status bar does it: the player's place, then the progress.
   void LinkPlayerPlace(float percent) {
-    world.GetService<MenuGameLink>().missionPercent = [this, percent](int slot) {
+    world.GetService<MenuGameLink>().onMissionPercent.Add([this, percent](int slot) {
       const std::string base = "saveTriggerId_" + std::to_string(slot);
       const glm::vec3 p = player().transform().position();
       const glm::quat q = player().transform().rotation();
@@ -120,12 +116,13 @@ class SaveLoadTest : public ::testing::Test {
       store->SetFloat(base + "_rotY", q.y);
       store->SetFloat(base + "_rotZ", q.z);
       return percent;
-    };
+    });
   }
 
   std::shared_ptr<PreferenceStore> store;
   ComponentRegistry registry;
   World world;
+  int clicks = 0;
 };
 
 // Each step of a save sees exactly the steps before it done.
@@ -133,13 +130,13 @@ TEST_F(SaveLoadTest, SaveWritesTheSlotInOrder) {
   std::vector<std::string> steps;
   SaveSlots& slots = world.GetService<SaveSlots>();
   auto& link = world.GetService<MenuGameLink>();
-  link.saveMissionState = [&](int slot) {
+  link.onSaveMissionState.Add([&](int slot) {
     steps.push_back("state " + std::to_string(slot));
     EXPECT_EQ(store->GetInt("saveSlot"), 3);
     EXPECT_FALSE(slots.HasSavedGame(3)) << "the mission's records come before the kit's slot";
     EXPECT_FALSE(store->HasKey("slot_3"));
-  };
-  link.missionPercent = [&](int slot) {
+  });
+  link.onMissionPercent.Add([&](int slot) {
     steps.push_back("percent " + std::to_string(slot));
     EXPECT_TRUE(slots.HasSavedGame(3));
     EXPECT_EQ(store->GetInt("slot_3"), 3);
@@ -147,27 +144,27 @@ TEST_F(SaveLoadTest, SaveWritesTheSlotInOrder) {
     EXPECT_FALSE(store->HasKey("slot_savePercentage_3"));
     EXPECT_FALSE(store->HasKey("saveTriggerId_3"));
     return 36.5f;
-  };
-  link.saveMissionCounters = [&](int slot) {
+  });
+  // A second game listener: the slot keeps the highest progress.
+  link.onMissionPercent.Add([](int) { return 12.0f; });
+  link.onSaveMissionCounters.Add([&](int slot) {
     steps.push_back("counters " + std::to_string(slot));
     EXPECT_FLOAT_EQ(store->GetFloat("slot_savePercentage_3"), 36.5f);
     EXPECT_EQ(store->GetInt("saveTriggerId_3"), 3);
     EXPECT_EQ(store->GetString("slot_sceneName_3"), "Mission01");
-  };
+  });
   Animator& animator = *screen().GetComponent<Animator>();
   screen().onSaveComplete.AddListener([&] {
     steps.push_back("complete");
     EXPECT_NE(animator.currentState(), "confirmUI_close");
-    EXPECT_EQ(audio().playedCount(), 0u);
+    EXPECT_EQ(clicks, 0);
   });
-  audio().ClearPlayed();
 
   const Json slot(3);
   ASSERT_TRUE(registry.Call(screen(), "SaveToSlot", &slot));  // as a slot button calls it
   EXPECT_EQ(steps, (std::vector<std::string>{"state 3", "percent 3", "counters 3", "complete"}));
   EXPECT_EQ(animator.currentState(), "confirmUI_close");
-  ASSERT_EQ(audio().playedCount(), 1u);
-  EXPECT_EQ(audio().played().back().clip, "click");
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(SaveLoadTest, ConfirmStepSavesTheChosenSlotOnly) {
@@ -252,13 +249,14 @@ TEST_F(SaveLoadTest, LoadingASavedSlotResumesItsScene) {
   player().transform().SetEulerAngles({0, 90, 0});
   LinkPlayerPlace(50.0f);
   int menusHidden = 0;
-  world.GetService<MenuGameLink>().hideMissionMenus = [&] { ++menusHidden; };
+  world.GetService<MenuGameLink>().onMissionSceneStarted.Add([&] { ++menusHidden; });
   screen().SaveToSlot(2);
 
   store->DeleteKey("slot_sceneName_2");  // the kit still knows which scene the slot is of
   Enter("Mission02");                    // somewhere else, paused
   store->SetInt("playloadedGame", 0);
   world.clock().SetSpeed(GameClock::kPausedSpeed);
+  menusHidden = 0;
   row(2).LoadSlot();
   EXPECT_FLOAT_EQ(world.clock().speed(), 1.0f);
   EXPECT_EQ(store->GetInt("slotLoaded_"), 2);
@@ -297,6 +295,33 @@ TEST_F(SaveLoadTest, LoadingAnUnsavedSlotOpensItsSceneFresh) {
   EXPECT_EQ(player().transform().position(), kStart) << "no saved place to go to";
 }
 
+// The game's fader takes the switch to the loading screen, so it fades like every scene change;
+// one that declines leaves it to the next listener, and with none taking it the kit switches.
+TEST_F(SaveLoadTest, LoadingASlotGoesThroughTheGamesFade) {
+  LinkPlayerPlace(20.0f);
+  screen().SaveToSlot(2);
+  auto& link = world.GetService<MenuGameLink>();
+  std::vector<std::string> asked;
+  link.onFadeToScene.Add([&](std::string_view scene) {
+    asked.push_back("declines " + std::string(scene));
+    return false;
+  });
+  const auto fader = link.onFadeToScene.Add([&](std::string_view scene) {
+    asked.push_back("fades to " + std::string(scene));
+    return true;
+  });
+  row(2).LoadSlot();
+  world.Step();
+  EXPECT_EQ(asked, (std::vector<std::string>{"declines LoadingScreen", "fades to LoadingScreen"}));
+  EXPECT_EQ(world.scenes().activeSceneName(), "Mission01") << "the fade decides when to switch";
+  EXPECT_EQ(store->GetInt("slotLoaded_"), 2) << "the keys are in before the fade starts";
+
+  link.onFadeToScene.Remove(fader);
+  row(2).LoadSlot();
+  world.Step();
+  EXPECT_EQ(world.scenes().activeSceneName(), "LoadingScreen");
+}
+
 TEST_F(SaveLoadTest, LoadingAnEmptyRowDoesNothing) {
   store->SetInt("playloadedGame", 0);
   row(1).LoadSlot();
@@ -319,7 +344,7 @@ class LoadManagerTest : public ::testing::Test {
                                        p->AddComponent<CharacterController>();
                                        w.CreateObject("Loader", s)->AddComponent<LoadManager>();
                                      }}});
-    world.GetService<MenuGameLink>().hideMissionMenus = [this] { ++menusHidden; };
+    world.GetService<MenuGameLink>().onMissionSceneStarted.Add([this] { ++menusHidden; });
   }
 
   void SavePlace(int slot, const glm::vec3& p, const glm::quat& q) {
@@ -338,6 +363,8 @@ class LoadManagerTest : public ::testing::Test {
   int menusHidden = 0;
 };
 
+// Every mission start hides the in-mission menus, fresh or loaded; only a loaded game moves the
+// player.
 TEST_F(LoadManagerTest, PlacesThePlayerOnlyInALoadedGame) {
   const glm::vec3 place{-4, 2, 9};
   const glm::quat facing = QuaternionFromEuler({0, 135, 0});
@@ -347,16 +374,15 @@ TEST_F(LoadManagerTest, PlacesThePlayerOnlyInALoadedGame) {
     std::string name;
     std::optional<int> playLoaded;
     std::optional<int> slotLoaded;
-    bool hides;
     bool placed;
   };
   const std::vector<Case> cases = {
-      {"loaded slot 2", 1, 2, true, true},
-      {"new game", 0, 2, false, false},
-      {"no playloadedGame", std::nullopt, 2, false, false},
-      {"level select", 1, -1, false, false},
-      {"no slot", 1, std::nullopt, false, false},
-      {"slot without a place", 1, 3, true, false},
+      {"loaded slot 2", 1, 2, true},
+      {"new game", 0, 2, false},
+      {"no playloadedGame", std::nullopt, 2, false},
+      {"level select", 1, -1, false},
+      {"no slot", 1, std::nullopt, false},
+      {"slot without a place", 1, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,7 +394,7 @@ TEST_F(LoadManagerTest, PlacesThePlayerOnlyInALoadedGame) {
     menusHidden = 0;
     world.scenes().LoadSceneNow("Mission");
     world.Step();
-    EXPECT_EQ(menusHidden, c.hides ? 1 : 0);
+    EXPECT_EQ(menusHidden, 1);
     const Transform& t = player().transform();
     if (c.placed) {
       EXPECT_LT(glm::distance(t.position(), place), 1e-4f);

@@ -1,11 +1,18 @@
 #pragma once
 
 // Scene data can be wrong: a reference left empty, an index past the end of a list. A component
-// keeps one DesignerCheck and asks it before each step that needs a designer's value; a missing
-// one is logged at error level once per component and field, naming the object and the field,
-// and the caller skips that step.
+// keeps one DesignerCheck. Fields registered as required (`.Field(...).Required("...")`) are
+// checked once when the component wakes; each missing one is logged at error level, naming the
+// object and the field, and the use site only skips its step:
 //
-//   if (!check_.Require(player, *this, "myGameManager.player", "the stored gun is not drawn"))
+//   void Awake() override { check_.RequireFields(*this); }
+//   ...
+//   if (!remainingBullet_txt) return;  // reported at Awake
+//
+// Anything else (an object found by tag, a component on a referenced object) is asked before the
+// step that needs it; a missing one is logged once per component and what was asked for.
+//
+//   if (!check_.Require(player, *this, "object tagged \"Player\"", "the gun is not drawn"))
 //     return;
 //
 // Main thread only.
@@ -31,6 +38,10 @@ class DesignerCheck {
                std::string_view skipped = {}) {
     return Require(static_cast<bool>(ref), owner, field, skipped);
   }
+
+  // Logs each required field of the owner's registered type (in the registry of its world) that
+  // is unset, once per field. Cheap when everything is set; nothing for an unregistered type.
+  void RequireFields(const Component& owner);
 
   // Forgets what was reported, so the next problem is logged again.
   void Reset() { reported_.clear(); }

@@ -1,0 +1,3 @@
+int ProbeGame() {
+  return 2;
+}

@@ -1,0 +1,3 @@
+int ProbeKit() {
+  return 1;
+}
