@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
+#include "platform/render/camera.h"
 #include "platform/render/effects.h"
 
 namespace lw {
@@ -15,8 +16,17 @@ void BrightnessEffect::Start() {
     SetEnabled(false);
     return;
   }
-  pass_ = GetComponent<BrightnessContrast>();
-  if (!pass_) pass_ = gameObject().AddComponent<BrightnessContrast>();
+  // On the camera itself, or on the object above it (the player, whose view is a child).
+  Camera* camera = GetComponent<Camera>();
+  if (!camera) camera = GetComponentInChildren<Camera>(true);
+  if (!camera) {
+    Log::Error("BrightnessEffect on \"" + gameObject().name() +
+               "\": no camera on the object or below it; the effect is off");
+    SetEnabled(false);
+    return;
+  }
+  pass_ = camera->GetComponent<BrightnessContrast>();
+  if (!pass_) pass_ = camera->gameObject().AddComponent<BrightnessContrast>();
   Apply();
 }
 

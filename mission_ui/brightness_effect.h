@@ -5,8 +5,9 @@
 // `shader` names the pass; a missing or unknown one switches the effect off at start (logged),
 // and the values set on it are then kept but not drawn.
 //
-// The values reach the renderer through the engine's BrightnessContrast on the same object,
-// which this component adds when the camera has none and keeps in step each frame.
+// The values reach the renderer through the engine's BrightnessContrast on the camera (this
+// object's, else the first below it, as on the player), which this component adds when the camera
+// has none and keeps in step each frame.
 //
 // Main thread only.
 

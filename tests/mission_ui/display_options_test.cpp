@@ -166,6 +166,26 @@ TEST_F(DisplayOptionsTest, SwitchingTheEffectOffSwitchesThePassOff) {
   EXPECT_FLOAT_EQ(Pass()->brightness, 1.3f);
 }
 
+TEST_F(DisplayOptionsTest, OnAPlayerTheEffectDrivesTheCameraBelowAndWithoutOneItIsOff) {
+  LogCapture log;
+  SceneObject* player = world.CreateObject("Player");
+  player->SetActive(false);
+  SceneObject* view = world.CreateObject("Camera");
+  view->transform().SetParent(&player->transform(), false);
+  view->AddComponent<Camera>();
+  auto* onPlayer = player->AddComponent<BrightnessEffect>();
+  onPlayer->SetBrightness(0.6f);
+  player->SetActive(true);
+  auto* alone = world.CreateObject("Crate")->AddComponent<BrightnessEffect>();
+  world.Step();
+  auto* pass = view->GetComponent<BrightnessContrast>();
+  ASSERT_NE(pass, nullptr);
+  EXPECT_FLOAT_EQ(pass->brightness, 0.6f);
+  EXPECT_EQ(player->GetComponent<BrightnessContrast>(), nullptr);
+  EXPECT_FALSE(alone->enabled());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "no camera"));
+}
+
 TEST_F(DisplayOptionsTest, MissingSlidersAreReportedAndTheOthersStillWork) {
   LogCapture log;
   screen = world.CreateObject("Options");
