@@ -1,10 +1,24 @@
 #include "enemies/registration.h"
 
+#include "enemies/activation_controller.h"
+#include "enemies/ai_name_setter.h"
 #include "enemies/difficulty_settings.h"
+#include "enemies/edge_climb_trigger_activate.h"
 #include "enemies/enemy_spawner.h"
 #include "enemies/enemy_spawners_controller.h"
+#include "enemies/my_npc_controller.h"
+#include "enemies/on_trigger_npc_activator.h"
+#include "enemies/player_activator.h"
+#include "enemies/rotate.h"
+#include "enemies/rotatee.h"
+#include "enemies/scene_markers.h"
+#include "enemies/simple_cube.h"
+#include "enemies/zone_changer.h"
 #include "platform/data/registry.h"
+#include "platform/kits/fps/enemy_ai.h"
+#include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/waypoint_group.h"
+#include "platform/physics/colliders.h"
 #include "platform/ui/widgets.h"
 
 namespace lw {
@@ -39,6 +53,39 @@ void RegisterEnemies(ComponentRegistry& registry) {
   registry.Register<DifficultySettings>("DifficultySettings")
       .Field("gameDifficulty", &DifficultySettings::gameDifficulty)
       .Op("setDifficulty", &DifficultySettings::setDifficulty);
+
+  // Activation volumes.
+  registry.Register<MyNPCController>("MyNPCController")
+      .ReadOnly("myAIComponent", &MyNPCController::myAIComponent)
+      .ReadOnly("myAgent", &MyNPCController::myAgent)
+      .ReadOnly("myAttackComponent", &MyNPCController::myAttackComponent)
+      .ReadOnly("isStopped", &MyNPCController::isStopped)
+      .Field("minOffset", &MyNPCController::minOffset)
+      .Field("maxOffset", &MyNPCController::maxOffset);
+  registry.Register<OnTriggerNpcActivator>("OnTriggerNpcActivator");
+  registry.Register<PlayerActivator>("PlayerActivator");
+  registry.Register<ActivationController>("ActivationController")
+      .Field("Enemy", &ActivationController::Enemy)
+      .Op("ActiveEnemy", &ActivationController::ActiveEnemy);
+  registry.Register<AiNameSetter>("AiNameSetter").Op("disAblec", &AiNameSetter::disAblec);
+  registry.Register<ZoneChanger>("ZoneChanger")
+      .Field("OnEnter", &ZoneChanger::OnEnter)
+      .Field("OnExit", &ZoneChanger::OnExit);
+  registry.Register<EdgeClimbTriggerActivate>("EdgeClimbTriggerActivate")
+      .Field("triggerToActivate", &EdgeClimbTriggerActivate::triggerToActivate);
+
+  // Small scene behaviours and markers.
+  registry.Register<Rotate>("Rotate").Field("angle", &Rotate::angle);
+  registry.RegisterEnum<Axis>(
+      "Axis", {{"X_axis", Axis::X_axis}, {"Y_axis", Axis::Y_axis}, {"Z_axis", Axis::Z_axis}});
+  registry.Register<Rotatee>("Rotatee")
+      .Field("axis", &Rotatee::axis)
+      .Field("speed", &Rotatee::speed);
+  registry.Register<SimpleCube>("SimpleCube").Field("moveSpeed", &SimpleCube::moveSpeed);
+  registry.Register<LeverController>("LeverController");
+  registry.Register<dialogBox>("dialogBox");
+  registry.Register<rotattor>("rotattor");
+  registry.Register<ParticalController>("ParticalController");
 }
 
 }  // namespace lw

@@ -4,7 +4,8 @@ namespace lw {
 
 class ComponentRegistry;
 
-// Enemies and world triggers: EnemySpawner, EnemySpawnersController and DifficultySettings.
+// Enemies and world triggers: spawners, difficulty, activation volumes and small scene
+// behaviours.
 void RegisterEnemies(ComponentRegistry& registry);
 
 }  // namespace lw

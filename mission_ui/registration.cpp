@@ -1,12 +1,17 @@
 #include "mission_ui/registration.h"
 
+#include "mission_ui/brightness_effect.h"
 #include "mission_ui/game_finish_stats.h"
+#include "mission_ui/game_start_scene.h"
+#include "mission_ui/gameplay_menu_controller.h"
+#include "mission_ui/pause_menu_options.h"
 #include "mission_ui/status_bar.h"
 #include "mission_ui/ui_controller.h"
 #include "platform/data/registry.h"
 #include "platform/kits/fps/player_health.h"
 #include "platform/kits/menu/load_slot_entry.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/widgets.h"
 
 namespace lw {
 
@@ -118,6 +123,45 @@ void RegisterMissionUi(ComponentRegistry& registry) {
       .Op("MainMenu", &GameFinishStats::MainMenu)
       .Op("ShowNextPopup", &GameFinishStats::ShowNextPopup)
       .Op("onNextClicked", &GameFinishStats::onNextClicked);
+
+  registry.Register<GameStartScene>("GameStartScene")
+      .Field("skipButton", &GameStartScene::skipButton)
+      .Field("GamePlay", &GameStartScene::GamePlay)
+      .Field("MapUi", &GameStartScene::MapUi)
+      .Field("doublePower", &GameStartScene::doublePower)
+      .Op("SkipVideo", &GameStartScene::SkipVideo)
+      .Op("DoubleHealth", &GameStartScene::DoubleHealth)
+      .Op("close2x", &GameStartScene::close2x)
+      .Op("showMap", &GameStartScene::showMap)
+      .Op("closeMap", &GameStartScene::closeMap)
+      .Op("UIController_loopPointReached", &GameStartScene::UIController_loopPointReached);
+
+  registry.Register<BrightnessEffect>("BrightnessEffect")
+      .Field("shader", &BrightnessEffect::shader)
+      .Field("_Brightness", &BrightnessEffect::_Brightness)
+      .Field("_Contrast", &BrightnessEffect::_Contrast)
+      .Op("SetBrightness", &BrightnessEffect::SetBrightness)
+      .Op("SetContrast", &BrightnessEffect::SetContrast);
+
+  using Lumo::GameplayMenuController;
+  registry.Register<GameplayMenuController>("Lumo::GameplayMenuController")
+      .Field("_BrightnessEffect", &GameplayMenuController::_BrightnessEffect)
+      .Field("BrightnessSlider", &GameplayMenuController::BrightnessSlider)
+      .Field("ContrastSlider", &GameplayMenuController::ContrastSlider)
+      .Field("SoundSlider", &GameplayMenuController::SoundSlider)
+      .Op("GetBrightness", &GameplayMenuController::GetBrightness)
+      .Op("GetContrast", &GameplayMenuController::GetContrast)
+      .Op("GetSounds", &GameplayMenuController::GetSounds)
+      .Op("SetBrightness", &GameplayMenuController::SetBrightness)
+      .Op("SetContrast", &GameplayMenuController::SetContrast)
+      .Op("SetSounds", &GameplayMenuController::SetSounds);
+
+  registry.Register<PauseMenuOptions>("PauseMenuOptions")
+      .Field("SelectedItemText", &PauseMenuOptions::SelectedItemText)
+      .Field("SelectedItemInfoText", &PauseMenuOptions::SelectedItemInfoText)
+      .Field("OptionsContainer", &PauseMenuOptions::OptionsContainer)
+      .Op("Init", &PauseMenuOptions::Init)
+      .Op("OnHoverTextChange", &PauseMenuOptions::OnHoverTextChange);
 }
 
 }  // namespace lw

@@ -4,7 +4,7 @@ namespace lw {
 
 class ComponentRegistry;
 
-// The in-mission interface: StatusBar and UIController.
+// The in-mission interface: heads-up display, screens, intro and display and sound options.
 void RegisterMissionUi(ComponentRegistry& registry);
 
 }  // namespace lw

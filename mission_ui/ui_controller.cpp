@@ -5,6 +5,7 @@
 
 #include "ads/ads_manager.h"
 #include "ads/banner_manager.h"
+#include "mission_ui/pause_menu_options.h"
 #include "platform/anim/animator.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -109,7 +110,7 @@ void UIController::OpenPanel(Panel panel, const char* state) {
   if (!usingUFPS) world().clock().SetSpeed(GameClock::kPausedSpeed);
   isOpen = true;
   if (panel == Panel::Pause) {
-    // The pause options (display and sound) are initialised here once they are built.
+    if (auto* options = GetComponent<PauseMenuOptions>()) options->Init();
     onPause.Invoke();
     Blur();
   } else {

@@ -1,0 +1,26 @@
+#pragma once
+
+// The first collider of any tag to enter this volume switches `triggerToActivate` on; nothing
+// switches it off again.
+//
+// Main thread only.
+
+#include "foundation/designer_check.h"
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+
+namespace lw {
+
+class BoxCollider;
+
+class EdgeClimbTriggerActivate : public Component {
+ public:
+  Ref<BoxCollider> triggerToActivate;
+
+  void OnTriggerEnter(Collider& other) override;
+
+ private:
+  DesignerCheck check_;
+};
+
+}  // namespace lw
