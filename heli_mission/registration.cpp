@@ -2,6 +2,7 @@
 
 #include "enemies/enemy_spawners_controller.h"
 #include "heli_mission/kestrin_game_manager.h"
+#include "heli_mission/scope_zoom.h"
 #include "heli_mission/unlock_hold_actions.h"
 #include "mission/objective_machine.h"
 #include "mission/unlock_security_button.h"
@@ -9,6 +10,8 @@
 #include "platform/kits/fps/player_health.h"
 #include "platform/kits/fps/weapon_manager.h"
 #include "platform/media/audio.h"
+#include "platform/render/camera.h"
+#include "platform/ui/widgets.h"
 
 namespace lw {
 
@@ -122,6 +125,12 @@ void RegisterHeliMission(ComponentRegistry& registry) {
   registry.Register<UnlockHoldActions>("UnlockHoldActions")
       .Field("button", &UnlockHoldActions::button)
       .Field("whileHeld", &UnlockHoldActions::whileHeld);
+
+  registry.Register<ScopeZoom>("ScopeZoom")
+      .Field("slider", &ScopeZoom::slider)
+      .Field("camera", &ScopeZoom::camera)
+      .Field("wideFieldOfView", &ScopeZoom::wideFieldOfView)
+      .Field("narrowFieldOfView", &ScopeZoom::narrowFieldOfView);
 }
 
 }  // namespace lw

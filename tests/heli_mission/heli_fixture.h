@@ -14,6 +14,7 @@
 #include "enemies/registration.h"
 #include "heli_mission/kestrin_game_manager.h"
 #include "heli_mission/registration.h"
+#include "heli_mission/scope_zoom.h"
 #include "heli_mission/unlock_hold_actions.h"
 #include "mission/objective_machine.h"
 #include "mission/registration.h"
@@ -32,6 +33,7 @@
 #include "platform/media/audio.h"
 #include "platform/media/registration.h"
 #include "platform/physics/colliders.h"
+#include "platform/render/camera.h"
 #include "platform/ui/registration.h"
 #include "platform/ui/widgets.h"
 

@@ -63,6 +63,23 @@ TEST_F(Play, TheScopeHidesTheGunAndControlsAfterAMomentAndBringsThemBack) {
   EXPECT_TRUE(map->activeSelf());
 }
 
+TEST_F(Play, TheScopeViewsCameraFollowsTheZoomSliderAndComesBackWhenHidden) {
+  Build();
+  auto* camera = Make("ViewCamera")->AddComponent<Camera>();
+  camera->fieldOfView = 60.0f;
+  auto* lens = scope->AddComponent<ScopeZoom>();  // on the scope view, which is hidden
+  lens->slider = zoom;
+  lens->camera = camera;
+  gm->ZoomToggle();
+  Run(0.1f);
+  EXPECT_NEAR(camera->fieldOfView, lens->wideFieldOfView, 1e-4);
+  gm->OnFocus();
+  Run(kFrame);
+  EXPECT_NEAR(camera->fieldOfView, lens->narrowFieldOfView, 1e-4);
+  gm->ZoomToggle();
+  EXPECT_EQ(camera->fieldOfView, 60.0f);
+}
+
 TEST_F(Play, FocusZoomsFullyInAndSlowsTheGameThenPutsTheClockBackToOne) {
   Build();
   zoom->SetMaxValue(4.0f);
