@@ -4,6 +4,7 @@
 #include "enemies/registration.h"
 #include "foundation/registration.h"
 #include "frontend/registration.h"
+#include "heli_mission/registration.h"
 #include "mission/registration.h"
 #include "mission_ui/registration.h"
 #include "platform/anim/registration.h"
@@ -41,6 +42,7 @@ void RegisterAllComponents(ComponentRegistry& registry) {
   RegisterMissionUi(registry);
   RegisterEnemies(registry);
   RegisterMission(registry);
+  RegisterHeliMission(registry);
   RegisterFrontend(registry);
 }
 

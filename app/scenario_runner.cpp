@@ -98,6 +98,25 @@ std::string TextOf(const Json& step, const char* key) {
   return step.contains(key) && step[key].is_string() ? step[key].get<std::string>() : "";
 }
 
+// What a call's {"ref": PATH} or {"ref": PATH, "component": "Type"} argument names.
+Object* FindReferenceArg(const Json& arg, const ScenarioContext& c, std::string& error) {
+  if (!arg["ref"].is_string()) {
+    error = "\"ref\" takes a path, got " + arg["ref"].dump();
+    return nullptr;
+  }
+  const std::string path = arg["ref"].get<std::string>();
+  SceneObject* object = c.Find(path);
+  if (!object) {
+    error = "no object at path " + path;
+    return nullptr;
+  }
+  if (!arg.contains("component")) return object;
+  const std::string type = TextOf(arg, "component");
+  Component* component = c.registry.FindComponent(*object, type);
+  if (!component) error = path + " has no " + type + " component";
+  return component;
+}
+
 // The advert an ad step names: {"network": "admob", "format": "rewarded"}. The network defaults
 // to AdMob; the format to `defaultFormat` when one is given.
 struct AdTarget {
@@ -537,6 +556,14 @@ void ScenarioRunner::RegisterBuiltInSteps() {
     if (!comp) return StepOutcome::Fail(what, path + " has no " + type + " component");
     std::string error;
     const Json* arg = s.contains("arg") ? &s["arg"] : nullptr;
+    if (arg && arg->is_object() && arg->contains("ref")) {
+      Object* target = FindReferenceArg(*arg, c, error);
+      if (!target) return StepOutcome::Fail(what, error);
+      if (!c.registry.CallWithReference(*comp, method, target, &error)) {
+        return StepOutcome::Fail(what, error);
+      }
+      return StepOutcome::Done();
+    }
     if (!c.registry.Call(*comp, method, arg, &error)) return StepOutcome::Fail(what, error);
     return StepOutcome::Done();
   });

@@ -75,8 +75,10 @@ void ObjectiveMachine::UnlockedSecurity() {
   isUnLocked = true;
 }
 
+// The unlock finishes without a main mission manager too (a helicopter mission registers its
+// machines with its own manager); a missing one is reported where registration needs it.
 void ObjectiveMachine::AfterUnLockMachine() {
-  if (myGameManager* manager = Manager()) {
+  if (myGameManager* manager = myGameManager::Instance.get()) {
     const int marker = objectiveIndex - 1;
     const bool valid = marker >= 0 && marker < static_cast<int>(manager->objectiveMarkers.size()) &&
                        manager->objectiveMarkers[static_cast<std::size_t>(marker)];
@@ -141,7 +143,7 @@ void ObjectiveMachine::FinishDoor() {
     if (part.movingObject) part.movingObject->SetActive(false);
   }
   AfterUnLockMachine();
-  if (myGameManager* manager = Manager()) {
+  if (myGameManager* manager = myGameManager::Instance.get()) {
     manager->EnableFirstPerson();
     if (isObjectiveMachine && ValidObjective(*manager)) manager->CompleteObjective(objectiveIndex);
     if (isSpawnEnemy &&
@@ -160,7 +162,7 @@ void ObjectiveMachine::FinishDoor() {
 
 void ObjectiveMachine::FinishMachine() {
   AfterUnLockMachine();
-  if (myGameManager* manager = Manager()) {
+  if (myGameManager* manager = myGameManager::Instance.get()) {
     manager->EnableFirstPerson();
     if (isObjectiveMachine && ValidObjective(*manager)) manager->CompleteObjective(objectiveIndex);
     if (!manager->currentMachine || manager->currentMachine == this) {

@@ -30,6 +30,33 @@ Component* FindReceiver(const ComponentRegistry& registry, const SceneObject& ta
   return nullptr;
 }
 
+bool IsReferenceArg(const EventBinding& b) {
+  return b.arg && b.arg->is_object() && b.arg->contains("ref");
+}
+
+// Finds what a reference "arg" names, and checks it fits the operation when the type is known.
+bool ReadReferenceArg(EventBinding& binding, const OperationInfo* op, const FieldContext& ctx,
+                      const FieldErrors& at) {
+  const FieldErrors argAt = at.Member("arg");
+  std::string error;
+  Object* found = ctx.resolveReference ? ctx.resolveReference(*binding.arg, error) : nullptr;
+  if (!found) {
+    argAt.Add(error.empty() ? "references need a scene" : error);
+    return false;
+  }
+  if (op && !op->takesReference) {
+    argAt.Add(binding.component + "." + op->name + " takes " + op->argDescription() +
+              ", not a reference");
+    return false;
+  }
+  if (op && !op->narrowReference(*found)) {
+    argAt.Add(binding.arg->dump() + " is not a " + op->argDescription());
+    return false;
+  }
+  binding.argReference = found;
+  return true;
+}
+
 }  // namespace
 
 void InvokeBindings(const std::vector<EventBinding>& bindings, const Json* value) {
@@ -48,8 +75,16 @@ void InvokeBindings(const std::vector<EventBinding>& bindings, const Json* value
                  " with that operation");
       continue;
     }
-    const Json* arg = b.arg ? &*b.arg : (op->takesArg ? value : nullptr);
     std::string error;
+    if (op->takesReference && IsReferenceArg(b)) {
+      if (!b.argReference) {
+        Log::Warning("event call " + Describe(b) + " skipped: its argument was destroyed");
+      } else if (!registry.CallWithReference(*receiver, b.method, b.argReference.get(), &error)) {
+        Log::Error("event call " + Describe(b) + " failed: " + error);
+      }
+      continue;
+    }
+    const Json* arg = b.arg ? &*b.arg : (op->takesArg ? value : nullptr);
     if (!registry.Call(*receiver, b.method, arg, &error)) {
       Log::Error("event call " + Describe(b) + " failed: " + error);
     }
@@ -109,6 +144,7 @@ bool ReadBindings(std::vector<EventBinding>& out, const Json& in, const FieldCon
     }
 
     // With the type named, the call can be checked now rather than on the first click.
+    const OperationInfo* namedOp = nullptr;
     if (!binding.component.empty()) {
       const TypeInfo* type = registry.Find(binding.component);
       const OperationInfo* op = type ? type->FindOperation(binding.method) : nullptr;
@@ -124,7 +160,15 @@ bool ReadBindings(std::vector<EventBinding>& out, const Json& in, const FieldCon
       } else if (op->takesArg && !binding.arg && !eventHasValue) {
         at.Add(type->name + "." + op->name + " needs an \"arg\" (" + op->argDescription() + ")");
         good = false;
+      } else if (op->takesReference && binding.arg && !IsReferenceArg(binding)) {
+        at.Member("arg").Add(type->name + "." + op->name + " takes " + op->argDescription() +
+                             ", given as {\"ref\": id}");
+        good = false;
       }
+      namedOp = op;
+    }
+    if (good && IsReferenceArg(binding) && !ReadReferenceArg(binding, namedOp, ctx, at)) {
+      good = false;
     }
 
     std::string error;

@@ -6,7 +6,8 @@
 //   "onClick": [{"target": "Door", "component": "Door", "method": "CompleteObjective", "arg": 2}]
 //
 // "component" may be left out: the first component on the target with that operation is called.
-// "arg" may be left out: the operation gets nothing, or a value event's value.
+// "arg" may be left out: the operation gets nothing, or a value event's value. An operation that
+// takes an object or component gets it as {"arg": {"ref": "machine1", "component": "Machine"}}.
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,9 @@ struct EventBinding {
   std::string component;  // a registered type name, or empty
   std::string method;
   std::optional<Json> arg;
+  // What an "arg" of {"ref": id} or {"ref": id, "component": "Type"} names, found when the
+  // scene is read, for operations that take an object or component.
+  Ref<Object> argReference;
   const ComponentRegistry* registry = nullptr;  // null: the global one
 };
 

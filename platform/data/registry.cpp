@@ -303,6 +303,34 @@ const ComponentRegistry& ComponentRegistry::Of(const World& world) {
   return installed && installed->registry ? *installed->registry : Global();
 }
 
+bool ComponentRegistry::CallWithReference(Component& component, std::string_view operation,
+                                          Object* arg, std::string* error) const {
+  std::string problem;
+  const TypeInfo* info = Find(component);
+  const OperationInfo* op = info ? info->FindOperation(operation) : nullptr;
+  if (!info) {
+    problem = TypeName(component) + " is not a registered component type";
+  } else if (!op) {
+    problem = info->name + " has no operation \"" + std::string(operation) + "\"";
+  } else {
+    const std::string qualified = info->name + "." + op->name;
+    Object* narrowed = nullptr;
+    if (!op->takesReference) {
+      problem = qualified + (op->takesArg ? " takes " + op->argDescription() + ", not a reference"
+                                          : " takes no argument");
+    } else if (!arg || arg->IsDestroyed()) {
+      problem = qualified + " needs an argument (" + op->argDescription() + "), got none";
+    } else if (!(narrowed = op->narrowReference(*arg))) {
+      problem = qualified + " takes " + op->argDescription() + ", which that is not";
+    } else {
+      op->callWithReference(component, *narrowed);
+      return true;
+    }
+  }
+  if (error) *error = std::move(problem);
+  return false;
+}
+
 void ComponentRegistry::InstallDispatcher(World& world) const {
   world.AddService(std::make_shared<InstalledRegistry>(InstalledRegistry{this}));
   world.SetOperationDispatcher([this](Component& component, std::string_view operation) {

@@ -47,6 +47,16 @@ struct OperationInfo {
   std::function<bool(Component&, const Json* arg, std::string& error)> call;
 
   std::string argDescription() const { return describeArg ? describeArg() : std::string(); }
+
+  // Operations whose argument is an object or component of the scene (`Ref<T>` or `T&`): scene
+  // bindings and scenario steps name it as {"ref": id} or {"ref": id, "component": "Type"}.
+  // `call` refuses them; ComponentRegistry::CallWithReference calls them.
+  bool takesReference = false;
+  // What `given` (an object, or a component) hands the operation: the first component of the
+  // wanted type on an object, the object of a component; null when it does not fit.
+  std::function<Object*(Object& given)> narrowReference;
+  // Called with what narrowReference returned.
+  std::function<void(Component&, Object& arg)> callWithReference;
 };
 
 // A designer field the component cannot do its work without (a reference, a clip, a list). The
@@ -199,6 +209,45 @@ bool IsInstance(const Component& component) {
   return dynamic_cast<const T*>(&component) != nullptr;
 }
 
+// An operation's argument naming an object or component of the scene: `Ref<T>` (by value or
+// const reference) or `T&`, T a SceneObject or component type.
+template <class A>
+struct ReferenceArgumentOf {
+  static constexpr bool kIs = false;
+};
+template <class T>
+requires std::is_base_of_v<Object, T>
+struct ReferenceArgumentOf<Ref<T>> {
+  static constexpr bool kIs = true;
+  using Target = T;
+};
+template <class A>
+using ReferenceArgumentTraits =
+    std::conditional_t<std::is_lvalue_reference_v<A> &&
+                           !std::is_const_v<std::remove_reference_t<A>> &&
+                           std::is_base_of_v<Object, std::remove_reference_t<A>>,
+                       ReferenceArgumentOf<Ref<std::remove_reference_t<A>>>,
+                       ReferenceArgumentOf<std::remove_cvref_t<A>>>;
+template <class A>
+concept ReferenceArgument = ReferenceArgumentTraits<A>::kIs;
+
+// A component stays itself (when it is a T); an object gives its first T; a component's object
+// stands for it when the operation takes an object.
+template <class T>
+T* NarrowReferenceArgument(Object& given) {
+  auto* object = dynamic_cast<SceneObject*>(&given);
+  auto* component = dynamic_cast<Component*>(&given);
+  if constexpr (std::is_base_of_v<SceneObject, T>) {
+    if (!object && component) object = &component->gameObject();
+    return dynamic_cast<T*>(object);
+  } else if constexpr (std::is_base_of_v<Component, T>) {
+    if (component) return dynamic_cast<T*>(component);
+    return object ? object->GetComponent<T>() : nullptr;
+  } else {
+    return dynamic_cast<T*>(&given);
+  }
+}
+
 }  // namespace detail
 
 // Adds fields to a component type or a record. Returned by the registry's Register calls.
@@ -256,7 +305,8 @@ class TypeBuilder : public FieldListBuilder<TypeBuilder<T>, T> {
   TypeBuilder& Base();
 
   // A member function taking nothing or one plain argument (bool, a whole number, float,
-  // std::string, std::string_view or a registered enum). What it returns is ignored.
+  // std::string, std::string_view or a registered enum), or one object or component of the
+  // scene (`Ref<T>` or `T&`). What it returns is ignored.
   template <class F>
   TypeBuilder& Op(std::string name, F function);
 
@@ -351,6 +401,10 @@ class ComponentRegistry {
   // Calls an operation by name. `arg` may be null (or point at null) for one taking nothing.
   bool Call(Component& component, std::string_view operation, const Json* arg,
             std::string* error = nullptr) const;
+  // Calls an operation that takes an object or component (OperationInfo::takesReference) with
+  // `arg`, narrowed as the operation needs. A null or unfitting `arg` is refused.
+  bool CallWithReference(Component& component, std::string_view operation, Object* arg,
+                         std::string* error = nullptr) const;
   // Makes the world's delayed calls (Invoke, InvokeRepeating) go through this registry, which
   // must outlive the world.
   void InstallDispatcher(World& world) const;
@@ -403,6 +457,29 @@ TypeBuilder<T>& TypeBuilder<T>::Op(std::string name, F function) {
     op.call = [function](Component& c, const Json*, std::string&) {
       (static_cast<T&>(c).*function)();
       return true;
+    };
+  } else if constexpr (detail::ReferenceArgument<std::tuple_element_t<0, Args>>) {
+    using A = std::tuple_element_t<0, Args>;
+    using Target = typename detail::ReferenceArgumentTraits<A>::Target;
+    op.takesArg = true;
+    op.takesReference = true;
+    op.argKind = FieldKind::Reference;
+    op.describeArg = &FieldTraits<Ref<Target>>::Describe;
+    op.call = [](Component&, const Json*, std::string& error) {
+      error = "takes an object or component of the scene, named {\"ref\": id}";
+      return false;
+    };
+    op.narrowReference = [](Object& given) -> Object* {
+      return detail::NarrowReferenceArgument<Target>(given);
+    };
+    op.callWithReference = [function](Component& c, Object& arg) {
+      auto* target = dynamic_cast<Target*>(&arg);
+      if (!target) return;
+      if constexpr (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>) {
+        (static_cast<T&>(c).*function)(*target);
+      } else {
+        (static_cast<T&>(c).*function)(Ref<Target>(target));
+      }
     };
   } else {
     using A = std::tuple_element_t<0, Args>;

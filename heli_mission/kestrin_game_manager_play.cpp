@@ -1,0 +1,223 @@
+#include "heli_mission/kestrin_game_manager.h"
+
+#include "mission/objective_machine.h"
+#include "mission/unlock_security_button.h"
+#include "platform/anim/animator.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/kits/fps/bullet_time.h"
+#include "platform/kits/fps/weapon_manager.h"
+#include "platform/media/audio.h"
+
+namespace lw {
+namespace {
+
+constexpr float kFocusBulletSeconds = 0.9f;
+constexpr double kFocusWaitSeconds = 1.0;
+constexpr float kScopeInDelay = 0.05f;
+constexpr float kUnlockMargin = 0.2f;
+
+Animator* AnimatorOf(const Ref<SceneObject>& object) {
+  if (!object) return nullptr;
+  if (auto* animator = object->GetComponent<Animator>()) return animator;
+  return object->GetComponentInChildren<Animator>(true);
+}
+
+void PlaceAt(SceneObject& object, const SceneObject& where) {
+  object.transform().SetPosition(where.transform().position());
+  object.transform().SetRotation(where.transform().rotation());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Landing
+
+void KestrinGameManager::PlayerLand(bool val) {
+  if (val) {
+    StartRoutine(SwitchController());
+  } else {
+    GameOver();
+  }
+}
+
+Routine KestrinGameManager::SwitchController() {
+  co_await Wait(1.0);
+  Switch(obj_HeliMission, false);
+  Switch(obj_CutScene, false);
+  SwitchAll(skyDiverObjects, false);
+  co_await Wait(1.5);
+  SwitchUI(true, false);
+  SetFPSPlayer(true);
+  Switch(obj_crossHair, true);
+  CompleteObjective(1);
+  EnableMap(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scope
+
+SceneObject* KestrinGameManager::CurrentWeaponModel() const {
+  if (!curr_Weapon) return nullptr;
+  const int number = curr_Weapon->currentWeaponNumber();
+  if (number < 1 || number > static_cast<int>(curr_Weapon->weapons.size())) return nullptr;
+  return curr_Weapon->weapons[static_cast<std::size_t>(number - 1)].model.get();
+}
+
+void KestrinGameManager::ZoomToggle() {
+  const bool wasZoomed = isZoomed;
+  isZoomed = !isZoomed;
+  if (wasZoomed) {
+    EnableMesh();
+  } else {
+    Invoke("DisableMesh", kScopeInDelay);
+  }
+}
+
+void KestrinGameManager::DisableMesh() {
+  if (Need(curr_Weapon, "curr_Weapon", "the gun stays in view")) {
+    if (SceneObject* model = CurrentWeaponModel()) model->SetActive(false);
+  }
+  if (sldr_Zoom) sldr_Zoom->SetValue(0.0f);
+  Switch(scrn_scope, true);
+  Switch(playerControls, false);
+  EnableMap(false);
+}
+
+void KestrinGameManager::EnableMesh() {
+  Switch(scrn_scope, false);
+  if (SceneObject* model = CurrentWeaponModel()) model->SetActive(true);
+  Switch(playerControls, true);
+  EnableMap(true);
+}
+
+void KestrinGameManager::InitSliderValue() {
+  if (sldr_Zoom) sldr_Zoom->SetValue(0.0f);
+}
+
+void KestrinGameManager::SetCurrentWeapon(WeaponManager& weapon) {
+  curr_Weapon = &weapon;
+}
+
+void KestrinGameManager::OnFocus() {
+  StartRoutine(WaitBeforeSetTimeScale(0.0f));
+  if (Need(sldr_Zoom, "sldr_Zoom", "the scope does not zoom in")) {
+    sldr_Zoom->SetValue(sldr_Zoom->maxValue());
+  }
+}
+
+Routine KestrinGameManager::WaitBeforeSetTimeScale(float /*sec*/) {
+  BulletTime* slowMotion = world().FindFirst<BulletTime>();
+  if (Need(slowMotion != nullptr, "BulletTime (scene)", "the focus does not slow the game")) {
+    slowMotion->Activate(kFocusBulletSeconds);
+  }
+  co_await Wait(kFocusWaitSeconds);
+  SetClockSpeed(1.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Security machine
+
+void KestrinGameManager::RegisterThisMachine(ObjectiveMachine& machine) {
+  currentMachine = &machine;
+  if (Need(sldr_ObjectiveBar, "sldr_ObjectiveBar", "the security bar does not fill")) {
+    sldr_ObjectiveBar->SetMaxValue(static_cast<float>(machine.count));
+  }
+  if (!Need(btn_UnlockSecurity, "btn_UnlockSecurity", "the unlock button is not shown")) return;
+  Image* picture = btn_UnlockSecurity->GetComponent<Image>();
+  if (!picture) picture = btn_UnlockSecurity->targetGraphic.get();
+  if (picture) picture->sprite = machine.spr_Objective;
+  btn_UnlockSecurity->gameObject().SetActive(true);
+}
+
+void KestrinGameManager::UnRegisterThisMachine(ObjectiveMachine& /*machine*/) {
+  currentMachine.reset();
+  if (btn_UnlockSecurity) btn_UnlockSecurity->gameObject().SetActive(false);
+  if (sldr_ObjectiveBar) sldr_ObjectiveBar->SetValue(0.0f);
+}
+
+void KestrinGameManager::PlayUnlockingSound(bool val) {
+  if (!currentMachine) return;
+  if (auto* sound = currentMachine->GetComponent<AudioSource>()) sound->SetEnabled(val);
+}
+
+void KestrinGameManager::SetSecurityBarStats(bool status, float value) {
+  if (!Need(sldr_ObjectiveBar, "sldr_ObjectiveBar", "the security bar is not shown")) return;
+  sldr_ObjectiveBar->gameObject().SetActive(status);
+  sldr_ObjectiveBar->SetValue(value);
+}
+
+void KestrinGameManager::AveinDelay() {
+  avein = false;
+}
+
+void KestrinGameManager::UpdateUnlockSecurityBar(UnlockSecurityButton& btn) {
+  // The wiring should register the machine first; a held button without one does nothing.
+  ObjectiveMachine* machine = currentMachine.get();
+  if (!Need(machine != nullptr, "currentMachine", "the security bar does not fill")) return;
+
+  if (machine->isObjectivesToComplete && !avein) {
+    const int p = machine->completedObjectIndex - 1;
+    const bool valid = p >= 0 && p < static_cast<int>(objectives.size());
+    if (Need(valid, "objectives[ObjectiveMachine.completedObjectIndex - 1]",
+             "the machine's prerequisite is not checked")) {
+      if (!objectives[static_cast<std::size_t>(p)].status) {
+        avein = true;
+        Log::Info("Abc");
+        return;
+      }
+      avein = false;
+    }
+  }
+  Log::Info("beforeAvein");
+  if (avein) return;
+  Log::Info("afterAvein");
+
+  if (!Need(sldr_ObjectiveBar, "sldr_ObjectiveBar", "the security bar does not fill")) return;
+  if (!isSecurityMachineInit) {
+    EnableSecondaryCamAndPlayer();
+    isSecurityMachineInit = true;
+  }
+  Slider& bar = *sldr_ObjectiveBar;
+  if (!bar.gameObject().activeInHierarchy()) bar.gameObject().SetActive(true);
+  // A fixed step per call, not scaled by the frame's time.
+  bar.SetValue(bar.value() + increasingOffset);
+  if (bar.value() >= bar.maxValue() - kUnlockMargin) {
+    btn.isPressed = false;
+    isSecurityMachineInit = false;
+    UnLockTheSecurity();
+    if (btn_UnlockSecurity) btn_UnlockSecurity->gameObject().SetActive(false);
+    SetSecurityBarStats(false, 0.0f);
+  }
+}
+
+void KestrinGameManager::EnableSecondaryCamAndPlayer() {
+  SetFPSPlayer(false);
+  ObjectiveMachine* machine = currentMachine.get();
+  if (!machine) return;
+  if (Need(thirdPersonModel, "thirdPersonModel", "no third-person model is shown")) {
+    if (machine->thirdPersonPos) PlaceAt(*thirdPersonModel, *machine->thirdPersonPos);
+    thirdPersonModel->SetActive(true);
+    if (Animator* animator = AnimatorOf(thirdPersonModel)) {
+      animator->SetFloat("State", machine->animOffset);
+    }
+  }
+  if (Need(thirdPersonCam, "thirdPersonCam", "no third-person camera is shown")) {
+    if (machine->cameraPos) PlaceAt(*thirdPersonCam, *machine->cameraPos);
+    thirdPersonCam->SetActive(true);
+  }
+}
+
+void KestrinGameManager::UnLockTheSecurity() {
+  if (Animator* animator = AnimatorOf(thirdPersonModel)) animator->SetFloat("State", 0.0f);
+  if (ObjectiveMachine* machine = currentMachine.get()) machine->UnlockedSecurity();
+}
+
+void KestrinGameManager::EnableFirstPerson() {
+  Switch(thirdPersonModel, false);
+  Switch(thirdPersonCam, false);
+  SetFPSPlayer(true);
+}
+
+}  // namespace lw
