@@ -1,10 +1,13 @@
 #include "platform/data/scene_loader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include "platform/core/log.h"
 #include "platform/data/registry.h"
+#include "platform/data/suggest.h"
 
 namespace lw {
 namespace {
@@ -18,13 +21,32 @@ std::string Index(const std::string& where, std::string_view key, std::size_t i)
   return where + "." + std::string(key) + "[" + std::to_string(i) + "]";
 }
 
+std::vector<std::string_view> ObjectKeyNames() {
+  return {kObjectKeys.begin(), kObjectKeys.end()};
+}
+std::vector<std::string_view> ComponentKeyNames() {
+  return {kComponentKeys.begin(), kComponentKeys.end()};
+}
+
 bool ReadVec3(const Json& in, glm::vec3& out) {
   if (!in.is_array() || in.size() != 3) return false;
+  glm::vec3 read{0.0f};
   for (std::size_t i = 0; i < 3; ++i) {
     if (!in[i].is_number()) return false;
-    out[static_cast<int>(i)] = in[i].get<float>();
+    const double value = in[i].get<double>();
+    // A float cannot hold more; converting a larger double is undefined.
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return false;
+    read[static_cast<int>(i)] = static_cast<float>(value);
   }
+  out = read;
   return true;
+}
+
+// Levels of objects from `spec` down, itself included.
+int Height(const ObjectSpec& spec) {
+  int below = 0;
+  for (const ObjectSpec& child : spec.children) below = std::max(below, Height(child));
+  return below + 1;
 }
 
 // Places ids of a template instance under its instance's id, so two guards from one template
@@ -144,13 +166,15 @@ bool ContentLoader::ParseObjects(const Json& doc, const std::string& file,
     return false;
   }
   for (const auto& item : doc.items()) {
-    if (item.key() != "objects") errors.push_back({file, item.key(), "unknown key"});
+    if (item.key() != "objects") {
+      errors.push_back({file, item.key(), "unknown key" + DidYouMean(item.key(), {"objects"})});
+    }
   }
   const std::size_t before = errors.size();
   const Json& objects = doc["objects"];
   for (std::size_t i = 0; i < objects.size(); ++i) {
     ObjectSpec spec;
-    if (ParseObject(objects[i], file, "objects[" + std::to_string(i) + "]", "", spec, state,
+    if (ParseObject(objects[i], file, "objects[" + std::to_string(i) + "]", "", 1, spec, state,
                     errors)) {
       out.push_back(std::move(spec));
     }
@@ -158,43 +182,69 @@ bool ContentLoader::ParseObjects(const Json& doc, const std::string& file,
   return errors.size() == before;
 }
 
-bool ContentLoader::ParseObject(const Json& in, const std::string& file, const std::string& where,
-                                const std::string& scope, ObjectSpec& out, ParseState& state,
-                                std::vector<ContentError>& errors) {
-  const std::size_t before = errors.size();
-  auto fail = [&](const std::string& at, const std::string& why) {
+// One object's keys, read step by step; every step adds its problems and reads what it can.
+struct ContentLoader::ObjectReader {
+  ContentLoader& loader;
+  const Json& in;
+  const std::string& file;
+  const std::string& where;
+  const std::string& scope;
+  int depth;
+  ObjectSpec& out;
+  ParseState& state;
+  std::vector<ContentError>& errors;
+
+  void Fail(const std::string& at, const std::string& why) const {
     errors.push_back({file, at, why});
-  };
-  if (!in.is_object()) {
-    fail(where, "expected an object, got " + in.dump());
-    return false;
   }
-  for (const auto& item : in.items()) {
-    if (!kObjectKeys.contains(item.key())) fail(where + "." + item.key(), "unknown key");
+
+  void CheckKeys() const {
+    for (const auto& item : in.items()) {
+      if (!kObjectKeys.contains(item.key())) {
+        Fail(where + "." + item.key(), "unknown key" + DidYouMean(item.key(), ObjectKeyNames()));
+      }
+    }
   }
-  auto text = [&](const char* key, std::string& target) {
+
+  void ReadText(const char* key, std::string& target) const {
     if (!in.contains(key)) return;
     if (in[key].is_string()) {
       target = in[key].get<std::string>();
     } else {
-      fail(where + "." + key, "expected text, got " + in[key].dump());
+      Fail(where + "." + key, "expected text, got " + in[key].dump());
     }
-  };
+  }
 
-  std::string id;
-  text("id", id);
-  if (in.contains("id") && id.empty()) fail(where + ".id", "an id cannot be empty");
+  std::string ReadId() const {
+    std::string id;
+    ReadText("id", id);
+    if (in.contains("id") && id.empty()) Fail(where + ".id", "an id cannot be empty");
+    return id;
+  }
 
-  // A template instance starts from the template's root object.
-  if (in.contains("template")) {
+  // A template instance starts as a copy of the template's root object; anything else starts
+  // empty. False when the template cannot be used: nothing else of the object is worth reading.
+  bool Start(const std::string& id) const {
+    if (!in.contains("template")) {
+      out.id = id.empty() ? "" : scope + id;
+      out.scope = scope;
+      out.file = file;
+      out.where = where;
+      return true;
+    }
     if (!in["template"].is_string()) {
-      fail(where + ".template", "expected a template path, got " + in["template"].dump());
+      Fail(where + ".template", "expected a template path, got " + in["template"].dump());
       return false;
     }
-    auto templ = LoadTemplateChecked(in["template"].get<std::string>(), state, errors);
+    const std::string path = in["template"].get<std::string>();
+    auto templ = loader.LoadTemplateChecked(path, state, errors);
     if (!templ) {
-      fail(where + ".template",
-           "template \"" + in["template"].get<std::string>() + "\" cannot be used");
+      Fail(where + ".template", "template \"" + path + "\" cannot be used");
+      return false;
+    }
+    if (depth - 1 + templ->height() > kMaxChildDepth) {
+      Fail(where + ".template", "template \"" + path + "\" nests objects deeper than " +
+                                    std::to_string(kMaxChildDepth) + " levels here");
       return false;
     }
     out = templ->root();
@@ -203,108 +253,140 @@ bool ContentLoader::ParseObject(const Json& in, const std::string& file, const s
     out.id = id.empty() ? "" : scope + id;
     out.file = file;
     out.where = where;
-  } else {
-    out.id = id.empty() ? "" : scope + id;
-    out.scope = scope;
-    out.file = file;
-    out.where = where;
+    return true;
   }
 
-  text("name", out.name);
-  text("tag", out.tag);
-  if (in.contains("active")) {
-    if (in["active"].is_boolean()) {
-      out.active = in["active"].get<bool>();
-    } else {
-      fail(where + ".active", "expected true or false, got " + in["active"].dump());
+  void ReadPlacement() const {
+    ReadText("name", out.name);
+    ReadText("tag", out.tag);
+    if (in.contains("active")) {
+      if (in["active"].is_boolean()) {
+        out.active = in["active"].get<bool>();
+      } else {
+        Fail(where + ".active", "expected true or false, got " + in["active"].dump());
+      }
     }
-  }
-  for (auto [key, target] :
-       {std::pair{"position", &out.position}, std::pair{"rotation", &out.rotation},
-        std::pair{"scale", &out.scale}}) {
-    if (in.contains(key) && !ReadVec3(in[key], *target)) {
-      fail(where + "." + key, "expected [x, y, z], got " + in[key].dump());
+    for (auto [key, target] :
+         {std::pair{"position", &out.position}, std::pair{"rotation", &out.rotation},
+          std::pair{"scale", &out.scale}}) {
+      if (in.contains(key) && !ReadVec3(in[key], *target)) {
+        Fail(where + "." + key, "expected [x, y, z] of floats, got " + in[key].dump());
+      }
     }
   }
 
-  if (in.contains("override")) {
+  void ReadOverrides() const {
+    if (!in.contains("override")) return;
     const Json& overrides = in["override"];
     if (!in.contains("template")) {
-      fail(where + ".override", "only a template instance can override fields");
-    } else if (!overrides.is_object()) {
-      fail(where + ".override", "expected {\"ComponentType\": {fields}}, got " + overrides.dump());
-    } else {
-      for (const auto& item : overrides.items()) {
-        const std::string at = where + ".override." + item.key();
-        auto it = std::find_if(out.components.begin(), out.components.end(),
-                               [&](const ComponentSpec& c) { return c.type == item.key(); });
-        if (it == out.components.end()) {
-          fail(at, "the template's root object has no " + item.key() + " component");
-        } else if (!item.value().is_object()) {
-          fail(at, "expected an object of fields, got " + item.value().dump());
-        } else {
-          // The component keeps its template's id scope, so the template's own references still
-          // point inside the copy; ids of the scene are found when the scope has no such id.
-          for (const auto& field : item.value().items()) it->fields[field.key()] = field.value();
-          it->file = file;
-          it->where = at;
-        }
+      Fail(where + ".override", "only a template instance can override fields");
+      return;
+    }
+    if (!overrides.is_object()) {
+      Fail(where + ".override", "expected {\"ComponentType\": {fields}}, got " + overrides.dump());
+      return;
+    }
+    for (const auto& item : overrides.items()) {
+      const std::string at = where + ".override." + item.key();
+      auto it = std::find_if(out.components.begin(), out.components.end(),
+                             [&](const ComponentSpec& c) { return c.type == item.key(); });
+      if (it == out.components.end()) {
+        std::vector<std::string_view> types;
+        for (const ComponentSpec& c : out.components) types.push_back(c.type);
+        Fail(at, "the template's root object has no " + item.key() + " component" +
+                     DidYouMean(item.key(), types));
+      } else if (!item.value().is_object()) {
+        Fail(at, "expected an object of fields, got " + item.value().dump());
+      } else {
+        // The component keeps its template's id scope, so the template's own references still
+        // point inside the copy; ids of the scene are found when the scope has no such id.
+        for (const auto& field : item.value().items()) it->fields[field.key()] = field.value();
+        it->file = file;
+        it->where = at;
       }
     }
   }
 
-  if (in.contains("components")) {
+  void ReadComponent(const Json& c, const std::string& at) const {
+    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+      Fail(at, "expected {\"type\": name, \"fields\": {...}}, got " + c.dump());
+      return;
+    }
+    for (const auto& item : c.items()) {
+      if (!kComponentKeys.contains(item.key())) {
+        Fail(at + "." + item.key(), "unknown key" + DidYouMean(item.key(), ComponentKeyNames()));
+      }
+    }
+    ComponentSpec spec;
+    spec.type = c["type"].get<std::string>();
+    spec.file = file;
+    spec.where = at;
+    spec.scope = scope;
+    if (c.contains("enabled")) {
+      if (c["enabled"].is_boolean()) {
+        spec.enabled = c["enabled"].get<bool>();
+      } else {
+        Fail(at + ".enabled", "expected true or false, got " + c["enabled"].dump());
+      }
+    }
+    if (c.contains("fields")) {
+      if (c["fields"].is_object()) {
+        spec.fields = c["fields"];
+      } else {
+        Fail(at + ".fields", "expected an object of fields, got " + c["fields"].dump());
+      }
+    }
+    out.components.push_back(std::move(spec));
+  }
+
+  void ReadComponents() const {
+    if (!in.contains("components")) return;
     const Json& list = in["components"];
     if (!list.is_array()) {
-      fail(where + ".components", "expected a list of components, got " + list.dump());
-    } else {
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string at = Index(where, "components", i);
-        const Json& c = list[i];
-        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-          fail(at, "expected {\"type\": name, \"fields\": {...}}, got " + c.dump());
-          continue;
-        }
-        for (const auto& item : c.items()) {
-          if (!kComponentKeys.contains(item.key())) fail(at + "." + item.key(), "unknown key");
-        }
-        ComponentSpec spec;
-        spec.type = c["type"].get<std::string>();
-        spec.file = file;
-        spec.where = at;
-        spec.scope = scope;
-        if (c.contains("enabled")) {
-          if (c["enabled"].is_boolean()) {
-            spec.enabled = c["enabled"].get<bool>();
-          } else {
-            fail(at + ".enabled", "expected true or false, got " + c["enabled"].dump());
-          }
-        }
-        if (c.contains("fields")) {
-          if (c["fields"].is_object()) {
-            spec.fields = c["fields"];
-          } else {
-            fail(at + ".fields", "expected an object of fields, got " + c["fields"].dump());
-          }
-        }
-        out.components.push_back(std::move(spec));
-      }
+      Fail(where + ".components", "expected a list of components, got " + list.dump());
+      return;
     }
+    for (std::size_t i = 0; i < list.size(); ++i) ReadComponent(list[i], Index(where, "components", i));
   }
 
-  if (in.contains("children")) {
+  void ReadChildren() const {
+    if (!in.contains("children")) return;
     const Json& list = in["children"];
     if (!list.is_array()) {
-      fail(where + ".children", "expected a list of objects, got " + list.dump());
-    } else {
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        ObjectSpec child;
-        if (ParseObject(list[i], file, Index(where, "children", i), scope, child, state, errors)) {
-          out.children.push_back(std::move(child));
-        }
+      Fail(where + ".children", "expected a list of objects, got " + list.dump());
+      return;
+    }
+    if (!list.empty() && depth >= kMaxChildDepth) {
+      Fail(where + ".children",
+           "objects nest deeper than " + std::to_string(kMaxChildDepth) + " levels");
+      return;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      ObjectSpec child;
+      if (loader.ParseObject(list[i], file, Index(where, "children", i), scope, depth + 1, child,
+                             state, errors)) {
+        out.children.push_back(std::move(child));
       }
     }
   }
+};
+
+bool ContentLoader::ParseObject(const Json& in, const std::string& file, const std::string& where,
+                                const std::string& scope, int depth, ObjectSpec& out,
+                                ParseState& state, std::vector<ContentError>& errors) {
+  const std::size_t before = errors.size();
+  if (!in.is_object()) {
+    errors.push_back({file, where, "expected an object, got " + in.dump()});
+    return false;
+  }
+  const ObjectReader reader{*this, in, file, where, scope, depth, out, state, errors};
+  reader.CheckKeys();
+  const std::string id = reader.ReadId();
+  if (!reader.Start(id)) return false;
+  reader.ReadPlacement();
+  reader.ReadOverrides();
+  reader.ReadComponents();
+  reader.ReadChildren();
   return errors.size() == before;
 }
 
@@ -367,6 +449,7 @@ std::shared_ptr<const Template> ContentLoader::LoadTemplateChecked(
   auto templ = std::make_shared<Template>();
   templ->path_ = path;
   templ->root_ = std::move(roots.front());
+  templ->height_ = Height(templ->root_);
   templ->loader_ = weak_from_this();
   // Cached before the dry run, so a template whose fields name itself (a spawner that copies
   // its own kind) does not recurse.
@@ -411,6 +494,110 @@ std::unique_ptr<PreparedScene> ContentLoader::Prepare(const std::string& name) {
 // ---------------------------------------------------------------------------------------------
 // Building
 
+namespace {
+
+// Builds specs into a world in as many steps as the caller likes: every object first, then every
+// field, so references can point anywhere among them. Whoever uses it keeps the world's lifecycle
+// batch open until the last field is written.
+class SpecBuilder {
+ public:
+  SpecBuilder(ContentLoader& loader, World& world, Scene* scene, Transform* parent,
+              std::vector<ContentError>& errors)
+      : loader_(loader), world_(world), scene_(scene), parent_(parent), errors_(errors) {}
+
+  // One root object with everything under it; returns it.
+  SceneObject* MakeRoot(const ObjectSpec& spec) { return Make(spec, parent_); }
+
+  // Writes the fields of up to `count` more components; true once every one is written.
+  bool WriteFields(std::size_t count) {
+    for (; count > 0 && written_ < created_.size(); --count, ++written_) {
+      auto [comp, spec] = created_[written_];
+      Write(*comp, *spec);
+    }
+    return written_ == created_.size();
+  }
+  std::size_t componentCount() const { return created_.size(); }
+
+ private:
+  SceneObject* Make(const ObjectSpec& spec, Transform* under) {
+    SceneObject* o = under ? world_.CreateObject(spec.name, under)
+                           : world_.CreateObject(spec.name, scene_ ? *scene_
+                                                                   : world_.scenes().persistentScene());
+    o->SetTag(spec.tag);
+    Transform& t = o->transform();
+    t.SetLocalPosition(spec.position);
+    t.SetLocalEulerAngles(spec.rotation);
+    t.SetLocalScale(spec.scale);
+    if (!spec.id.empty()) ids_[spec.id] = o;
+    for (const ComponentSpec& c : spec.components) {
+      std::string error;
+      Component* comp = loader_.registry().AddComponent(*o, c.type, &error);
+      if (!comp) {
+        errors_.push_back({c.file, c.where + ".type", error});
+        continue;
+      }
+      comp->SetEnabled(c.enabled);
+      created_.emplace_back(comp, &c);
+    }
+    for (const ObjectSpec& child : spec.children) Make(child, &t);
+    o->SetActive(spec.active);
+    return o;
+  }
+
+  // {"ref": id} or {"ref": id, "component": type}, looked up in the component's own template
+  // copy first, then in the whole file.
+  Object* Resolve(const Json& ref, const std::string& scope, std::string& error) const {
+    if (!ref.is_object() || !ref.contains("ref") || !ref["ref"].is_string()) {
+      error = "expected {\"ref\": id}, got " + ref.dump();
+      return nullptr;
+    }
+    const std::string id = ref["ref"].get<std::string>();
+    auto it = ids_.find(scope + id);
+    if (it == ids_.end()) it = ids_.find(id);
+    if (it == ids_.end()) {
+      error = "no object with id \"" + id + "\"";
+      return nullptr;
+    }
+    if (!ref.contains("component")) return it->second;
+    if (!ref["component"].is_string()) {
+      error = "\"component\" must be a type name, got " + ref["component"].dump();
+      return nullptr;
+    }
+    const std::string type = ref["component"].get<std::string>();
+    Component* c = loader_.registry().FindComponent(*it->second, type);
+    if (!c) error = "object \"" + id + "\" has no " + type + " component";
+    return c;
+  }
+
+  void Write(Component& comp, const ComponentSpec& spec) {
+    FieldContext ctx;
+    ctx.registry = &loader_.registry();
+    ctx.resolveReference = [this, &spec](const Json& ref, std::string& error) {
+      return Resolve(ref, spec.scope, error);
+    };
+    ctx.resolveAsset = [this](const Json& asset, std::string_view kind, std::string& error) {
+      return loader_.LoadAsset(asset, kind, error);
+    };
+    std::vector<FieldError> fieldErrors;
+    loader_.registry().SetFields(comp, spec.fields, ctx, fieldErrors);
+    for (const FieldError& e : fieldErrors) {
+      errors_.push_back(
+          {spec.file, spec.where + ".fields" + (e.path.empty() ? "" : "." + e.path), e.message});
+    }
+  }
+
+  ContentLoader& loader_;
+  World& world_;
+  Scene* scene_;
+  Transform* parent_;
+  std::vector<ContentError>& errors_;
+  std::map<std::string, SceneObject*, std::less<>> ids_;
+  std::vector<std::pair<Component*, const ComponentSpec*>> created_;
+  std::size_t written_ = 0;
+};
+
+}  // namespace
+
 void ContentLoader::DryRun(const std::vector<ObjectSpec>& specs,
                            std::vector<ContentError>& errors) {
   World scratch;
@@ -423,74 +610,10 @@ std::vector<SceneObject*> ContentLoader::Build(const std::vector<ObjectSpec>& sp
                                                Scene* scene, Transform* parent,
                                                std::vector<ContentError>& errors) {
   World::LifecycleBatch batch(world);
-  std::map<std::string, SceneObject*, std::less<>> ids;
-  std::vector<std::pair<Component*, const ComponentSpec*>> created;
-
-  std::function<SceneObject*(const ObjectSpec&, Transform*)> make = [&](const ObjectSpec& spec,
-                                                                        Transform* under) {
-    SceneObject* o =
-        under ? world.CreateObject(spec.name, under)
-              : world.CreateObject(spec.name, scene ? *scene : world.scenes().persistentScene());
-    o->SetTag(spec.tag);
-    Transform& t = o->transform();
-    t.SetLocalPosition(spec.position);
-    t.SetLocalEulerAngles(spec.rotation);
-    t.SetLocalScale(spec.scale);
-    if (!spec.id.empty()) ids[spec.id] = o;
-    for (const ComponentSpec& c : spec.components) {
-      std::string error;
-      Component* comp = registry_.AddComponent(*o, c.type, &error);
-      if (!comp) {
-        errors.push_back({c.file, c.where + ".type", error});
-        continue;
-      }
-      comp->SetEnabled(c.enabled);
-      created.emplace_back(comp, &c);
-    }
-    for (const ObjectSpec& child : spec.children) make(child, &t);
-    o->SetActive(spec.active);
-    return o;
-  };
+  SpecBuilder builder(*this, world, scene, parent, errors);
   std::vector<SceneObject*> roots;
-  for (const ObjectSpec& spec : specs) roots.push_back(make(spec, parent));
-
-  // Fields are written once every object exists, so references can point anywhere in the scene.
-  for (auto& [comp, spec] : created) {
-    const std::string scope = spec->scope;
-    FieldContext ctx;
-    ctx.registry = &registry_;
-    ctx.resolveReference = [&ids, &scope, this](const Json& ref, std::string& error) -> Object* {
-      if (!ref.is_object() || !ref.contains("ref") || !ref["ref"].is_string()) {
-        error = "expected {\"ref\": id}, got " + ref.dump();
-        return nullptr;
-      }
-      const std::string id = ref["ref"].get<std::string>();
-      auto it = ids.find(scope + id);
-      if (it == ids.end()) it = ids.find(id);
-      if (it == ids.end()) {
-        error = "no object with id \"" + id + "\"";
-        return nullptr;
-      }
-      if (!ref.contains("component")) return it->second;
-      if (!ref["component"].is_string()) {
-        error = "\"component\" must be a type name, got " + ref["component"].dump();
-        return nullptr;
-      }
-      const std::string type = ref["component"].get<std::string>();
-      Component* c = registry_.FindComponent(*it->second, type);
-      if (!c) error = "object \"" + id + "\" has no " + type + " component";
-      return c;
-    };
-    ctx.resolveAsset = [this](const Json& asset, std::string_view kind, std::string& error) {
-      return LoadAsset(asset, kind, error);
-    };
-    std::vector<FieldError> fieldErrors;
-    registry_.SetFields(*comp, spec->fields, ctx, fieldErrors);
-    for (const FieldError& e : fieldErrors) {
-      errors.push_back(
-          {spec->file, spec->where + ".fields" + (e.path.empty() ? "" : "." + e.path), e.message});
-    }
-  }
+  for (const ObjectSpec& spec : specs) roots.push_back(builder.MakeRoot(spec));
+  builder.WriteFields(builder.componentCount());
   return roots;
 }
 

@@ -51,6 +51,8 @@ class Template {
  public:
   const std::string& path() const { return path_; }
   const ObjectSpec& root() const { return root_; }
+  // Levels of objects in the copy, the root included.
+  int height() const { return height_; }
   // The loader that read it; empty once the content folder is gone.
   std::shared_ptr<ContentLoader> loader() const { return loader_.lock(); }
 
@@ -58,6 +60,7 @@ class Template {
   friend class ContentLoader;
   std::string path_;
   ObjectSpec root_;
+  int height_ = 1;
   std::weak_ptr<ContentLoader> loader_;
 };
 
@@ -83,6 +86,9 @@ struct ContentAsset {
   std::string path;  // relative to the content folder
   std::filesystem::path file;
 };
+
+// How many levels of objects a scene or template may hold, templates' own levels included.
+inline constexpr int kMaxChildDepth = 64;
 
 // Reads scenes and templates from the content folder, checks every problem at once, and builds
 // scene objects from them. It is the world's scene source.
@@ -122,10 +128,12 @@ class ContentLoader : public SceneSource, public std::enable_shared_from_this<Co
   ContentLoader(std::filesystem::path contentRoot, const ComponentRegistry& registry);
 
   struct ParseState;
+  struct ObjectReader;
   bool ParseObjects(const Json& doc, const std::string& file, std::vector<ObjectSpec>& out,
                     ParseState& state, std::vector<ContentError>& errors);
+  // `depth` is the object's level: 1 for the file's roots.
   bool ParseObject(const Json& in, const std::string& file, const std::string& where,
-                   const std::string& scope, ObjectSpec& out, ParseState& state,
+                   const std::string& scope, int depth, ObjectSpec& out, ParseState& state,
                    std::vector<ContentError>& errors);
   std::shared_ptr<const Template> LoadTemplateChecked(std::string_view relativePath,
                                                       ParseState& state,
