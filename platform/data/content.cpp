@@ -89,9 +89,14 @@ class DocumentProbe : public nlohmann::json_sax<nlohmann::json> {
                    const nlohmann::json::exception& e) override {
     failedAt_ = position;
     problem_ = e.what();
-    // nlohmann's text starts with "[json.exception.parse_error.101] parse error at line ...: ".
-    if (auto colon = problem_.rfind(": "); colon != std::string::npos) {
-      problem_ = problem_.substr(colon + 2);
+    // nlohmann's text starts with "[json.exception.parse_error.101] parse error at line ...: "
+    // or "[json.exception.out_of_range.406] ": the place is given separately.
+    if (auto tag = problem_.find("] "); tag != std::string::npos)
+      problem_ = problem_.substr(tag + 2);
+    if (problem_.starts_with("parse error")) {
+      if (auto colon = problem_.rfind(": "); colon != std::string::npos) {
+        problem_ = problem_.substr(colon + 2);
+      }
     }
     return false;
   }
@@ -172,8 +177,7 @@ std::shared_ptr<const nlohmann::json> ParseJsonText(std::string_view text, std::
     return nullptr;
   }
   if (!ok) {
-    const std::size_t at =
-        probe.tooDeep() ? OffsetOfDepth(text, kMaxJsonDepth) : probe.failedAt();
+    const std::size_t at = probe.tooDeep() ? OffsetOfDepth(text, kMaxJsonDepth) : probe.failedAt();
     errors.push_back({std::string(file), LineAndColumn(text, at),
                       (probe.tooDeep() ? "" : "malformed JSON: ") + probe.problem()});
     return nullptr;

@@ -195,8 +195,8 @@ Component* ComponentRegistry::AddComponent(SceneObject& object, std::string_view
     for (const auto& t : types_) {
       if (t->factory) names.push_back(t->name);
     }
-    problem = "unknown component type \"" + std::string(typeName) + "\"" +
-              DidYouMean(typeName, names);
+    problem =
+        "unknown component type \"" + std::string(typeName) + "\"" + DidYouMean(typeName, names);
   } else if (!info->factory) {
     problem = info->name + " cannot be created: it is abstract";
   } else if (Component* added = object.AddComponent(info->factory())) {

@@ -1,9 +1,13 @@
 #include "platform/data/scene_loader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <set>
+#include <sstream>
+#include <thread>
 
 #include "platform/core/log.h"
 #include "platform/data/registry.h"
@@ -158,9 +162,8 @@ std::shared_ptr<void> ContentLoader::LoadAsset(const Json& asset, std::string_vi
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-bool ContentLoader::ParseObjects(const Json& doc, const std::string& file,
-                                 std::vector<ObjectSpec>& out, ParseState& state,
-                                 std::vector<ContentError>& errors) {
+bool ContentLoader::CheckSceneShape(const Json& doc, const std::string& file,
+                                    std::vector<ContentError>& errors) const {
   if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
     errors.push_back({file, "", "expected an object with an \"objects\" list"});
     return false;
@@ -170,7 +173,14 @@ bool ContentLoader::ParseObjects(const Json& doc, const std::string& file,
       errors.push_back({file, item.key(), "unknown key" + DidYouMean(item.key(), {"objects"})});
     }
   }
+  return true;
+}
+
+bool ContentLoader::ParseObjects(const Json& doc, const std::string& file,
+                                 std::vector<ObjectSpec>& out, ParseState& state,
+                                 std::vector<ContentError>& errors) {
   const std::size_t before = errors.size();
+  if (!CheckSceneShape(doc, file, errors)) return false;
   const Json& objects = doc["objects"];
   for (std::size_t i = 0; i < objects.size(); ++i) {
     ObjectSpec spec;
@@ -346,7 +356,8 @@ struct ContentLoader::ObjectReader {
       Fail(where + ".components", "expected a list of components, got " + list.dump());
       return;
     }
-    for (std::size_t i = 0; i < list.size(); ++i) ReadComponent(list[i], Index(where, "components", i));
+    for (std::size_t i = 0; i < list.size(); ++i)
+      ReadComponent(list[i], Index(where, "components", i));
   }
 
   void ReadChildren() const {
@@ -478,16 +489,20 @@ std::unique_ptr<PreparedScene> ContentLoader::PrepareFile(std::string_view relat
   return std::make_unique<LoadedScene>(shared_from_this(), file, std::move(specs));
 }
 
+namespace {
+void LogSceneProblems(const std::string& name, const std::vector<ContentError>& errors) {
+  LogContentErrors(errors);
+  Log::Error("Scene '" + name + "' has " + std::to_string(errors.size()) +
+             (errors.size() == 1 ? " problem" : " problems"));
+}
+}  // namespace
+
 std::unique_ptr<PreparedScene> ContentLoader::Prepare(const std::string& name) {
   std::vector<ContentError> errors;
   // A scene is re-read each time it loads, so edited content shows up without a restart.
   folder_.ClearCache();
   auto prepared = PrepareFile(ContentFolder::ScenePath(name), errors);
-  if (!prepared) {
-    LogContentErrors(errors);
-    Log::Error("Scene '" + name + "' has " + std::to_string(errors.size()) +
-               (errors.size() == 1 ? " problem" : " problems"));
-  }
+  if (!prepared) LogSceneProblems(name, errors);
   return prepared;
 }
 
@@ -517,12 +532,13 @@ class SpecBuilder {
     return written_ == created_.size();
   }
   std::size_t componentCount() const { return created_.size(); }
+  std::size_t writtenCount() const { return written_; }
 
  private:
   SceneObject* Make(const ObjectSpec& spec, Transform* under) {
     SceneObject* o = under ? world_.CreateObject(spec.name, under)
-                           : world_.CreateObject(spec.name, scene_ ? *scene_
-                                                                   : world_.scenes().persistentScene());
+                           : world_.CreateObject(
+                                 spec.name, scene_ ? *scene_ : world_.scenes().persistentScene());
     o->SetTag(spec.tag);
     Transform& t = o->transform();
     t.SetLocalPosition(spec.position);
@@ -615,6 +631,201 @@ std::vector<SceneObject*> ContentLoader::Build(const std::vector<ObjectSpec>& sp
   for (const ObjectSpec& spec : specs) roots.push_back(builder.MakeRoot(spec));
   builder.WriteFields(builder.componentCount());
   return roots;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Background loads
+
+namespace {
+
+// Objects in a spec with everything under it.
+std::size_t ObjectCount(const ObjectSpec& spec) {
+  std::size_t count = 1;
+  for (const ObjectSpec& child : spec.children) count += ObjectCount(child);
+  return count;
+}
+
+}  // namespace
+
+// A scene prepared for a background load, in the steps Prepare takes at once: the file is read
+// and parsed on a worker thread; then, a slice per Advance on the main thread, its objects are
+// read, their ids checked, and the whole is built into a throwaway world to find every problem.
+class ContentLoader::SceneLoadJob : public PendingScene {
+ public:
+  SceneLoadJob(std::shared_ptr<ContentLoader> loader, std::string name)
+      : loader_(std::move(loader)),
+        name_(std::move(name)),
+        file_(ContentFolder::ScenePath(name_)),
+        slice_(loader_->objectsPerSlice_) {
+    // A scene is re-read each time it loads, so edited content shows up without a restart.
+    loader_->folder_.ClearCache();
+    auto path = loader_->folder_.Resolve(file_, &read_.errors, file_);
+    if (!path) {
+      readDone_.store(true, std::memory_order_release);
+      return;
+    }
+    reader_ = std::thread([this, where = *path] { Read(where); });
+  }
+
+  ~SceneLoadJob() override {
+    cancelled_.store(true, std::memory_order_relaxed);
+    if (reader_.joinable()) reader_.join();
+  }
+
+  void Advance() override {
+    switch (stage_) {
+      case Stage::Reading:
+        if (readDone_.load(std::memory_order_acquire)) StartReadingObjects();
+        break;
+      case Stage::ReadingObjects:
+        ReadObjects();
+        break;
+      case Stage::MakingObjects:
+        MakeObjects();
+        break;
+      case Stage::WritingFields:
+        if (builder_->WriteFields(slice_)) Finish();
+        break;
+      case Stage::Finished:
+        break;
+    }
+  }
+
+  float progress() const override {
+    auto part = [](std::size_t done, std::size_t total) {
+      return total == 0 ? 1.0f : static_cast<float>(done) / static_cast<float>(total);
+    };
+    switch (stage_) {
+      case Stage::Reading:
+        return 0.0f;
+      case Stage::ReadingObjects:
+        return 0.1f + 0.3f * part(next_, objects_ ? objects_->size() : 0);
+      case Stage::MakingObjects:
+        return 0.4f + 0.3f * part(next_, specs_.size());
+      case Stage::WritingFields:
+        return 0.7f + 0.3f * part(builder_->writtenCount(), builder_->componentCount());
+      case Stage::Finished:
+        break;
+    }
+    return 1.0f;
+  }
+
+  bool finished() const override { return stage_ == Stage::Finished; }
+
+  std::unique_ptr<PreparedScene> Take() override { return std::move(prepared_); }
+
+ private:
+  enum class Stage { Reading, ReadingObjects, MakingObjects, WritingFields, Finished };
+
+  // What the worker hands over: written by it only, read by the main thread once `readDone_`.
+  struct ReadResult {
+    std::shared_ptr<const Json> doc;
+    std::vector<ContentError> errors;
+  };
+
+  // On the worker thread: touches nothing but the file and `read_`.
+  void Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      read_.errors.push_back({file_, "", "file not found in " + loader_->folder_.root().string()});
+    } else {
+      std::stringstream text;
+      text << in.rdbuf();
+      if (!cancelled_.load(std::memory_order_relaxed)) {
+        read_.doc = ParseJsonText(text.str(), file_, read_.errors);
+      }
+    }
+    readDone_.store(true, std::memory_order_release);
+  }
+
+  void StartReadingObjects() {
+    reader_.join();
+    errors_ = std::move(read_.errors);
+    if (!read_.doc) {
+      Finish();
+      return;
+    }
+    doc_ = std::move(read_.doc);
+    if (!loader_->CheckSceneShape(*doc_, file_, errors_)) {
+      Finish();
+      return;
+    }
+    objects_ = &(*doc_)["objects"];
+    stage_ = Stage::ReadingObjects;
+  }
+
+  void ReadObjects() {
+    for (std::size_t budget = slice_; budget > 0 && next_ < objects_->size(); ++next_) {
+      ObjectSpec spec;
+      if (loader_->ParseObject((*objects_)[next_], file_, "objects[" + std::to_string(next_) + "]",
+                               "", 1, spec, state_, errors_)) {
+        const std::size_t count = ObjectCount(spec);
+        specs_.push_back(std::move(spec));
+        budget -= std::min(budget, count);
+      } else {
+        --budget;
+      }
+    }
+    if (next_ < objects_->size()) return;
+    loader_->CheckIds(specs_, errors_);
+    // Built even after problems in the structure, so every problem is found in one go.
+    scratch_ = std::make_unique<World>();
+    batch_ = std::make_unique<World::LifecycleBatch>(*scratch_);
+    batch_->Discard();
+    builder_ = std::make_unique<SpecBuilder>(
+        *loader_, *scratch_, &scratch_->scenes().persistentScene(), nullptr, errors_);
+    next_ = 0;
+    stage_ = Stage::MakingObjects;
+  }
+
+  void MakeObjects() {
+    for (std::size_t budget = slice_; budget > 0 && next_ < specs_.size(); ++next_) {
+      builder_->MakeRoot(specs_[next_]);
+      budget -= std::min(budget, ObjectCount(specs_[next_]));
+    }
+    if (next_ == specs_.size()) stage_ = Stage::WritingFields;
+  }
+
+  void Finish() {
+    // The throwaway world goes before the checks are judged: its batch first, then the world.
+    builder_.reset();
+    batch_.reset();
+    scratch_.reset();
+    if (errors_.empty()) {
+      prepared_ = std::make_unique<LoadedScene>(loader_, file_, std::move(specs_));
+    } else {
+      LogSceneProblems(name_, errors_);
+    }
+    doc_.reset();
+    objects_ = nullptr;
+    stage_ = Stage::Finished;
+  }
+
+  std::shared_ptr<ContentLoader> loader_;
+  std::string name_;
+  std::string file_;
+  std::size_t slice_;
+
+  std::atomic<bool> readDone_{false};
+  std::atomic<bool> cancelled_{false};
+  ReadResult read_;
+  std::thread reader_;
+
+  Stage stage_ = Stage::Reading;
+  std::vector<ContentError> errors_;
+  std::shared_ptr<const Json> doc_;
+  const Json* objects_ = nullptr;  // the document's list, while it is being read
+  std::size_t next_ = 0;
+  ParseState state_;
+  std::vector<ObjectSpec> specs_;
+  std::unique_ptr<World> scratch_;
+  std::unique_ptr<World::LifecycleBatch> batch_;
+  std::unique_ptr<SpecBuilder> builder_;
+  std::unique_ptr<PreparedScene> prepared_;
+};
+
+std::unique_ptr<PendingScene> ContentLoader::BeginPrepare(const std::string& name) {
+  return std::make_unique<SceneLoadJob>(shared_from_this(), name);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -105,6 +105,10 @@ class ContentLoader : public SceneSource, public std::enable_shared_from_this<Co
 
   // Scene `name` from scenes/<name>.json; null after logging every problem.
   std::unique_ptr<PreparedScene> Prepare(const std::string& name) override;
+  // The same in slices for a background load: the file is read and parsed on a worker thread,
+  // then each Advance reads, or builds into a throwaway world, about `objectsPerSlice` objects.
+  std::unique_ptr<PendingScene> BeginPrepare(const std::string& name) override;
+  void SetObjectsPerSlice(std::size_t count) { objectsPerSlice_ = count == 0 ? 1 : count; }
   // Any scene file; problems go to `errors` (not the log).
   std::unique_ptr<PreparedScene> PrepareFile(std::string_view relativePath,
                                              std::vector<ContentError>& errors);
@@ -129,6 +133,10 @@ class ContentLoader : public SceneSource, public std::enable_shared_from_this<Co
 
   struct ParseState;
   struct ObjectReader;
+  class SceneLoadJob;
+  // False (with an error) unless `doc` is {"objects": [...]}; unknown keys are reported.
+  bool CheckSceneShape(const Json& doc, const std::string& file,
+                       std::vector<ContentError>& errors) const;
   bool ParseObjects(const Json& doc, const std::string& file, std::vector<ObjectSpec>& out,
                     ParseState& state, std::vector<ContentError>& errors);
   // `depth` is the object's level: 1 for the file's roots.
@@ -146,6 +154,7 @@ class ContentLoader : public SceneSource, public std::enable_shared_from_this<Co
   const ComponentRegistry& registry_;
   std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates_;
   std::map<std::string, AssetLoader, std::less<>> assetLoaders_;
+  std::size_t objectsPerSlice_ = 256;
 };
 
 // Copies a template: under `parent` keeping the template's local placement, or with

@@ -46,8 +46,8 @@ std::string ClosestName(std::string_view name, const std::vector<std::string_vie
   std::size_t bestDistance = allowed + 1;
   for (std::string_view candidate : candidates) {
     if (candidate.empty() || candidate.size() > kLongest) continue;
-    const std::size_t gap =
-        candidate.size() > name.size() ? candidate.size() - name.size() : name.size() - candidate.size();
+    const std::size_t gap = candidate.size() > name.size() ? candidate.size() - name.size()
+                                                           : name.size() - candidate.size();
     if (gap >= bestDistance) continue;
     const std::size_t d = EditDistance(name, candidate);
     if (d < bestDistance) {
