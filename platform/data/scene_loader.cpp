@@ -660,10 +660,7 @@ class ContentLoader::SceneLoadJob : public PendingScene {
     // A scene is re-read each time it loads, so edited content shows up without a restart.
     loader_->folder_.ClearCache();
     auto path = loader_->folder_.Resolve(file_, &read_.errors, file_);
-    if (!path) {
-      readDone_.store(true, std::memory_order_release);
-      return;
-    }
+    if (!path) return;
     reader_ = std::thread([this, where = *path] { Read(where); });
   }
 
@@ -672,22 +669,32 @@ class ContentLoader::SceneLoadJob : public PendingScene {
     if (reader_.joinable()) reader_.join();
   }
 
+  // Spends up to `slice_` objects of work, going on to the next step when one ends, so a small
+  // scene is ready in one frame. The first call waits for the reading thread: how many frames a
+  // load takes depends on the scene, never on how fast the disk was, so headless runs repeat.
   void Advance() override {
-    switch (stage_) {
-      case Stage::Reading:
-        if (readDone_.load(std::memory_order_acquire)) StartReadingObjects();
-        break;
-      case Stage::ReadingObjects:
-        ReadObjects();
-        break;
-      case Stage::MakingObjects:
-        MakeObjects();
-        break;
-      case Stage::WritingFields:
-        if (builder_->WriteFields(slice_)) Finish();
-        break;
-      case Stage::Finished:
-        break;
+    std::size_t budget = slice_;
+    while (stage_ != Stage::Finished && budget > 0) {
+      switch (stage_) {
+        case Stage::Reading:
+          StartReadingObjects();
+          break;
+        case Stage::ReadingObjects:
+          ReadObjects(budget);
+          break;
+        case Stage::MakingObjects:
+          MakeObjects(budget);
+          break;
+        case Stage::WritingFields: {
+          const std::size_t before = builder_->writtenCount();
+          const bool done = builder_->WriteFields(budget);
+          budget -= std::min(budget, builder_->writtenCount() - before);
+          if (done) Finish();
+          break;
+        }
+        case Stage::Finished:
+          break;
+      }
     }
   }
 
@@ -717,7 +724,7 @@ class ContentLoader::SceneLoadJob : public PendingScene {
  private:
   enum class Stage { Reading, ReadingObjects, MakingObjects, WritingFields, Finished };
 
-  // What the worker hands over: written by it only, read by the main thread once `readDone_`.
+  // What the worker hands over: written by it only, read by the main thread once it is joined.
   struct ReadResult {
     std::shared_ptr<const Json> doc;
     std::vector<ContentError> errors;
@@ -735,11 +742,10 @@ class ContentLoader::SceneLoadJob : public PendingScene {
         read_.doc = ParseJsonText(text.str(), file_, read_.errors);
       }
     }
-    readDone_.store(true, std::memory_order_release);
   }
 
   void StartReadingObjects() {
-    reader_.join();
+    if (reader_.joinable()) reader_.join();
     errors_ = std::move(read_.errors);
     if (!read_.doc) {
       Finish();
@@ -754,8 +760,8 @@ class ContentLoader::SceneLoadJob : public PendingScene {
     stage_ = Stage::ReadingObjects;
   }
 
-  void ReadObjects() {
-    for (std::size_t budget = slice_; budget > 0 && next_ < objects_->size(); ++next_) {
+  void ReadObjects(std::size_t& budget) {
+    for (; budget > 0 && next_ < objects_->size(); ++next_) {
       ObjectSpec spec;
       if (loader_->ParseObject((*objects_)[next_], file_, "objects[" + std::to_string(next_) + "]",
                                "", 1, spec, state_, errors_)) {
@@ -778,8 +784,8 @@ class ContentLoader::SceneLoadJob : public PendingScene {
     stage_ = Stage::MakingObjects;
   }
 
-  void MakeObjects() {
-    for (std::size_t budget = slice_; budget > 0 && next_ < specs_.size(); ++next_) {
+  void MakeObjects(std::size_t& budget) {
+    for (; budget > 0 && next_ < specs_.size(); ++next_) {
       builder_->MakeRoot(specs_[next_]);
       budget -= std::min(budget, ObjectCount(specs_[next_]));
     }
@@ -806,7 +812,6 @@ class ContentLoader::SceneLoadJob : public PendingScene {
   std::string file_;
   std::size_t slice_;
 
-  std::atomic<bool> readDone_{false};
   std::atomic<bool> cancelled_{false};
   ReadResult read_;
   std::thread reader_;
