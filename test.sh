@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks formatting, builds the tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer (and the threaded ones under ThreadSanitizer), and runs every unit
-# and scenario test. Ends with "N passed, N failed".
+# UndefinedBehaviorSanitizer (and the threaded ones under ThreadSanitizer), runs every unit
+# and scenario test, then gives each reader's fuzzer a short run. Ends with "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh --with-tests || exit 1
@@ -43,6 +43,33 @@ for preset in asan tsan; do
   fi
   run_suite "build/$preset"
 done
+
+# A short run of each fuzzer from its seeds (docs/reliability.md has the long runs); a crash,
+# leak or sanitizer report counts as one failure.
+run_fuzzer() {
+  local name=$1
+  shift
+  local corpus=build/fuzz/corpus/$name
+  mkdir -p "$corpus"
+  if "build/fuzz/tests/fuzz/${name}_fuzz" -max_total_time="${LW_FUZZ_SECONDS:-20}" \
+      -rss_limit_mb=4096 -artifact_prefix=build/fuzz/ "$corpus" "$@" >"build/fuzz/$name.log" 2>&1; then
+    echo "fuzz $name: ok"
+    passed=$((passed + 1))
+  else
+    echo "fuzz $name: FAILED (see build/fuzz/$name.log; the input is in build/fuzz/)" >&2
+    tail -n 30 "build/fuzz/$name.log" >&2
+    failed=$((failed + 1))
+  fi
+}
+if cmake --preset fuzz >/dev/null && cmake --build --preset fuzz; then
+  run_fuzzer scene_loader content/scenes content/templates content/resources/Prefabs
+  run_fuzzer settings content/ads
+  run_fuzzer save_slots tests/fuzz/seeds/save_slots
+  run_fuzzer prefs tests/fuzz/seeds/prefs
+else
+  echo "the fuzz build failed" >&2
+  failed=$((failed + 1))
+fi
 
 echo
 echo "$passed passed, $failed failed"

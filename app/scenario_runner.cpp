@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/data/content.h"
@@ -26,10 +27,20 @@ struct PrefValue {
 };
 
 std::optional<PrefValue> ReadPrefValue(const Json& v, std::string& error) {
-  if (v.is_number_integer()) return PrefValue{PrefKind::Int, v};
+  if (v.is_number_integer()) {
+    // Preferences hold 32-bit whole numbers and floats; anything larger is refused, not wrapped.
+    const double n = v.get<double>();
+    if (n >= -2147483648.0 && n <= 2147483647.0) return PrefValue{PrefKind::Int, v};
+    error = "the whole number " + v.dump() + " does not fit a preference";
+    return std::nullopt;
+  }
   if (v.is_string()) return PrefValue{PrefKind::String, v};
   if (v.is_object() && v.size() == 1 && v.contains("float") && v["float"].is_number()) {
-    return PrefValue{PrefKind::Float, v["float"]};
+    if (std::fabs(v["float"].get<double>()) <= std::numeric_limits<float>::max()) {
+      return PrefValue{PrefKind::Float, v["float"]};
+    }
+    error = "the float " + v["float"].dump() + " does not fit a preference";
+    return std::nullopt;
   }
   error = "expected a whole number, {\"float\": x} or a text, got " + v.dump();
   return std::nullopt;
@@ -92,6 +103,49 @@ bool SameValue(const Json& got, const Json& expected) {
     return true;
   }
   return got == expected;
+}
+
+// The scenario's own keys: how the game starts. False with the reason when one is missing, of the
+// wrong kind or unknown; `options` is then partly written and not to be used.
+bool ReadScenarioHeader(const Json& d, LaunchOptions& options, std::string& problem) {
+  static const std::vector<std::string> kKeys = {"name",  "prefs",      "online",  "start",
+                                                 "steps", "frame_time", "data_dir"};
+  if (!d.is_object() || !d.contains("steps") || !d["steps"].is_array()) {
+    problem = "expected an object with a \"steps\" list";
+    return false;
+  }
+  for (const auto& item : d.items()) {
+    if (std::find(kKeys.begin(), kKeys.end(), item.key()) == kKeys.end()) {
+      problem = "unknown key \"" + item.key() + "\"";
+      return false;
+    }
+  }
+  for (const char* key : {"name", "start", "data_dir"}) {
+    if (d.contains(key) && !d[key].is_string()) {
+      problem = std::string(key) + " must be text, got " + d[key].dump();
+      return false;
+    }
+  }
+  if (d.contains("online") && !d["online"].is_boolean()) {
+    problem = "online must be true or false, got " + d["online"].dump();
+    return false;
+  }
+  options.headless = true;
+  options.seconds.reset();
+  options.scene = d.contains("start") ? d["start"].get<std::string>() : "";
+  options.inMemoryPrefs = !d.contains("data_dir");
+  if (d.contains("data_dir")) options.dataDir = d["data_dir"].get<std::string>();
+  if (d.contains("online")) options.offline = !d["online"].get<bool>();
+  if (d.contains("frame_time")) {
+    const Json& t = d["frame_time"];
+    // A frame of more than an hour is a typing slip, and would not fit a float anyway.
+    if (!t.is_number() || !(t.get<double>() > 0.0) || t.get<double>() > 3600.0) {
+      problem = "frame_time must be a positive number of seconds";
+      return false;
+    }
+    options.frameTime = t.get<float>();
+  }
+  return true;
 }
 
 std::string TextOf(const Json& step, const char* key) {
@@ -302,38 +356,15 @@ void ScenarioRunner::RunText(const std::string& text, const std::string& label) 
     Report(StepOutcome::Fail("scenario " + label, errors.front().ToString()));
     return;
   }
-  static const std::vector<std::string> kKeys = {"name",  "prefs",      "online",  "start",
-                                                 "steps", "frame_time", "data_dir"};
-  if (!doc->is_object() || !doc->contains("steps") || !(*doc)["steps"].is_array()) {
-    Report(StepOutcome::Fail("scenario " + label, "expected an object with a \"steps\" list"));
+  LaunchOptions options = base_;
+  std::string problem;
+  if (!ReadScenarioHeader(*doc, options, problem)) {
+    Report(StepOutcome::Fail("scenario " + label, problem));
     return;
   }
-  for (const auto& item : doc->items()) {
-    if (std::find(kKeys.begin(), kKeys.end(), item.key()) == kKeys.end()) {
-      Report(StepOutcome::Fail("scenario " + label, "unknown key \"" + item.key() + "\""));
-      return;
-    }
-  }
   const Json& d = *doc;
-  out_ << "# "
-       << (d.contains("name") && d["name"].is_string() ? d["name"].get<std::string>() : label)
-       << " (" << label << ")\n";
-
-  LaunchOptions options = base_;
-  options.headless = true;
-  options.seconds.reset();
-  options.scene =
-      d.contains("start") && d["start"].is_string() ? d["start"].get<std::string>() : "";
-  options.inMemoryPrefs = !d.contains("data_dir");
-  if (d.contains("data_dir")) options.dataDir = d["data_dir"].get<std::string>();
-  if (d.contains("online")) options.offline = !d["online"].get<bool>();
-  if (d.contains("frame_time")) {
-    if (!d["frame_time"].is_number() || d["frame_time"].get<double>() <= 0.0) {
-      Report(StepOutcome::Fail("scenario " + label, "frame_time must be a positive number"));
-      return;
-    }
-    options.frameTime = d["frame_time"].get<float>();
-  }
+  out_ << "# " << (d.contains("name") ? d["name"].get<std::string>() : label) << " (" << label
+       << ")\n";
 
   LogCapture log;
   GameApp game(options, registry_);

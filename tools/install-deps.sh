@@ -10,7 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [[ "${1:-}" == "--with-tests" ]]; then
-  packages+=(xvfb xauth)
+  # clang with libFuzzer for the fuzzers' short runs.
+  packages+=(xvfb xauth clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -11,7 +11,32 @@ class EmptyScene : public PreparedScene {
  public:
   void Build(World&, Scene&) override {}
 };
+
+// A source that can only prepare a scene whole does it in one slice.
+class PreparedInOneSlice : public PendingScene {
+ public:
+  PreparedInOneSlice(SceneSource& source, std::string name)
+      : source_(source), name_(std::move(name)) {}
+  void Advance() override {
+    if (finished_) return;
+    prepared_ = source_.Prepare(name_);
+    finished_ = true;
+  }
+  float progress() const override { return finished_ ? 1.0f : 0.0f; }
+  bool finished() const override { return finished_; }
+  std::unique_ptr<PreparedScene> Take() override { return std::move(prepared_); }
+
+ private:
+  SceneSource& source_;  // the scene manager holds the source while this exists
+  std::string name_;
+  bool finished_ = false;
+  std::unique_ptr<PreparedScene> prepared_;
+};
 }  // namespace
+
+std::unique_ptr<PendingScene> SceneSource::BeginPrepare(const std::string& name) {
+  return std::make_unique<PreparedInOneSlice>(*this, name);
+}
 
 std::optional<int> SceneManager::IndexOf(std::string_view name) const {
   auto it = std::find(buildList_.begin(), buildList_.end(), name);
@@ -55,12 +80,14 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(int buildIndex)
   auto op = std::make_shared<SceneLoadOperation>();
   op->name_ = buildList_[static_cast<std::size_t>(buildIndex)];
   op->buildIndex_ = buildIndex;
+  if (source_) op->pending_ = source_->BeginPrepare(op->name_);
   pendingAsync_.push_back(op);
   return op;
 }
 
 void SceneManager::CancelLoad(const std::shared_ptr<SceneLoadOperation>& op) {
   if (!op || op->done_) return;
+  op->pending_.reset();  // waits for a file being read, then drops it
   op->prepared_.reset();
   op->failed_ = true;
   op->done_ = true;  // swept out of the pending list by the next ProcessPendingLoads
@@ -87,15 +114,7 @@ void SceneManager::ProcessPendingLoads() {
   for (std::size_t i = 0; i < pendingAsync_.size(); ++i) {
     std::shared_ptr<SceneLoadOperation> op = pendingAsync_[i];
     if (op->done_) continue;  // cancelled
-    if (!op->prepared_) {
-      op->prepared_ = Prepare(op->buildIndex_);
-      if (!op->prepared_) {
-        op->failed_ = true;
-        op->done_ = true;
-        continue;
-      }
-      op->progress_ = 0.9f;
-    }
+    if (!op->prepared_ && !AdvanceLoad(*op)) continue;
     if (op->allowSceneActivation && !pendingLoad_) {
       Activate(op->buildIndex_, std::move(op->prepared_));
       op->progress_ = 1.0f;
@@ -111,16 +130,46 @@ void SceneManager::ProcessPendingLoads() {
   }
 }
 
+bool SceneManager::AdvanceLoad(SceneLoadOperation& op) {
+  if (!op.pending_) {
+    op.prepared_ = Prepare(op.buildIndex_);
+  } else {
+    op.pending_->Advance();
+    if (!op.pending_->finished()) {
+      op.progress_ = std::min(0.9f * op.pending_->progress(), 0.89f);
+      return false;
+    }
+    op.prepared_ = op.pending_->Take();
+    op.pending_.reset();
+    if (!op.prepared_)
+      Log::Error("Scene '" + op.name_ + "' was not loaded; the current scene stays");
+  }
+  if (!op.prepared_) {
+    op.failed_ = true;
+    op.done_ = true;
+    return false;
+  }
+  op.progress_ = 0.9f;
+  return true;
+}
+
 Scene& SceneManager::CreateScene(std::string name, int buildIndex) {
   scenes_.push_back(std::make_unique<Scene>(std::move(name), buildIndex));
   return *scenes_.back();
 }
 
+void SceneManager::DestroyRoots(Scene& scene) {
+  // The list is taken from the scene first: each destroyed root would otherwise search and shift
+  // it, which made unloading (and every dry run's throwaway world) quadratic in the root count.
+  std::vector<SceneObject*> roots = std::move(scene.roots_);
+  scene.roots_.clear();
+  for (SceneObject* root : roots) world_.DestroyObjectNow(*root);
+}
+
 void SceneManager::Activate(int index, std::unique_ptr<PreparedScene> prepared) {
   // Everything not marked to survive goes, then the new scene is built and woken.
   for (auto& scene : scenes_) {
-    std::vector<SceneObject*> roots = scene->roots_;
-    for (SceneObject* root : roots) world_.DestroyObjectNow(*root);
+    DestroyRoots(*scene);
     retired_.push_back(std::move(scene));
   }
   scenes_.clear();
@@ -157,10 +206,10 @@ Scene& SceneManager::persistentScene() {
 }
 
 void SceneManager::UnloadAll() {
-  for (Scene* scene : loadedScenes()) {
-    std::vector<SceneObject*> roots = scene->roots_;
-    for (SceneObject* root : roots) world_.DestroyObjectNow(*root);
-  }
+  // Background loads end with the world: their workers finish and their checks are dropped.
+  for (const auto& op : pendingAsync_) CancelLoad(op);
+  pendingAsync_.clear();
+  for (Scene* scene : loadedScenes()) DestroyRoots(*scene);
   active_ = nullptr;
 }
 

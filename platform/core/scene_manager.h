@@ -21,18 +21,36 @@ class PreparedScene {
   virtual void Build(World& world, Scene& scene) = 0;
 };
 
+// A scene being prepared over several frames for a background load. Its destructor may wait for
+// a worker thread to finish the file it is reading.
+class PendingScene {
+ public:
+  virtual ~PendingScene() = default;
+  // Does the next slice of the work; called once a frame on the main thread until finished.
+  virtual void Advance() = 0;
+  // How much of the preparation is done, from 0 to 1.
+  virtual float progress() const = 0;
+  virtual bool finished() const = 0;
+  // Once finished: the prepared scene, or null after logging every problem.
+  virtual std::unique_ptr<PreparedScene> Take() = 0;
+};
+
 // Where scenes come from (the content loader). Without one, every scene of the build list is empty.
 class SceneSource {
  public:
   virtual ~SceneSource() = default;
   // Reads scene `name`; returns null after logging every problem when it cannot be loaded.
   virtual std::unique_ptr<PreparedScene> Prepare(const std::string& name) = 0;
+  // Starts preparing scene `name` for a background load. By default the whole of Prepare runs in
+  // the first Advance.
+  virtual std::unique_ptr<PendingScene> BeginPrepare(const std::string& name);
 };
 
 // Progress of a background scene load.
 class SceneLoadOperation {
  public:
-  // 0 until the scene is read, 0.9 while it waits for activation, 1 once active.
+  // Rises from 0 while the scene is read and checked, 0.9 while it waits for activation, 1 once
+  // active.
   float progress() const { return progress_; }
   const std::string& sceneName() const { return name_; }
   bool isDone() const { return done_; }
@@ -46,6 +64,7 @@ class SceneLoadOperation {
   float progress_ = 0.0f;
   bool done_ = false;
   bool failed_ = false;
+  std::unique_ptr<PendingScene> pending_;
   std::unique_ptr<PreparedScene> prepared_;
 };
 
@@ -64,8 +83,10 @@ class SceneManager {
 
   bool LoadScene(std::string_view name);
   bool LoadScene(int buildIndex);
-  // Starts reading the scene at once; it becomes active at the end of the first frame in which it
-  // is ready and `allowSceneActivation` is true. Null for an unknown scene.
+  // Starts preparing the scene: the source reads it on a worker thread, then each end of frame
+  // checks a slice of it on the main thread, raising `progress`. It becomes active at the end of
+  // the first frame in which it is ready and `allowSceneActivation` is true; a scene with problems
+  // ends the operation failed and the current scene stays. Null for an unknown scene.
   std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name);
   std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int buildIndex);
   // Drops a background load that has not yet become active: it ends failed and never activates.
@@ -92,7 +113,10 @@ class SceneManager {
   friend class World;
   std::optional<int> Resolve(std::string_view name) const;
   std::unique_ptr<PreparedScene> Prepare(int index);
+  // Moves a background load on by one slice; true once its scene is prepared.
+  bool AdvanceLoad(SceneLoadOperation& op);
   void Activate(int index, std::unique_ptr<PreparedScene> prepared);
+  void DestroyRoots(Scene& scene);
   Scene& CreateScene(std::string name, int buildIndex);
 
   World& world_;

@@ -1,6 +1,8 @@
 #include "platform/data/content.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/core/log.h"
@@ -20,6 +22,20 @@ void LogContentErrors(const std::vector<ContentError>& errors) {
 
 ContentFolder::ContentFolder(std::filesystem::path root) : root_(std::move(root)) {}
 
+namespace {
+
+// True when `path` is `folder` or lies under it; both already canonical.
+bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (f->empty() && std::next(f) == folder.end()) break;  // a trailing separator
+    if (p == path.end() || *p != *f) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> ContentFolder::Resolve(std::string_view relative,
                                                             std::vector<ContentError>* errors,
                                                             std::string_view file,
@@ -36,32 +52,142 @@ std::optional<std::filesystem::path> ContentFolder::Resolve(std::string_view rel
   if (normal.empty() || *normal.begin() == "..") {
     return fail("path \"" + std::string(relative) + "\" leaves the content folder");
   }
+  // The lexical check cannot see symbolic links: the real place of the file must be inside the
+  // real place of the folder too.
+  std::error_code ec;
+  const std::filesystem::path realRoot = std::filesystem::weakly_canonical(root_, ec);
+  if (ec) return fail("the content folder " + root_.string() + " cannot be read: " + ec.message());
+  const std::filesystem::path real = std::filesystem::weakly_canonical(root_ / normal, ec);
+  if (ec || !IsInside(real, realRoot)) {
+    return fail("path \"" + std::string(relative) + "\" leaves the content folder");
+  }
   return root_ / normal;
 }
 
-std::shared_ptr<const nlohmann::json> ParseJsonText(std::string_view text, std::string_view file,
-                                                    std::vector<ContentError>& errors) {
-  try {
-    return std::make_shared<const nlohmann::json>(nlohmann::json::parse(text));
-  } catch (const nlohmann::json::parse_error& e) {
-    // Turn the byte offset into the line and column a text editor shows.
-    std::size_t end = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-    std::size_t line = 1;
-    std::size_t column = 1;
-    for (std::size_t i = 0; i < end; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
+namespace {
+
+// Walks a document without building it, to refuse one nested too deep before anything recursive
+// (copies, printing, destruction) sees it, and to catch every kind of parse failure, numbers too
+// large for any type included, with the byte where it happened.
+class DocumentProbe : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit DocumentProbe(int maxDepth) : maxDepth_(maxDepth) {}
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return Enter(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return Leave(); }
+  bool start_array(std::size_t) override { return Enter(); }
+  bool end_array() override { return Leave(); }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::json::exception& e) override {
+    failedAt_ = position;
+    problem_ = e.what();
+    // nlohmann's text starts with "[json.exception.parse_error.101] parse error at line ...: "
+    // or "[json.exception.out_of_range.406] ": the place is given separately.
+    if (auto tag = problem_.find("] "); tag != std::string::npos)
+      problem_ = problem_.substr(tag + 2);
+    if (problem_.starts_with("parse error")) {
+      if (auto colon = problem_.rfind(": "); colon != std::string::npos) {
+        problem_ = problem_.substr(colon + 2);
       }
     }
-    std::string what = e.what();
-    // nlohmann's text starts with "[json.exception.parse_error.101] parse error at line ...: ".
-    if (auto colon = what.rfind(": "); colon != std::string::npos) what = what.substr(colon + 2);
-    errors.push_back({std::string(file),
-                      "line " + std::to_string(line) + ", column " + std::to_string(column),
-                      "malformed JSON: " + what});
+    return false;
+  }
+
+  // Where the walk stopped (a byte offset, one past the offending character) and why.
+  std::size_t failedAt() const { return failedAt_; }
+  const std::string& problem() const { return problem_; }
+  bool tooDeep() const { return tooDeep_; }
+
+ private:
+  bool Enter() {
+    if (++depth_ <= maxDepth_) return true;
+    tooDeep_ = true;
+    problem_ = "nested deeper than " + std::to_string(maxDepth_) + " levels";
+    return false;
+  }
+  bool Leave() {
+    --depth_;
+    return true;
+  }
+
+  int maxDepth_;
+  int depth_ = 0;
+  bool tooDeep_ = false;
+  std::size_t failedAt_ = 0;
+  std::string problem_;
+};
+
+std::string LineAndColumn(std::string_view text, std::size_t byte) {
+  // Turn the byte offset into the line and column a text editor shows.
+  std::size_t end = std::min<std::size_t>(byte == 0 ? 0 : byte - 1, text.size());
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The byte offset just past the nesting level that went over the limit.
+std::size_t OffsetOfDepth(std::string_view text, int depth) {
+  int level = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++level > depth) return i + 1;
+    } else if (c == '}' || c == ']') {
+      --level;
+    }
+  }
+  return text.size();
+}
+
+}  // namespace
+
+std::shared_ptr<const nlohmann::json> ParseJsonText(std::string_view text, std::string_view file,
+                                                    std::vector<ContentError>& errors) {
+  DocumentProbe probe(kMaxJsonDepth);
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(text, &probe);
+  } catch (const nlohmann::json::exception& e) {
+    errors.push_back({std::string(file), "", std::string("malformed JSON: ") + e.what()});
+    return nullptr;
+  }
+  if (!ok) {
+    const std::size_t at = probe.tooDeep() ? OffsetOfDepth(text, kMaxJsonDepth) : probe.failedAt();
+    errors.push_back({std::string(file), LineAndColumn(text, at),
+                      (probe.tooDeep() ? "" : "malformed JSON: ") + probe.problem()});
+    return nullptr;
+  }
+  // The walk accepted the text, so this parse cannot fail; it is still guarded, as no failure of
+  // the reader may take the game down.
+  try {
+    return std::make_shared<const nlohmann::json>(nlohmann::json::parse(text));
+  } catch (const nlohmann::json::exception& e) {
+    errors.push_back({std::string(file), "", std::string("malformed JSON: ") + e.what()});
     return nullptr;
   }
 }

@@ -56,7 +56,12 @@ class ContentFolder {
   mutable std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> cache_;
 };
 
-// Parses JSON text; on a syntax error adds one error with its line and column and returns null.
+// How deep arrays and objects may nest in any JSON the game reads. Deeper documents are refused
+// before they are built: copying, printing and checking them all recurse.
+inline constexpr int kMaxJsonDepth = 128;
+
+// Parses JSON text; on a syntax error, a number no type can hold or nesting deeper than
+// kMaxJsonDepth adds one error with its line and column and returns null. Never throws.
 std::shared_ptr<const nlohmann::json> ParseJsonText(std::string_view text, std::string_view file,
                                                     std::vector<ContentError>& errors);
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/data/suggest.h"
+
 namespace lw {
 
 std::string_view ToString(FieldKind kind) {
@@ -334,7 +336,10 @@ bool ReadRecord(const RecordInfo* info, std::string_view what, void* record, con
   for (const auto& item : in.items()) {
     const FieldInfo* field = info->FindField(item.key());
     if (!field) {
-      std::string message = "unknown member \"" + item.key() + "\" of " + info->name + "; members:";
+      std::vector<std::string_view> names;
+      for (const FieldInfo& f : info->fields) names.push_back(f.name);
+      std::string message = "unknown member \"" + item.key() + "\" of " + info->name +
+                            DidYouMean(item.key(), names) + "; members:";
       for (std::size_t i = 0; i < info->fields.size(); ++i) {
         message += (i == 0 ? " " : ", ") + info->fields[i].name;
       }

@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/data/suggest.h"
 
 namespace lw {
 
@@ -14,6 +15,15 @@ constexpr std::string_view kEnabled = "enabled";
 struct InstalledRegistry {
   const ComponentRegistry* registry;
 };
+
+// The fields scene data can write, for suggesting one in place of a misspelt name.
+std::vector<std::string_view> WritableFieldNames(const TypeInfo& info) {
+  std::vector<std::string_view> names{kEnabled};
+  for (const FieldInfo& f : info.fields) {
+    if (!f.readOnly && f.set) names.push_back(f.name);
+  }
+  return names;
+}
 }  // namespace
 
 const FieldInfo* TypeInfo::FindField(std::string_view field) const {
@@ -189,7 +199,12 @@ Component* ComponentRegistry::AddComponent(SceneObject& object, std::string_view
   const TypeInfo* info = Find(typeName);
   std::string problem;
   if (!info) {
-    problem = "unknown component type \"" + std::string(typeName) + "\"";
+    std::vector<std::string_view> names;
+    for (const auto& t : types_) {
+      if (t->factory) names.push_back(t->name);
+    }
+    problem =
+        "unknown component type \"" + std::string(typeName) + "\"" + DidYouMean(typeName, names);
   } else if (!info->factory) {
     problem = info->name + " cannot be created: it is abstract";
   } else if (Component* added = object.AddComponent(info->factory())) {
@@ -228,7 +243,8 @@ bool ComponentRegistry::SetField(Component& component, std::string_view field, c
   }
   const FieldInfo* f = info->FindField(field);
   if (!f) {
-    errors.push_back({fieldName, info->name + " has no field \"" + fieldName + "\""});
+    errors.push_back({fieldName, info->name + " has no field \"" + fieldName + "\"" +
+                                     DidYouMean(fieldName, WritableFieldNames(*info))});
     return false;
   }
   if (f->readOnly || !f->set) {

@@ -1,10 +1,17 @@
 #include "platform/data/scene_loader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <limits>
 #include <set>
+#include <sstream>
+#include <thread>
 
 #include "platform/core/log.h"
 #include "platform/data/registry.h"
+#include "platform/data/suggest.h"
 
 namespace lw {
 namespace {
@@ -18,13 +25,32 @@ std::string Index(const std::string& where, std::string_view key, std::size_t i)
   return where + "." + std::string(key) + "[" + std::to_string(i) + "]";
 }
 
+std::vector<std::string_view> ObjectKeyNames() {
+  return {kObjectKeys.begin(), kObjectKeys.end()};
+}
+std::vector<std::string_view> ComponentKeyNames() {
+  return {kComponentKeys.begin(), kComponentKeys.end()};
+}
+
 bool ReadVec3(const Json& in, glm::vec3& out) {
   if (!in.is_array() || in.size() != 3) return false;
+  glm::vec3 read{0.0f};
   for (std::size_t i = 0; i < 3; ++i) {
     if (!in[i].is_number()) return false;
-    out[static_cast<int>(i)] = in[i].get<float>();
+    const double value = in[i].get<double>();
+    // A float cannot hold more; converting a larger double is undefined.
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return false;
+    read[static_cast<int>(i)] = static_cast<float>(value);
   }
+  out = read;
   return true;
+}
+
+// Levels of objects from `spec` down, itself included.
+int Height(const ObjectSpec& spec) {
+  int below = 0;
+  for (const ObjectSpec& child : spec.children) below = std::max(below, Height(child));
+  return below + 1;
 }
 
 // Places ids of a template instance under its instance's id, so two guards from one template
@@ -136,21 +162,29 @@ std::shared_ptr<void> ContentLoader::LoadAsset(const Json& asset, std::string_vi
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-bool ContentLoader::ParseObjects(const Json& doc, const std::string& file,
-                                 std::vector<ObjectSpec>& out, ParseState& state,
-                                 std::vector<ContentError>& errors) {
+bool ContentLoader::CheckSceneShape(const Json& doc, const std::string& file,
+                                    std::vector<ContentError>& errors) const {
   if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
     errors.push_back({file, "", "expected an object with an \"objects\" list"});
     return false;
   }
   for (const auto& item : doc.items()) {
-    if (item.key() != "objects") errors.push_back({file, item.key(), "unknown key"});
+    if (item.key() != "objects") {
+      errors.push_back({file, item.key(), "unknown key" + DidYouMean(item.key(), {"objects"})});
+    }
   }
+  return true;
+}
+
+bool ContentLoader::ParseObjects(const Json& doc, const std::string& file,
+                                 std::vector<ObjectSpec>& out, ParseState& state,
+                                 std::vector<ContentError>& errors) {
   const std::size_t before = errors.size();
+  if (!CheckSceneShape(doc, file, errors)) return false;
   const Json& objects = doc["objects"];
   for (std::size_t i = 0; i < objects.size(); ++i) {
     ObjectSpec spec;
-    if (ParseObject(objects[i], file, "objects[" + std::to_string(i) + "]", "", spec, state,
+    if (ParseObject(objects[i], file, "objects[" + std::to_string(i) + "]", "", 1, spec, state,
                     errors)) {
       out.push_back(std::move(spec));
     }
@@ -158,43 +192,69 @@ bool ContentLoader::ParseObjects(const Json& doc, const std::string& file,
   return errors.size() == before;
 }
 
-bool ContentLoader::ParseObject(const Json& in, const std::string& file, const std::string& where,
-                                const std::string& scope, ObjectSpec& out, ParseState& state,
-                                std::vector<ContentError>& errors) {
-  const std::size_t before = errors.size();
-  auto fail = [&](const std::string& at, const std::string& why) {
+// One object's keys, read step by step; every step adds its problems and reads what it can.
+struct ContentLoader::ObjectReader {
+  ContentLoader& loader;
+  const Json& in;
+  const std::string& file;
+  const std::string& where;
+  const std::string& scope;
+  int depth;
+  ObjectSpec& out;
+  ParseState& state;
+  std::vector<ContentError>& errors;
+
+  void Fail(const std::string& at, const std::string& why) const {
     errors.push_back({file, at, why});
-  };
-  if (!in.is_object()) {
-    fail(where, "expected an object, got " + in.dump());
-    return false;
   }
-  for (const auto& item : in.items()) {
-    if (!kObjectKeys.contains(item.key())) fail(where + "." + item.key(), "unknown key");
+
+  void CheckKeys() const {
+    for (const auto& item : in.items()) {
+      if (!kObjectKeys.contains(item.key())) {
+        Fail(where + "." + item.key(), "unknown key" + DidYouMean(item.key(), ObjectKeyNames()));
+      }
+    }
   }
-  auto text = [&](const char* key, std::string& target) {
+
+  void ReadText(const char* key, std::string& target) const {
     if (!in.contains(key)) return;
     if (in[key].is_string()) {
       target = in[key].get<std::string>();
     } else {
-      fail(where + "." + key, "expected text, got " + in[key].dump());
+      Fail(where + "." + key, "expected text, got " + in[key].dump());
     }
-  };
+  }
 
-  std::string id;
-  text("id", id);
-  if (in.contains("id") && id.empty()) fail(where + ".id", "an id cannot be empty");
+  std::string ReadId() const {
+    std::string id;
+    ReadText("id", id);
+    if (in.contains("id") && id.empty()) Fail(where + ".id", "an id cannot be empty");
+    return id;
+  }
 
-  // A template instance starts from the template's root object.
-  if (in.contains("template")) {
+  // A template instance starts as a copy of the template's root object; anything else starts
+  // empty. False when the template cannot be used: nothing else of the object is worth reading.
+  bool Start(const std::string& id) const {
+    if (!in.contains("template")) {
+      out.id = id.empty() ? "" : scope + id;
+      out.scope = scope;
+      out.file = file;
+      out.where = where;
+      return true;
+    }
     if (!in["template"].is_string()) {
-      fail(where + ".template", "expected a template path, got " + in["template"].dump());
+      Fail(where + ".template", "expected a template path, got " + in["template"].dump());
       return false;
     }
-    auto templ = LoadTemplateChecked(in["template"].get<std::string>(), state, errors);
+    const std::string path = in["template"].get<std::string>();
+    auto templ = loader.LoadTemplateChecked(path, state, errors);
     if (!templ) {
-      fail(where + ".template",
-           "template \"" + in["template"].get<std::string>() + "\" cannot be used");
+      Fail(where + ".template", "template \"" + path + "\" cannot be used");
+      return false;
+    }
+    if (depth - 1 + templ->height() > kMaxChildDepth) {
+      Fail(where + ".template", "template \"" + path + "\" nests objects deeper than " +
+                                    std::to_string(kMaxChildDepth) + " levels here");
       return false;
     }
     out = templ->root();
@@ -203,108 +263,141 @@ bool ContentLoader::ParseObject(const Json& in, const std::string& file, const s
     out.id = id.empty() ? "" : scope + id;
     out.file = file;
     out.where = where;
-  } else {
-    out.id = id.empty() ? "" : scope + id;
-    out.scope = scope;
-    out.file = file;
-    out.where = where;
+    return true;
   }
 
-  text("name", out.name);
-  text("tag", out.tag);
-  if (in.contains("active")) {
-    if (in["active"].is_boolean()) {
-      out.active = in["active"].get<bool>();
-    } else {
-      fail(where + ".active", "expected true or false, got " + in["active"].dump());
+  void ReadPlacement() const {
+    ReadText("name", out.name);
+    ReadText("tag", out.tag);
+    if (in.contains("active")) {
+      if (in["active"].is_boolean()) {
+        out.active = in["active"].get<bool>();
+      } else {
+        Fail(where + ".active", "expected true or false, got " + in["active"].dump());
+      }
     }
-  }
-  for (auto [key, target] :
-       {std::pair{"position", &out.position}, std::pair{"rotation", &out.rotation},
-        std::pair{"scale", &out.scale}}) {
-    if (in.contains(key) && !ReadVec3(in[key], *target)) {
-      fail(where + "." + key, "expected [x, y, z], got " + in[key].dump());
+    for (auto [key, target] :
+         {std::pair{"position", &out.position}, std::pair{"rotation", &out.rotation},
+          std::pair{"scale", &out.scale}}) {
+      if (in.contains(key) && !ReadVec3(in[key], *target)) {
+        Fail(where + "." + key, "expected [x, y, z] of floats, got " + in[key].dump());
+      }
     }
   }
 
-  if (in.contains("override")) {
+  void ReadOverrides() const {
+    if (!in.contains("override")) return;
     const Json& overrides = in["override"];
     if (!in.contains("template")) {
-      fail(where + ".override", "only a template instance can override fields");
-    } else if (!overrides.is_object()) {
-      fail(where + ".override", "expected {\"ComponentType\": {fields}}, got " + overrides.dump());
-    } else {
-      for (const auto& item : overrides.items()) {
-        const std::string at = where + ".override." + item.key();
-        auto it = std::find_if(out.components.begin(), out.components.end(),
-                               [&](const ComponentSpec& c) { return c.type == item.key(); });
-        if (it == out.components.end()) {
-          fail(at, "the template's root object has no " + item.key() + " component");
-        } else if (!item.value().is_object()) {
-          fail(at, "expected an object of fields, got " + item.value().dump());
-        } else {
-          // The component keeps its template's id scope, so the template's own references still
-          // point inside the copy; ids of the scene are found when the scope has no such id.
-          for (const auto& field : item.value().items()) it->fields[field.key()] = field.value();
-          it->file = file;
-          it->where = at;
-        }
+      Fail(where + ".override", "only a template instance can override fields");
+      return;
+    }
+    if (!overrides.is_object()) {
+      Fail(where + ".override", "expected {\"ComponentType\": {fields}}, got " + overrides.dump());
+      return;
+    }
+    for (const auto& item : overrides.items()) {
+      const std::string at = where + ".override." + item.key();
+      auto it = std::find_if(out.components.begin(), out.components.end(),
+                             [&](const ComponentSpec& c) { return c.type == item.key(); });
+      if (it == out.components.end()) {
+        std::vector<std::string_view> types;
+        for (const ComponentSpec& c : out.components) types.push_back(c.type);
+        Fail(at, "the template's root object has no " + item.key() + " component" +
+                     DidYouMean(item.key(), types));
+      } else if (!item.value().is_object()) {
+        Fail(at, "expected an object of fields, got " + item.value().dump());
+      } else {
+        // The component keeps its template's id scope, so the template's own references still
+        // point inside the copy; ids of the scene are found when the scope has no such id.
+        for (const auto& field : item.value().items()) it->fields[field.key()] = field.value();
+        it->file = file;
+        it->where = at;
       }
     }
   }
 
-  if (in.contains("components")) {
+  void ReadComponent(const Json& c, const std::string& at) const {
+    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+      Fail(at, "expected {\"type\": name, \"fields\": {...}}, got " + c.dump());
+      return;
+    }
+    for (const auto& item : c.items()) {
+      if (!kComponentKeys.contains(item.key())) {
+        Fail(at + "." + item.key(), "unknown key" + DidYouMean(item.key(), ComponentKeyNames()));
+      }
+    }
+    ComponentSpec spec;
+    spec.type = c["type"].get<std::string>();
+    spec.file = file;
+    spec.where = at;
+    spec.scope = scope;
+    if (c.contains("enabled")) {
+      if (c["enabled"].is_boolean()) {
+        spec.enabled = c["enabled"].get<bool>();
+      } else {
+        Fail(at + ".enabled", "expected true or false, got " + c["enabled"].dump());
+      }
+    }
+    if (c.contains("fields")) {
+      if (c["fields"].is_object()) {
+        spec.fields = c["fields"];
+      } else {
+        Fail(at + ".fields", "expected an object of fields, got " + c["fields"].dump());
+      }
+    }
+    out.components.push_back(std::move(spec));
+  }
+
+  void ReadComponents() const {
+    if (!in.contains("components")) return;
     const Json& list = in["components"];
     if (!list.is_array()) {
-      fail(where + ".components", "expected a list of components, got " + list.dump());
-    } else {
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string at = Index(where, "components", i);
-        const Json& c = list[i];
-        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-          fail(at, "expected {\"type\": name, \"fields\": {...}}, got " + c.dump());
-          continue;
-        }
-        for (const auto& item : c.items()) {
-          if (!kComponentKeys.contains(item.key())) fail(at + "." + item.key(), "unknown key");
-        }
-        ComponentSpec spec;
-        spec.type = c["type"].get<std::string>();
-        spec.file = file;
-        spec.where = at;
-        spec.scope = scope;
-        if (c.contains("enabled")) {
-          if (c["enabled"].is_boolean()) {
-            spec.enabled = c["enabled"].get<bool>();
-          } else {
-            fail(at + ".enabled", "expected true or false, got " + c["enabled"].dump());
-          }
-        }
-        if (c.contains("fields")) {
-          if (c["fields"].is_object()) {
-            spec.fields = c["fields"];
-          } else {
-            fail(at + ".fields", "expected an object of fields, got " + c["fields"].dump());
-          }
-        }
-        out.components.push_back(std::move(spec));
-      }
+      Fail(where + ".components", "expected a list of components, got " + list.dump());
+      return;
     }
+    for (std::size_t i = 0; i < list.size(); ++i)
+      ReadComponent(list[i], Index(where, "components", i));
   }
 
-  if (in.contains("children")) {
+  void ReadChildren() const {
+    if (!in.contains("children")) return;
     const Json& list = in["children"];
     if (!list.is_array()) {
-      fail(where + ".children", "expected a list of objects, got " + list.dump());
-    } else {
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        ObjectSpec child;
-        if (ParseObject(list[i], file, Index(where, "children", i), scope, child, state, errors)) {
-          out.children.push_back(std::move(child));
-        }
+      Fail(where + ".children", "expected a list of objects, got " + list.dump());
+      return;
+    }
+    if (!list.empty() && depth >= kMaxChildDepth) {
+      Fail(where + ".children",
+           "objects nest deeper than " + std::to_string(kMaxChildDepth) + " levels");
+      return;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      ObjectSpec child;
+      if (loader.ParseObject(list[i], file, Index(where, "children", i), scope, depth + 1, child,
+                             state, errors)) {
+        out.children.push_back(std::move(child));
       }
     }
   }
+};
+
+bool ContentLoader::ParseObject(const Json& in, const std::string& file, const std::string& where,
+                                const std::string& scope, int depth, ObjectSpec& out,
+                                ParseState& state, std::vector<ContentError>& errors) {
+  const std::size_t before = errors.size();
+  if (!in.is_object()) {
+    errors.push_back({file, where, "expected an object, got " + in.dump()});
+    return false;
+  }
+  const ObjectReader reader{*this, in, file, where, scope, depth, out, state, errors};
+  reader.CheckKeys();
+  const std::string id = reader.ReadId();
+  if (!reader.Start(id)) return false;
+  reader.ReadPlacement();
+  reader.ReadOverrides();
+  reader.ReadComponents();
+  reader.ReadChildren();
   return errors.size() == before;
 }
 
@@ -367,6 +460,7 @@ std::shared_ptr<const Template> ContentLoader::LoadTemplateChecked(
   auto templ = std::make_shared<Template>();
   templ->path_ = path;
   templ->root_ = std::move(roots.front());
+  templ->height_ = Height(templ->root_);
   templ->loader_ = weak_from_this();
   // Cached before the dry run, so a template whose fields name itself (a spawner that copies
   // its own kind) does not recurse.
@@ -395,21 +489,138 @@ std::unique_ptr<PreparedScene> ContentLoader::PrepareFile(std::string_view relat
   return std::make_unique<LoadedScene>(shared_from_this(), file, std::move(specs));
 }
 
+namespace {
+void LogSceneProblems(const std::string& name, const std::vector<ContentError>& errors) {
+  LogContentErrors(errors);
+  Log::Error("Scene '" + name + "' has " + std::to_string(errors.size()) +
+             (errors.size() == 1 ? " problem" : " problems"));
+}
+}  // namespace
+
 std::unique_ptr<PreparedScene> ContentLoader::Prepare(const std::string& name) {
   std::vector<ContentError> errors;
   // A scene is re-read each time it loads, so edited content shows up without a restart.
   folder_.ClearCache();
   auto prepared = PrepareFile(ContentFolder::ScenePath(name), errors);
-  if (!prepared) {
-    LogContentErrors(errors);
-    Log::Error("Scene '" + name + "' has " + std::to_string(errors.size()) +
-               (errors.size() == 1 ? " problem" : " problems"));
-  }
+  if (!prepared) LogSceneProblems(name, errors);
   return prepared;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Building
+
+namespace {
+
+// Builds specs into a world in as many steps as the caller likes: every object first, then every
+// field, so references can point anywhere among them. Whoever uses it keeps the world's lifecycle
+// batch open until the last field is written.
+class SpecBuilder {
+ public:
+  SpecBuilder(ContentLoader& loader, World& world, Scene* scene, Transform* parent,
+              std::vector<ContentError>& errors)
+      : loader_(loader), world_(world), scene_(scene), parent_(parent), errors_(errors) {}
+
+  // One root object with everything under it; returns it.
+  SceneObject* MakeRoot(const ObjectSpec& spec) { return Make(spec, parent_); }
+
+  // Required fields left unset go here (they do not stop the build) when given.
+  void ReportUnsetRequired(std::vector<ContentError>* unset) { unsetRequired_ = unset; }
+
+  // Writes the fields of up to `count` more components; true once every one is written.
+  bool WriteFields(std::size_t count) {
+    for (; count > 0 && written_ < created_.size(); --count, ++written_) {
+      auto [comp, spec] = created_[written_];
+      Write(*comp, *spec);
+    }
+    return written_ == created_.size();
+  }
+  std::size_t componentCount() const { return created_.size(); }
+  std::size_t writtenCount() const { return written_; }
+
+ private:
+  SceneObject* Make(const ObjectSpec& spec, Transform* under) {
+    SceneObject* o = under ? world_.CreateObject(spec.name, under)
+                           : world_.CreateObject(
+                                 spec.name, scene_ ? *scene_ : world_.scenes().persistentScene());
+    o->SetTag(spec.tag);
+    Transform& t = o->transform();
+    t.SetLocalPosition(spec.position);
+    t.SetLocalEulerAngles(spec.rotation);
+    t.SetLocalScale(spec.scale);
+    if (!spec.id.empty()) ids_[spec.id] = o;
+    for (const ComponentSpec& c : spec.components) {
+      std::string error;
+      Component* comp = loader_.registry().AddComponent(*o, c.type, &error);
+      if (!comp) {
+        errors_.push_back({c.file, c.where + ".type", error});
+        continue;
+      }
+      comp->SetEnabled(c.enabled);
+      created_.emplace_back(comp, &c);
+    }
+    for (const ObjectSpec& child : spec.children) Make(child, &t);
+    o->SetActive(spec.active);
+    return o;
+  }
+
+  // {"ref": id} or {"ref": id, "component": type}, looked up in the component's own template
+  // copy first, then in the whole file.
+  Object* Resolve(const Json& ref, const std::string& scope, std::string& error) const {
+    if (!ref.is_object() || !ref.contains("ref") || !ref["ref"].is_string()) {
+      error = "expected {\"ref\": id}, got " + ref.dump();
+      return nullptr;
+    }
+    const std::string id = ref["ref"].get<std::string>();
+    auto it = ids_.find(scope + id);
+    if (it == ids_.end()) it = ids_.find(id);
+    if (it == ids_.end()) {
+      error = "no object with id \"" + id + "\"";
+      return nullptr;
+    }
+    if (!ref.contains("component")) return it->second;
+    if (!ref["component"].is_string()) {
+      error = "\"component\" must be a type name, got " + ref["component"].dump();
+      return nullptr;
+    }
+    const std::string type = ref["component"].get<std::string>();
+    Component* c = loader_.registry().FindComponent(*it->second, type);
+    if (!c) error = "object \"" + id + "\" has no " + type + " component";
+    return c;
+  }
+
+  void Write(Component& comp, const ComponentSpec& spec) {
+    FieldContext ctx;
+    ctx.registry = &loader_.registry();
+    ctx.resolveReference = [this, &spec](const Json& ref, std::string& error) {
+      return Resolve(ref, spec.scope, error);
+    };
+    ctx.resolveAsset = [this](const Json& asset, std::string_view kind, std::string& error) {
+      return loader_.LoadAsset(asset, kind, error);
+    };
+    std::vector<FieldError> fieldErrors;
+    loader_.registry().SetFields(comp, spec.fields, ctx, fieldErrors);
+    if (unsetRequired_) {
+      loader_.registry().CheckRequiredFields(comp, spec.file, spec.where + ".fields",
+                                             *unsetRequired_);
+    }
+    for (const FieldError& e : fieldErrors) {
+      errors_.push_back(
+          {spec.file, spec.where + ".fields" + (e.path.empty() ? "" : "." + e.path), e.message});
+    }
+  }
+
+  ContentLoader& loader_;
+  World& world_;
+  Scene* scene_;
+  Transform* parent_;
+  std::vector<ContentError>& errors_;
+  std::map<std::string, SceneObject*, std::less<>> ids_;
+  std::vector<std::pair<Component*, const ComponentSpec*>> created_;
+  std::size_t written_ = 0;
+  std::vector<ContentError>* unsetRequired_ = nullptr;
+};
+
+}  // namespace
 
 void ContentLoader::DryRun(const std::vector<ObjectSpec>& specs,
                            std::vector<ContentError>& errors) {
@@ -428,78 +639,215 @@ std::vector<SceneObject*> ContentLoader::Build(const std::vector<ObjectSpec>& sp
                                                std::vector<ContentError>& errors,
                                                std::vector<ContentError>* unsetRequired) {
   World::LifecycleBatch batch(world);
-  std::map<std::string, SceneObject*, std::less<>> ids;
-  std::vector<std::pair<Component*, const ComponentSpec*>> created;
-
-  std::function<SceneObject*(const ObjectSpec&, Transform*)> make = [&](const ObjectSpec& spec,
-                                                                        Transform* under) {
-    SceneObject* o =
-        under ? world.CreateObject(spec.name, under)
-              : world.CreateObject(spec.name, scene ? *scene : world.scenes().persistentScene());
-    o->SetTag(spec.tag);
-    Transform& t = o->transform();
-    t.SetLocalPosition(spec.position);
-    t.SetLocalEulerAngles(spec.rotation);
-    t.SetLocalScale(spec.scale);
-    if (!spec.id.empty()) ids[spec.id] = o;
-    for (const ComponentSpec& c : spec.components) {
-      std::string error;
-      Component* comp = registry_.AddComponent(*o, c.type, &error);
-      if (!comp) {
-        errors.push_back({c.file, c.where + ".type", error});
-        continue;
-      }
-      comp->SetEnabled(c.enabled);
-      created.emplace_back(comp, &c);
-    }
-    for (const ObjectSpec& child : spec.children) make(child, &t);
-    o->SetActive(spec.active);
-    return o;
-  };
+  SpecBuilder builder(*this, world, scene, parent, errors);
+  builder.ReportUnsetRequired(unsetRequired);
   std::vector<SceneObject*> roots;
-  for (const ObjectSpec& spec : specs) roots.push_back(make(spec, parent));
+  for (const ObjectSpec& spec : specs) roots.push_back(builder.MakeRoot(spec));
+  builder.WriteFields(builder.componentCount());
+  return roots;
+}
 
-  // Fields are written once every object exists, so references can point anywhere in the scene.
-  for (auto& [comp, spec] : created) {
-    const std::string scope = spec->scope;
-    FieldContext ctx;
-    ctx.registry = &registry_;
-    ctx.resolveReference = [&ids, &scope, this](const Json& ref, std::string& error) -> Object* {
-      if (!ref.is_object() || !ref.contains("ref") || !ref["ref"].is_string()) {
-        error = "expected {\"ref\": id}, got " + ref.dump();
-        return nullptr;
+// ---------------------------------------------------------------------------------------------
+// Background loads
+
+namespace {
+
+// Objects in a spec with everything under it.
+std::size_t ObjectCount(const ObjectSpec& spec) {
+  std::size_t count = 1;
+  for (const ObjectSpec& child : spec.children) count += ObjectCount(child);
+  return count;
+}
+
+}  // namespace
+
+// A scene prepared for a background load, in the steps Prepare takes at once: the file is read
+// and parsed on a worker thread; then, a slice per Advance on the main thread, its objects are
+// read, their ids checked, and the whole is built into a throwaway world to find every problem.
+class ContentLoader::SceneLoadJob : public PendingScene {
+ public:
+  SceneLoadJob(std::shared_ptr<ContentLoader> loader, std::string name)
+      : loader_(std::move(loader)),
+        name_(std::move(name)),
+        file_(ContentFolder::ScenePath(name_)),
+        slice_(loader_->objectsPerSlice_) {
+    // A scene is re-read each time it loads, so edited content shows up without a restart.
+    loader_->folder_.ClearCache();
+    auto path = loader_->folder_.Resolve(file_, &read_.errors, file_);
+    if (!path) return;
+    reader_ = std::thread([this, where = *path] { Read(where); });
+  }
+
+  ~SceneLoadJob() override {
+    cancelled_.store(true, std::memory_order_relaxed);
+    if (reader_.joinable()) reader_.join();
+  }
+
+  // Spends up to `slice_` objects of work, going on to the next step when one ends, so a small
+  // scene is ready in one frame. The first call waits for the reading thread: how many frames a
+  // load takes depends on the scene, never on how fast the disk was, so headless runs repeat.
+  void Advance() override {
+    std::size_t budget = slice_;
+    while (stage_ != Stage::Finished && budget > 0) {
+      switch (stage_) {
+        case Stage::Reading:
+          StartReadingObjects();
+          break;
+        case Stage::ReadingObjects:
+          ReadObjects(budget);
+          break;
+        case Stage::MakingObjects:
+          MakeObjects(budget);
+          break;
+        case Stage::WritingFields: {
+          const std::size_t before = builder_->writtenCount();
+          const bool done = builder_->WriteFields(budget);
+          budget -= std::min(budget, builder_->writtenCount() - before);
+          if (done) Finish();
+          break;
+        }
+        case Stage::Finished:
+          break;
       }
-      const std::string id = ref["ref"].get<std::string>();
-      auto it = ids.find(scope + id);
-      if (it == ids.end()) it = ids.find(id);
-      if (it == ids.end()) {
-        error = "no object with id \"" + id + "\"";
-        return nullptr;
-      }
-      if (!ref.contains("component")) return it->second;
-      if (!ref["component"].is_string()) {
-        error = "\"component\" must be a type name, got " + ref["component"].dump();
-        return nullptr;
-      }
-      const std::string type = ref["component"].get<std::string>();
-      Component* c = registry_.FindComponent(*it->second, type);
-      if (!c) error = "object \"" + id + "\" has no " + type + " component";
-      return c;
-    };
-    ctx.resolveAsset = [this](const Json& asset, std::string_view kind, std::string& error) {
-      return LoadAsset(asset, kind, error);
-    };
-    std::vector<FieldError> fieldErrors;
-    registry_.SetFields(*comp, spec->fields, ctx, fieldErrors);
-    if (unsetRequired) {
-      registry_.CheckRequiredFields(*comp, spec->file, spec->where + ".fields", *unsetRequired);
-    }
-    for (const FieldError& e : fieldErrors) {
-      errors.push_back(
-          {spec->file, spec->where + ".fields" + (e.path.empty() ? "" : "." + e.path), e.message});
     }
   }
-  return roots;
+
+  float progress() const override {
+    auto part = [](std::size_t done, std::size_t total) {
+      return total == 0 ? 1.0f : static_cast<float>(done) / static_cast<float>(total);
+    };
+    switch (stage_) {
+      case Stage::Reading:
+        return 0.0f;
+      case Stage::ReadingObjects:
+        return 0.1f + 0.3f * part(next_, objects_ ? objects_->size() : 0);
+      case Stage::MakingObjects:
+        return 0.4f + 0.3f * part(next_, specs_.size());
+      case Stage::WritingFields:
+        return 0.7f + 0.3f * part(builder_->writtenCount(), builder_->componentCount());
+      case Stage::Finished:
+        break;
+    }
+    return 1.0f;
+  }
+
+  bool finished() const override { return stage_ == Stage::Finished; }
+
+  std::unique_ptr<PreparedScene> Take() override { return std::move(prepared_); }
+
+ private:
+  enum class Stage { Reading, ReadingObjects, MakingObjects, WritingFields, Finished };
+
+  // What the worker hands over: written by it only, read by the main thread once it is joined.
+  struct ReadResult {
+    std::shared_ptr<const Json> doc;
+    std::vector<ContentError> errors;
+  };
+
+  // On the worker thread: touches nothing but the file and `read_`.
+  void Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      read_.errors.push_back({file_, "", "file not found in " + loader_->folder_.root().string()});
+    } else {
+      std::stringstream text;
+      text << in.rdbuf();
+      if (!cancelled_.load(std::memory_order_relaxed)) {
+        read_.doc = ParseJsonText(text.str(), file_, read_.errors);
+      }
+    }
+  }
+
+  void StartReadingObjects() {
+    if (reader_.joinable()) reader_.join();
+    errors_ = std::move(read_.errors);
+    if (!read_.doc) {
+      Finish();
+      return;
+    }
+    doc_ = std::move(read_.doc);
+    if (!loader_->CheckSceneShape(*doc_, file_, errors_)) {
+      Finish();
+      return;
+    }
+    objects_ = &(*doc_)["objects"];
+    stage_ = Stage::ReadingObjects;
+  }
+
+  void ReadObjects(std::size_t& budget) {
+    for (; budget > 0 && next_ < objects_->size(); ++next_) {
+      ObjectSpec spec;
+      if (loader_->ParseObject((*objects_)[next_], file_, "objects[" + std::to_string(next_) + "]",
+                               "", 1, spec, state_, errors_)) {
+        const std::size_t count = ObjectCount(spec);
+        specs_.push_back(std::move(spec));
+        budget -= std::min(budget, count);
+      } else {
+        --budget;
+      }
+    }
+    if (next_ < objects_->size()) return;
+    loader_->CheckIds(specs_, errors_);
+    // Built even after problems in the structure, so every problem is found in one go.
+    scratch_ = std::make_unique<World>();
+    batch_ = std::make_unique<World::LifecycleBatch>(*scratch_);
+    batch_->Discard();
+    builder_ = std::make_unique<SpecBuilder>(
+        *loader_, *scratch_, &scratch_->scenes().persistentScene(), nullptr, errors_);
+    builder_->ReportUnsetRequired(&unsetRequired_);
+    next_ = 0;
+    stage_ = Stage::MakingObjects;
+  }
+
+  void MakeObjects(std::size_t& budget) {
+    for (; budget > 0 && next_ < specs_.size(); ++next_) {
+      builder_->MakeRoot(specs_[next_]);
+      budget -= std::min(budget, ObjectCount(specs_[next_]));
+    }
+    if (next_ == specs_.size()) stage_ = Stage::WritingFields;
+  }
+
+  void Finish() {
+    // The throwaway world goes before the checks are judged: its batch first, then the world.
+    builder_.reset();
+    batch_.reset();
+    scratch_.reset();
+    for (const ContentError& e : unsetRequired_) Log::Warning("Designer error: " + e.ToString());
+    if (errors_.empty()) {
+      prepared_ = std::make_unique<LoadedScene>(loader_, file_, std::move(specs_));
+    } else {
+      LogSceneProblems(name_, errors_);
+    }
+    doc_.reset();
+    objects_ = nullptr;
+    stage_ = Stage::Finished;
+  }
+
+  std::shared_ptr<ContentLoader> loader_;
+  std::string name_;
+  std::string file_;
+  std::size_t slice_;
+
+  std::atomic<bool> cancelled_{false};
+  ReadResult read_;
+  std::thread reader_;
+
+  Stage stage_ = Stage::Reading;
+  std::vector<ContentError> errors_;
+  std::vector<ContentError> unsetRequired_;  // designer errors that do not refuse the scene
+  std::shared_ptr<const Json> doc_;
+  const Json* objects_ = nullptr;  // the document's list, while it is being read
+  std::size_t next_ = 0;
+  ParseState state_;
+  std::vector<ObjectSpec> specs_;
+  std::unique_ptr<World> scratch_;
+  std::unique_ptr<World::LifecycleBatch> batch_;
+  std::unique_ptr<SpecBuilder> builder_;
+  std::unique_ptr<PreparedScene> prepared_;
+};
+
+std::unique_ptr<PendingScene> ContentLoader::BeginPrepare(const std::string& name) {
+  return std::make_unique<SceneLoadJob>(shared_from_this(), name);
 }
 
 // ---------------------------------------------------------------------------------------------

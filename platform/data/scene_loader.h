@@ -51,6 +51,8 @@ class Template {
  public:
   const std::string& path() const { return path_; }
   const ObjectSpec& root() const { return root_; }
+  // Levels of objects in the copy, the root included.
+  int height() const { return height_; }
   // The loader that read it; empty once the content folder is gone.
   std::shared_ptr<ContentLoader> loader() const { return loader_.lock(); }
 
@@ -58,6 +60,7 @@ class Template {
   friend class ContentLoader;
   std::string path_;
   ObjectSpec root_;
+  int height_ = 1;
   std::weak_ptr<ContentLoader> loader_;
 };
 
@@ -84,6 +87,9 @@ struct ContentAsset {
   std::filesystem::path file;
 };
 
+// How many levels of objects a scene or template may hold, templates' own levels included.
+inline constexpr int kMaxChildDepth = 64;
+
 // Reads scenes and templates from the content folder, checks every problem at once, and builds
 // scene objects from them. It is the world's scene source.
 class ContentLoader : public SceneSource, public std::enable_shared_from_this<ContentLoader> {
@@ -99,6 +105,10 @@ class ContentLoader : public SceneSource, public std::enable_shared_from_this<Co
 
   // Scene `name` from scenes/<name>.json; null after logging every problem.
   std::unique_ptr<PreparedScene> Prepare(const std::string& name) override;
+  // The same in slices for a background load: the file is read and parsed on a worker thread,
+  // then each Advance reads, or builds into a throwaway world, about `objectsPerSlice` objects.
+  std::unique_ptr<PendingScene> BeginPrepare(const std::string& name) override;
+  void SetObjectsPerSlice(std::size_t count) { objectsPerSlice_ = count == 0 ? 1 : count; }
   // Any scene file; problems go to `errors` (not the log).
   std::unique_ptr<PreparedScene> PrepareFile(std::string_view relativePath,
                                              std::vector<ContentError>& errors);
@@ -124,10 +134,16 @@ class ContentLoader : public SceneSource, public std::enable_shared_from_this<Co
   ContentLoader(std::filesystem::path contentRoot, const ComponentRegistry& registry);
 
   struct ParseState;
+  struct ObjectReader;
+  class SceneLoadJob;
+  // False (with an error) unless `doc` is {"objects": [...]}; unknown keys are reported.
+  bool CheckSceneShape(const Json& doc, const std::string& file,
+                       std::vector<ContentError>& errors) const;
   bool ParseObjects(const Json& doc, const std::string& file, std::vector<ObjectSpec>& out,
                     ParseState& state, std::vector<ContentError>& errors);
+  // `depth` is the object's level: 1 for the file's roots.
   bool ParseObject(const Json& in, const std::string& file, const std::string& where,
-                   const std::string& scope, ObjectSpec& out, ParseState& state,
+                   const std::string& scope, int depth, ObjectSpec& out, ParseState& state,
                    std::vector<ContentError>& errors);
   std::shared_ptr<const Template> LoadTemplateChecked(std::string_view relativePath,
                                                       ParseState& state,
@@ -140,6 +156,7 @@ class ContentLoader : public SceneSource, public std::enable_shared_from_this<Co
   const ComponentRegistry& registry_;
   std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates_;
   std::map<std::string, AssetLoader, std::less<>> assetLoaders_;
+  std::size_t objectsPerSlice_ = 256;
 };
 
 // Copies a template: under `parent` keeping the template's local placement, or with

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/core/log.h"
+#include "platform/data/content.h"
 
 namespace lw::services {
 namespace {
@@ -109,6 +110,8 @@ std::string CheckLeaf(const std::string& key, const json& fallback, const json& 
     if (fallback.is_number_integer() && std::floor(number) != number) {
       return "must be a whole number";
     }
+    // 2^63: a whole number this large does not fit the 64-bit setting (converting it is undefined).
+    if (fallback.is_number_integer() && number >= 9223372036854775808.0) return "is too large";
     return "";
   }
   if (fallback.is_string()) return value.is_string() ? "" : "must be text";
@@ -191,6 +194,23 @@ SimulationSettings& SimulationSettings::operator=(const SimulationSettings& othe
   return *this;
 }
 
+namespace {
+
+// The settings document, or null after adding why it is not one: broken JSON, a number no type
+// holds, or nesting too deep to walk. Never throws.
+std::shared_ptr<const json> ParseSettingsText(std::string_view text, std::string_view label,
+                                              std::vector<std::string>& errors) {
+  std::vector<ContentError> problems;
+  auto document = ParseJsonText(text, label, problems);
+  for (const ContentError& e : problems) {
+    errors.push_back(std::string(label) + " is not valid JSON (" + e.where +
+                     (e.where.empty() ? "" : ": ") + e.reason + ")");
+  }
+  return document;
+}
+
+}  // namespace
+
 SimulationSettings SimulationSettings::FromJson(const json& document,
                                                 std::vector<std::string>& errors) {
   SimulationSettings settings;
@@ -202,13 +222,13 @@ SimulationSettings SimulationSettings::FromText(std::string_view text,
                                                 std::vector<std::string>& errors) {
   SimulationSettings settings;
   const std::size_t first = errors.size();
-  json document = json::parse(text, nullptr, false);
-  if (document.is_discarded()) {
-    errors.push_back("not valid JSON; using the defaults");
+  auto document = ParseSettingsText(text, "the text", errors);
+  if (!document) {
+    errors.back() += "; using the defaults";
     LogErrors(errors, first);
     return settings;
   }
-  settings.Merge(document, errors);
+  settings.Merge(*document, errors);
   return settings;
 }
 
@@ -244,15 +264,15 @@ bool SimulationSettings::MergeFile(const std::filesystem::path& path,
     LogErrors(errors, errors.size() - 1);
     return false;
   }
-  json document = json::parse(text, nullptr, false);
-  if (document.is_discarded()) {
-    errors.push_back(path.string() + " is not valid JSON; nothing changed");
+  auto document = ParseSettingsText(text, path.string(), errors);
+  if (!document) {
+    errors.back() += "; nothing changed";
     LogErrors(errors, errors.size() - 1);
     return false;
   }
   std::lock_guard lock(mutex_);
   const std::size_t first = errors.size();
-  MergeLocked(document, errors);
+  MergeLocked(*document, errors);
   for (std::size_t i = first; i < errors.size(); ++i) errors[i] = path.string() + ": " + errors[i];
   return errors.size() == first;
 }

@@ -237,8 +237,25 @@ TEST_F(ScenarioRunnerTest, AdStepsSayWhatIsWrong) {
 }
 
 TEST_F(ScenarioRunnerTest, BrokenScenarioOrUnknownStartSceneFails) {
-  EXPECT_NE(Run("{ \"steps\": [ { \"frames\": 1 }, ] }"), 0);
-  EXPECT_NE(Report().find("malformed JSON"), std::string::npos) << Report();
+  const struct {
+    std::string scenario;
+    const char* said;
+  } broken[] = {
+      {"{ \"steps\": [ { \"frames\": 1 }, ] }", "malformed JSON"},
+      {R"({ "frame_time": 1e999, "steps": [] })", "number overflow"},
+      {R"({ "frame_time": 1e300, "steps": [] })", "frame_time must be a positive number"},
+      {R"({ "steps": [ )" + std::string(20000, '[') + std::string(20000, ']') + "] }",
+       "nested deeper"},
+      {R"({ "data_dir": 3, "steps": [] })", "data_dir must be text"},
+      {R"({ "online": "yes", "steps": [] })", "online must be true or false"},
+      {R"({ "prefs": { "volume": { "float": 1e300 } }, "steps": [] })", "does not fit"},
+  };
+  for (const auto& b : broken) {
+    SCOPED_TRACE(b.scenario.substr(0, 60));
+    out.str("");
+    EXPECT_NE(Run(b.scenario), 0);
+    EXPECT_NE(Report().find(b.said), std::string::npos) << Report();
+  }
   out.str("");
   EXPECT_NE(Run(R"({ "start": "Nowhere", "steps": [ { "frames": 1 } ] })"), 0);
   EXPECT_NE(Report().find("not ok 1 - start Nowhere"), std::string::npos) << Report();

@@ -45,6 +45,10 @@ TEST_F(ContentFolderTest, BadBuildListsSayWhatIsWrong) {
       {R"({ "scenes": ["A", 3] })", "scenes[1]", "expected a scene name, got 3"},
       {R"({ "scenes": ["A", "A"] })", "scenes[1]", "listed twice"},
       {R"({ "scenes": ["../secret"] })", "scenes[0]", "cannot contain"},
+      {"{ \"scenes\": [\"A\",\n 1e999] }", "line 2, column 6", "number overflow"},
+      {"{ \"scenes\": [\"A\", [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+       "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[ ] }",
+       "line 1, column 145", "nested deeper than 128 levels"},
   };
   for (const Case& c : cases) {
     Write("build.json", c.text);
@@ -67,6 +71,30 @@ TEST_F(ContentFolderTest, PathsStayInsideTheFolder) {
   EXPECT_FALSE(content.Resolve("/etc/passwd", &errors));
   EXPECT_FALSE(content.Resolve("", &errors));
   EXPECT_EQ(errors.size(), 3u);
+}
+
+TEST_F(ContentFolderTest, SymbolicLinksCannotLeadOutOfTheFolder) {
+  const std::filesystem::path outside = root.string() + "_outside";
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside / "secret.json") << "{}";
+  std::filesystem::create_directories(root / "templates");
+  std::ofstream(root / "templates/inside.json") << "{}";
+  std::filesystem::create_directory_symlink(outside, root / "escape");
+  std::filesystem::create_symlink(outside / "secret.json", root / "templates/secret.json");
+  std::filesystem::create_directory_symlink(root / "templates", root / "alias");
+
+  ContentFolder content(root);
+  std::vector<ContentError> errors;
+  EXPECT_FALSE(content.Resolve("escape/secret.json", &errors));
+  EXPECT_FALSE(content.Resolve("templates/secret.json", &errors));
+  EXPECT_EQ(content.ReadJson("escape/secret.json", errors), nullptr);
+  ASSERT_EQ(errors.size(), 3u);
+  for (const ContentError& e : errors) {
+    EXPECT_NE(e.reason.find("leaves the content folder"), std::string::npos) << e.ToString();
+  }
+  EXPECT_TRUE(content.Resolve("alias/inside.json")) << "a link that stays inside is fine";
+  EXPECT_TRUE(content.Resolve("templates/not-yet-written.json"));
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(ContentFolderTest, MissingFileIsAnErrorAndDocumentsAreCached) {

@@ -303,7 +303,7 @@ TEST_F(RegistryTest, EachBadInputGetsItsOwnClearError) {
       {"objective",
        {{"indx", 1}},
        true,
-       R"(objective: unknown member "indx" of GameObjective; members: index, text, done)"},
+       R"(objective: unknown member "indx" of GameObjective (did you mean index?); members: index, text, done)"},
       {"objectives", Json::parse(R"([{}, {}, {"index": "x"}])"), true,
        R"(objectives[2].index: expected int, got string "x")"},
       {"objective",

@@ -113,12 +113,22 @@ TEST_F(SceneLoaderTest, EveryProblemIsReportedAndNothingHalfLoads) {
        "malformed JSON"},
       {"NotAnObjectList", R"({ "things": [] })", "", "expected an object with an \"objects\" list"},
       {"UnknownObjectKey", R"({ "objects": [ { "nmae": "A" } ] })", "objects[0].nmae",
-       "unknown key"},
+       "unknown key (did you mean name?)"},
+      {"UnknownComponentKey",
+       R"({ "objects": [ { "components": [ { "type": "Marker", "feilds": {} } ] } ] })",
+       "objects[0].components[0].feilds", "unknown key (did you mean fields?)"},
+      {"MisspeltComponentType", R"({ "objects": [ { "components": [ { "type": "holdr" } ] } ] })",
+       "objects[0].components[0].type", "unknown component type \"holdr\" (did you mean Holder?)"},
       {"UnknownComponentType", R"({ "objects": [ { "components": [ { "type": "Nope" } ] } ] })",
        "objects[0].components[0].type", "Nope"},
       {"UnknownField",
        R"({ "objects": [ { "components": [ { "type": "Holder", "fields": { "cout": 1 } } ] } ] })",
-       "objects[0].components[0].fields.cout", "no field"},
+       "objects[0].components[0].fields.cout", "no field \"cout\" (did you mean count?)"},
+      {"NumberTooLargeForAnyType",
+       R"({ "objects": [ { "components": [ { "type": "Holder", "fields": { "count": 1e999 } } ] } ] })",
+       "line 1, column 79", "number overflow"},
+      {"PositionTooLargeForAFloat", R"({ "objects": [ { "position": [1e300, 0, 0] } ] })",
+       "objects[0].position", "expected [x, y, z]"},
       {"WrongKind",
        R"({ "objects": [ { "components": [ { "type": "Holder", "fields": { "count": "four" } } ] } ] })",
        "objects[0].components[0].fields.count", "expected int"},
@@ -138,6 +148,7 @@ TEST_F(SceneLoaderTest, EveryProblemIsReportedAndNothingHalfLoads) {
       {"BadVector", R"({ "objects": [ { "position": [1, 2] } ] })", "objects[0].position",
        "expected [x, y, z]"},
   };
+  Write("templates/huge.json", R"({ "objects": [ { "scale": [1, 1, -1e999] } ] })");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<ContentError> errors;
@@ -221,6 +232,80 @@ TEST_F(SceneLoaderTest, OverrideOfMissingComponentAndTemplateCyclesAreErrors) {
   EXPECT_NE(all.find("objects[1].override.Holder: the template's root object has no Holder"),
             std::string::npos)
       << all;
+}
+
+// Text nested `levels` deep: {"objects": [{"children": [{"children": [ ... ]}]}]}.
+std::string NestedChildren(int levels, const std::string& innermost = "{}") {
+  std::string text = R"({ "objects": [ )";
+  for (int i = 0; i < levels; ++i) text += R"({ "children": [ )";
+  text += innermost;
+  for (int i = 0; i < levels; ++i) text += " ] }";
+  return text + " ] }";
+}
+
+TEST_F(SceneLoaderTest, HugeNumbersAndDeepNestingRefuseTheFileWithoutCrashing) {
+  std::string deepFields = R"({ "objects": [ { "components": [ { "type": "Holder", "fields": )"
+                           R"({ "label": )";
+  deepFields += std::string(10000, '[') + std::string(10000, ']') + " } } ] } ] }";
+  struct Case {
+    const char* name;
+    std::string scene;
+    const char* file;
+    const char* reason;
+  };
+  Write("templates/huge.json", R"({ "objects": [ { "scale": [1, 1, -1e999] } ] })");
+  const Case cases[] = {
+      {"TemplateWithAHugeNumber", R"({ "objects": [ { "template": "templates/huge.json" } ] })",
+       "templates/huge.json", "number overflow"},
+      {"TenThousandNestedChildren", NestedChildren(10000), "scenes/Bad.json", "nested deeper"},
+      {"TenThousandNestedLists", deepFields, "scenes/Bad.json", "nested deeper"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("scenes/Bad.json", c.scene);
+    loader->folder().ClearCache();
+    std::vector<ContentError> errors;
+    EXPECT_EQ(loader->PrepareFile("scenes/Bad.json", errors), nullptr);
+    bool found = false;
+    for (const ContentError& e : errors) {
+      if (e.file == c.file && e.reason.find(c.reason) != std::string::npos) found = true;
+    }
+    EXPECT_TRUE(found) << (errors.empty() ? "no errors" : errors.front().ToString());
+  }
+}
+
+TEST_F(SceneLoaderTest, ObjectsNestedTooDeepThroughTemplatesAreRefused) {
+  // Each file is shallow enough by itself; the copy of the template under the scene's 40 levels
+  // is not.
+  Write("templates/deep.json", NestedChildren(40));
+  Write("scenes/Bad.json", NestedChildren(40, R"({ "template": "templates/deep.json" })"));
+  std::vector<ContentError> errors;
+  EXPECT_EQ(loader->PrepareFile("scenes/Bad.json", errors), nullptr);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.front().reason.find("deeper than 64 levels"), std::string::npos)
+      << errors.front().ToString();
+
+  Write("scenes/Fine.json", NestedChildren(20, R"({ "template": "templates/deep.json" })"));
+  errors.clear();
+  EXPECT_NE(loader->PrepareFile("scenes/Fine.json", errors), nullptr)
+      << (errors.empty() ? "" : errors.front().ToString());
+}
+
+TEST_F(SceneLoaderTest, ABrokenSceneAskedForMidPlayLeavesTheCurrentOne) {
+  world.scenes().SetBuildList({"Start", "Huge", "Deep"});
+  Write("scenes/Start.json", R"({"objects": [{"name": "StartRoot"}]})");
+  Write("scenes/Huge.json", R"({"objects": [{"name": "H", "position": [0, 1e999, 0]}]})");
+  Write("scenes/Deep.json", NestedChildren(10000));
+  ASSERT_TRUE(world.scenes().LoadSceneNow("Start"));
+  for (const char* name : {"Huge", "Deep"}) {
+    SCOPED_TRACE(name);
+    LogCapture log;
+    ASSERT_TRUE(world.scenes().LoadScene(name));
+    world.Step();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Scene '" + std::string(name) + "' has 1 problem"));
+    EXPECT_EQ(world.scenes().activeSceneName(), "Start");
+    EXPECT_NE(world.FindByName("StartRoot"), nullptr);
+  }
 }
 
 TEST_F(SceneLoaderTest, InstantiateCopiesUnderParentAndWakesTheCopy) {

@@ -70,6 +70,10 @@ TEST(SimulationSettings, UnreadableOrMalformedFileLogsAnErrorAndKeepsTheDefaults
   } cases[] = {
       {"not JSON", WriteTemp("broken.json", R"({"admob": {"rewarded": {"fill": fal)")},
       {"not an object", WriteTemp("array.json", "[1, 2]")},
+      {"number too large for any type",
+       WriteTemp("huge.json", R"({"admob": {"rewarded": {"fill": 1e999}}})")},
+      {"nested too deep", WriteTemp("deep.json", R"({"admob": )" + std::string(100000, '[') +
+                                                     std::string(100000, ']') + "}")},
       {"missing", testing::UniqueTempPath("does_not_exist.json")},
   };
   for (const auto& c : cases) {
@@ -93,6 +97,7 @@ TEST(SimulationSettings, BadValuesAreReportedAndKeepTheirPreviousValue) {
       {"admob.rewarded.loadDelaySeconds", -1},
       {"admob.rewarded.showFails", 1},
       {"admob.rewarded.valueMicros", 2.5},
+      {"admob.rewarded.valueMicros", 1e300},
       {"consent.userAnswer", "maybe"},
       {"admob.rewarded.noSuchKey", true},
       {"admob.rewarded", true},
