@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -250,41 +251,62 @@ void LinkMissionRecords(World& w, PreferenceStore& store) {
 // A slot that cannot be written takes its records and labels with it, and the player is told:
 // the failure text shows, onSaveFailed runs, and the screen stays open so that OK still works.
 TEST_F(SaveLoadTest, FailedSlotSaveKeepsNoRecordsAndShowsTheFailure) {
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("lw-save-screen-" + std::to_string(::getpid()));
+  struct Case {
+    const char* name;
+    std::function<void(SaveSlots&)> breakSlots;
+  };
+  const Case cases[] = {
+      {"saving is off: the data directory cannot be made",
+       [&](SaveSlots& slots) {
+         std::filesystem::create_directories(scratch);
+         std::ofstream(scratch / "file") << "a file, not a directory";
+         slots.Open(scratch / "file" / "data");
+       }},
+      {"the slot's write fails: its file was removed",
+       [&](SaveSlots& slots) {
+         slots.Open(scratch / "data");
+         std::filesystem::remove(scratch / "data" / "slots.db");
+       }},
+  };
   Text& failure = AddFailureText(world, screen());
   LinkMissionRecords(world, *store);
-  store->SetInt("totalenemieskilled3", 2);
   int failed = 0;
   int completed = 0;
   screen().onSaveFailed.AddListener([&] { ++failed; });
   screen().onSaveComplete.AddListener([&] { ++completed; });
-  // A data directory that cannot be made: the kit cannot write the slot.
-  const std::filesystem::path blocker =
-      std::filesystem::temp_directory_path() / ("lw-save-screen-" + std::to_string(::getpid()));
-  std::ofstream(blocker) << "a file, not a directory";
-  world.GetService<SaveSlots>().Open(blocker / "data");
-  std::filesystem::remove(blocker);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(scratch);
+    store->DeleteAll();
+    store->SetInt("totalenemieskilled3", 2);
+    failed = completed = 0;
+    screen().GetComponent<Animator>()->Play("idle");
+    c.breakSlots(world.GetService<SaveSlots>());
 
-  LogCapture log;
-  EXPECT_FALSE(screen().SaveToSlot(3));
-  EXPECT_TRUE(failure.gameObject().activeSelf());
-  EXPECT_EQ(failure.text.rfind("Not saved: ", 0), 0u) << failure.text;
-  EXPECT_EQ(failed, 1);
-  EXPECT_EQ(completed, 0);
-  EXPECT_NE(screen().GetComponent<Animator>()->currentState(), "confirmUI_close");
-  EXPECT_FALSE(store->HasKey("guard_dead3"));
-  EXPECT_FALSE(store->HasKey("mission_saves"));
-  EXPECT_EQ(store->GetInt("totalenemieskilled3"), 2);
-  EXPECT_FALSE(store->HasKey("slot_saveName_3"));
-  EXPECT_FALSE(store->HasKey("saveSlot"));
+    EXPECT_FALSE(screen().SaveToSlot(3));
+    EXPECT_TRUE(failure.gameObject().activeSelf());
+    EXPECT_EQ(failure.text.rfind("Not saved: ", 0), 0u) << failure.text;
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(completed, 0);
+    EXPECT_NE(screen().GetComponent<Animator>()->currentState(), "confirmUI_close");
+    EXPECT_FALSE(store->HasKey("guard_dead3"));
+    EXPECT_FALSE(store->HasKey("mission_saves"));
+    EXPECT_EQ(store->GetInt("totalenemieskilled3"), 2);
+    EXPECT_FALSE(store->HasKey("slot_saveName_3"));
+    EXPECT_FALSE(store->HasKey("saveSlot"));
 
-  // Saving works again: the same button saves, and the failure text goes.
-  world.GetService<SaveSlots>().Open({});
-  screen().SelectSlot(3);
-  screen().ConfirmSave();
-  EXPECT_EQ(completed, 1);
-  EXPECT_FALSE(failure.gameObject().activeSelf());
-  EXPECT_EQ(store->GetInt("guard_dead3"), 1);
-  EXPECT_EQ(store->GetString("slot_saveName_3"), "Save Point 3");
+    // Saving works again: the same button saves, and the failure text goes.
+    world.GetService<SaveSlots>().Open({});
+    screen().SelectSlot(3);
+    screen().ConfirmSave();
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(failure.gameObject().activeSelf());
+    EXPECT_EQ(store->GetInt("guard_dead3"), 1);
+    EXPECT_EQ(store->GetString("slot_saveName_3"), "Save Point 3");
+  }
+  std::filesystem::remove_all(scratch);
 }
 
 // Preferences that cannot reach the disk undo the slot: neither half of the save is kept.
