@@ -12,7 +12,9 @@
 #include "platform/data/registry.h"
 #include "platform/input/input.h"
 #include "platform/kits/menu/graphics_options.h"
+#include "platform/kits/saveslots/save_slots.h"
 #include "platform/media/sound_output.h"
+#include "platform/prefs/data_directory_lock.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_renderer.h"
 #include "platform/render/window.h"
@@ -76,9 +78,23 @@ GameApp::GameApp(LaunchOptions options, const ComponentRegistry& registry)
   } else {
     std::filesystem::path dir =
         options_.dataDir.empty() ? PreferenceStore::DefaultDataDirectory() : options_.dataDir;
-    prefs_ = PreferenceStore::Open(dir);
+    // One copy of the game owns the data directory; a second one reads it and saves nothing.
+    std::string lockError;
+    const auto lock = DataDirectoryLock::Acquire(dir, dataLock_, lockError);
+    const StoreAccess access = lock == DataDirectoryLock::Result::HeldByAnother
+                                   ? StoreAccess::ReadOnly
+                                   : StoreAccess::ReadWrite;
+    if (lock == DataDirectoryLock::Result::HeldByAnother) Log::Error(lockError);
+    if (lock == DataDirectoryLock::Result::Unavailable) Log::Warning(lockError);
+    prefs_ = PreferenceStore::Open(dir, access);
     app.SetDataDirectory(dir);
-    Log::OpenFile(dir / "longwatch.log");
+    SaveSlots& slots = world_.GetService<SaveSlots>();
+    slots.Open(dir, access);
+    if (prefs_->savingOff() || slots.savingOff()) {
+      Log::Warning("Saving is off this session: " +
+                   (slots.savingOff() ? slots.savingOffReason() : prefs_->savingOffReason()));
+    }
+    if (access == StoreAccess::ReadWrite) Log::OpenFile(dir / "longwatch.log");
   }
   // Components reach the store through the world; everything written during a frame is
   // committed together once the frame is over.

@@ -7,6 +7,7 @@
 
 #include "platform/core/world.h"
 #include "platform/data/scene_loader.h"
+#include "platform/prefs/data_directory_lock.h"
 #include "platform/prefs/preference_store.h"
 
 namespace lw {
@@ -72,6 +73,9 @@ class GameApp {
 
   LaunchOptions options_;
   const ComponentRegistry& registry_;
+  // Held while the game runs, and let go after everything that writes there: this copy owns
+  // the data directory.
+  std::unique_ptr<DataDirectoryLock> dataLock_;
   World world_;
   std::shared_ptr<ContentLoader> content_;
   std::shared_ptr<PreferenceStore> prefs_;

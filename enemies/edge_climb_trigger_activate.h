@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "foundation/designer_check.h"
+#include "platform/data/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/designer_check.h"
+#include "platform/data/designer_check.h"
 #include "foundation/singleton.h"
 #include "mission/mission_records.h"
 #include "platform/core/ref.h"

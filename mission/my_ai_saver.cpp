@@ -7,6 +7,7 @@
 #include "platform/data/scene_loader.h"
 #include "platform/kits/fps/enemy_damage.h"
 #include "platform/kits/menu/load_manager.h"
+#include "platform/kits/saveslots/saved_values.h"
 #include "platform/prefs/preference_store.h"
 
 namespace lw {
@@ -37,9 +38,12 @@ void MyAISaver::OnLoadAIData() {
                 transform().rotation()};
   if (data.dead) {
     Log::Info(aiKey + " for this slot game its dead");
-    data.position = {store->GetFloat(PositionKey(aiKey, 'x', slot)),
-                     store->GetFloat(PositionKey(aiKey, 'y', slot)),
-                     store->GetFloat(PositionKey(aiKey, 'z', slot))};
+    // Checked: a damaged value must not put the body at NaN or out of the world.
+    auto coordinate = [&](char axis) {
+      return store->GetFloatIn(PositionKey(aiKey, axis, slot), -kMaxSavedCoordinate,
+                               kMaxSavedCoordinate, 0.0f);
+    };
+    data.position = {coordinate('x'), coordinate('y'), coordinate('z')};
   }
   if (myGameManager::Instance) myGameManager::Instance->UpdateAIData(data);
   ApplyData(data);

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "foundation/designer_check.h"
+#include "platform/data/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/data/action_event.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "foundation/designer_check.h"
+#include "platform/data/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 

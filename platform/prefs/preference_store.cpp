@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "platform/core/log.h"
+#include "platform/prefs/checked_number.h"
+#include "platform/prefs/database_file.h"
 
 namespace lw {
 namespace fs = std::filesystem;
@@ -23,15 +25,11 @@ constexpr const char* kFileName = "prefs.db";
 constexpr int kOpenBusyTimeoutMs = 1000;
 constexpr int kCommitBusyTimeoutMs = 100;
 
-// The table and the version stamp go in together: a process killed half-way must not leave a
-// table that the next start takes for somebody else's database.
-constexpr const char* kCreateSchema =
-    "BEGIN;"
+constexpr const char* kCreateTable =
     "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ivalue INTEGER,"
-    " fvalue REAL, svalue TEXT) WITHOUT ROWID;"
-    "PRAGMA user_version=1;"
-    "COMMIT;";
-static_assert(kSchemaVersion == 1, "kCreateSchema stamps version 1");
+    " fvalue REAL, svalue TEXT) WITHOUT ROWID";
+constexpr const char* kStampVersion = "PRAGMA user_version=1";
+static_assert(kSchemaVersion == 1, "kStampVersion stamps version 1");
 constexpr const char* kColumns[] = {"key", "kind", "ivalue", "fvalue", "svalue"};
 
 // Owns a prepared statement.
@@ -84,106 +82,6 @@ int QueryTexts(sqlite3* db, const char* sql, std::vector<std::string>& out) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-int QueryInt(sqlite3* db, const char* sql, std::int64_t& out) {
-  Statement stmt;
-  if (!stmt.Prepare(db, sql)) return sqlite3_errcode(db);
-  int rc = sqlite3_step(stmt.get());
-  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
-  out = sqlite3_column_int64(stmt.get(), 0);
-  return SQLITE_OK;
-}
-
-// Checks that the database holds our table, creating it in an empty one.
-bool PrepareSchema(sqlite3* db, std::string& error, int& code) {
-  std::int64_t version = 0;
-  std::int64_t objects = 0;
-  if ((code = QueryInt(db, "PRAGMA user_version", version)) != SQLITE_OK ||
-      (code = QueryInt(db, "SELECT count(*) FROM sqlite_master", objects)) != SQLITE_OK) {
-    error = ErrorOf(db);
-    return false;
-  }
-  if (version == 0 && objects == 0) {
-    if ((code = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) {
-      error = ErrorOf(db);
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      return false;
-    }
-    return true;
-  }
-  code = SQLITE_CORRUPT;
-  if (version == 0) {
-    error = "it holds tables of another program";
-    return false;
-  }
-  if (version != kSchemaVersion) {
-    error = "schema version " + std::to_string(version) + ", expected " +
-            std::to_string(kSchemaVersion);
-    return false;
-  }
-  std::vector<std::string> columns;
-  if ((code = QueryTexts(db, "SELECT name FROM pragma_table_info('prefs') ORDER BY cid",
-                         columns)) != SQLITE_OK) {
-    error = ErrorOf(db);
-    return false;
-  }
-  if (columns != std::vector<std::string>(std::begin(kColumns), std::end(kColumns))) {
-    code = SQLITE_CORRUPT;
-    error = "the prefs table has unexpected columns";
-    return false;
-  }
-  return true;
-}
-
-// Transient failures say nothing about the file, so it must not be moved aside for them.
-bool IsTransient(int code) {
-  switch (code & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_FULL:
-    case SQLITE_INTERRUPT:
-      return true;
-    default:
-      return false;
-  }
-}
-
-std::string Timestamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-  return text;
-}
-
-fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
-  fs::path result = file;
-  result += suffix;
-  return result;
-}
-
-// Renames the database and its WAL files out of the way. Returns the new name of the database,
-// or an empty path with `ec` set.
-fs::path MoveAside(const fs::path& file, std::error_code& ec) {
-  fs::path aside = WithSuffix(file, ".corrupt-" + Timestamp());
-  // rename() replaces silently; keep an earlier copy from the same second.
-  for (int n = 2; fs::exists(aside, ec) || fs::exists(WithSuffix(aside, "-wal"), ec); ++n) {
-    aside = WithSuffix(file, ".corrupt-" + Timestamp() + "-" + std::to_string(n));
-  }
-  fs::rename(file, aside, ec);
-  if (ec) return {};
-  // A leftover WAL would be replayed into the new database, so it has to go one way or another.
-  for (std::string_view suffix : {"-wal", "-shm"}) {
-    fs::path from = WithSuffix(file, suffix);
-    if (!fs::exists(from, ec)) continue;
-    fs::rename(from, WithSuffix(aside, suffix), ec);
-    if (ec) fs::remove(from, ec);
-    if (ec) return {};
-  }
-  return aside;
-}
-
 std::optional<PrefKind> KindOfValue(std::size_t index) {
   switch (index) {
     case 0:
@@ -229,49 +127,69 @@ std::unique_ptr<PreferenceStore> PreferenceStore::OpenInMemory() {
   int code = SQLITE_OK;
   // The same commit path as on disk, only nothing is written; without SQLite at all the store
   // still works, it just keeps nothing.
-  if (!store->OpenDatabase(":memory:", error, code)) {
+  if (!store->OpenDatabase(":memory:", StoreAccess::ReadWrite, error, code)) {
     Log::Warning("Preferences: no in-memory database (" + error + ")");
   }
   return store;
 }
 
-std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& dataDir) {
-  const std::string notSaved = "; preferences will not be saved this session";
+std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& dataDir,
+                                                       StoreAccess access) {
   std::error_code ec;
   fs::create_directories(dataDir, ec);
-  if (ec) {
-    Log::Error("Cannot create the preferences directory " + dataDir.string() + ": " + ec.message() +
-               notSaved);
-    return OpenInMemory();
+  if (ec && !fs::is_directory(dataDir)) {
+    std::unique_ptr<PreferenceStore> store = OpenInMemory();
+    Log::Error("Cannot create the preferences directory " + dataDir.string() + ": " + ec.message());
+    store->TurnSavingOff("the data directory " + dataDir.string() + " cannot be created");
+    return store;
   }
 
   const fs::path file = dataDir / kFileName;
   std::unique_ptr<PreferenceStore> store(new PreferenceStore());
   std::string error;
   int code = SQLITE_OK;
-  if (!store->OpenDatabase(file.string(), error, code)) {
-    if (IsTransient(code)) {
-      Log::Error("Cannot open the preferences database " + file.string() + " (" + error + ")" +
-                 notSaved);
-      return OpenInMemory();
+  if (access == StoreAccess::ReadOnly) {
+    if (!store->OpenDatabase(file.string(), StoreAccess::ReadOnly, error, code)) {
+      Log::Error("Cannot read the preferences database " + file.string() + " (" + error + ")");
     }
-    fs::path aside = MoveAside(file, ec);
-    if (aside.empty()) {
-      Log::Error("The preferences database " + file.string() + " is unreadable (" + error +
-                 ") and could not be moved aside (" + ec.message() + ")" + notSaved);
-      return OpenInMemory();
+    store->TurnSavingOff("another copy of the game is using " + dataDir.string());
+    return store;
+  }
+  if (store->OpenDatabase(file.string(), StoreAccess::ReadWrite, error, code)) {
+    store->path_ = file;
+    Log::Info("Preferences: " + file.string() + " (" + std::to_string(store->values_.size()) +
+              " values)");
+    return store;
+  }
+  if (!IsDamagedDatabase(code)) {
+    // The file may be perfectly sound behind a full disk or a lock: keep it, and run on what
+    // can be read of it.
+    Log::Error("Cannot open the preferences database " + file.string() + " for writing (" + error +
+               "); it is left as it is");
+    std::string readError;
+    if (!store->OpenDatabase(file.string(), StoreAccess::ReadOnly, readError, code) &&
+        fs::exists(file, ec)) {
+      Log::Error("Cannot read the preferences database " + file.string() + " either (" + readError +
+                 "); starting from default preferences");
     }
-    Log::Error("The preferences database " + file.string() + " is unreadable (" + error +
-               "); moved it to " + aside.string() + " and started from default preferences");
-    if (!store->OpenDatabase(file.string(), error, code)) {
-      Log::Error("Cannot create the preferences database " + file.string() + " (" + error + ")" +
-                 notSaved);
-      return OpenInMemory();
-    }
+    store->TurnSavingOff("the preferences cannot be written (" + error + ")");
+    return store;
+  }
+  fs::path aside = MoveDatabaseAside(file, ec);
+  if (aside.empty()) {
+    Log::Error("The preferences database " + file.string() + " is damaged (" + error +
+               ") and could not be moved aside (" + ec.message() + ")");
+    store->TurnSavingOff("the damaged preferences file cannot be moved aside");
+    return store;
+  }
+  Log::Error("The preferences database " + file.string() + " is damaged (" + error +
+             "); moved it to " + aside.string() + " and started from default preferences");
+  if (!store->OpenDatabase(file.string(), StoreAccess::ReadWrite, error, code)) {
+    Log::Error("Cannot create the preferences database " + file.string() + " (" + error + ")");
+    store->TurnSavingOff("the preferences cannot be written (" + error + ")");
+    return store;
   }
   store->path_ = file;
-  Log::Info("Preferences: " + file.string() + " (" + std::to_string(store->values_.size()) +
-            " values)");
   return store;
 }
 
@@ -284,22 +202,50 @@ fs::path PreferenceStore::DefaultDataDirectory() {
   return fs::path(".") / "longwatch-data";
 }
 
-bool PreferenceStore::OpenDatabase(const std::string& filename, std::string& error, int& code) {
-  code =
-      sqlite3_open_v2(filename.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+bool PreferenceStore::OpenDatabase(const std::string& filename, StoreAccess access,
+                                   std::string& error, int& code) {
+  if (TryOpenDatabase(filename, access, false, error, code)) return true;
+  if (access != StoreAccess::ReadOnly || IsDamagedDatabase(code) || code == SQLITE_FORMAT) {
+    return false;
+  }
+  // A WAL database in a directory we cannot write has no -shm to share the WAL through; read
+  // the file as it stands instead.
+  std::string immutableError;
+  int immutableCode = SQLITE_OK;
+  return TryOpenDatabase(filename, access, true, immutableError, immutableCode);
+}
+
+bool PreferenceStore::TryOpenDatabase(const std::string& filename, StoreAccess access,
+                                      bool immutable, std::string& error, int& code) {
+  const bool readOnly = access == StoreAccess::ReadOnly;
+  if (immutable) {
+    char* uri = sqlite3_mprintf("file:%s?immutable=1", filename.c_str());
+    code = sqlite3_open_v2(uri, &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    sqlite3_free(uri);
+  } else {
+    code = sqlite3_open_v2(
+        filename.c_str(), &db_,
+        readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  }
   if (code == SQLITE_OK) {
+    sqlite3_extended_result_codes(db_, 1);
+    // Until the file has passed its checks, closing it must not checkpoint a WAL into it: a
+    // file moved aside is the file (and the WAL) as it was found.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
-    std::vector<std::string> check;
     std::vector<std::string> mode;
     // Everything is checked before the first write, so that a file moved aside is the file as
     // it was found.
-    if ((code = QueryTexts(db_, "PRAGMA quick_check", check)) != SQLITE_OK) {
-      error = ErrorOf(db_);
-    } else if (check != std::vector<std::string>{"ok"}) {
-      code = SQLITE_CORRUPT;
-      error = "failed its integrity check: " + (check.empty() ? std::string("?") : check[0]);
-    } else if (!PrepareSchema(db_, error, code)) {
+    if ((code = QuickCheck(db_, error)) != SQLITE_OK) {
+      // QuickCheck said why.
+    } else if (!PrepareSchema(access, error, code)) {
       // PrepareSchema said why.
+    } else if (readOnly) {
+      if (LoadValues(error, code)) {
+        // Nothing is ever written, so the file need not stay open.
+        CloseDatabase();
+        return true;
+      }
     } else if ((code = QueryTexts(db_, "PRAGMA journal_mode=WAL", mode)) != SQLITE_OK ||
                (code = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) !=
                    SQLITE_OK) {
@@ -313,9 +259,10 @@ bool PreferenceStore::OpenDatabase(const std::string& filename, std::string& err
       }
       statements_ = std::make_unique<Statements>();
       if (!statements_->Prepare(db_)) {
-        code = sqlite3_errcode(db_);
+        code = sqlite3_extended_errcode(db_);
         error = ErrorOf(db_);
       } else if (LoadValues(error, code)) {
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         sqlite3_busy_timeout(db_, kCommitBusyTimeoutMs);
         return true;
       }
@@ -326,6 +273,65 @@ bool PreferenceStore::OpenDatabase(const std::string& filename, std::string& err
   CloseDatabase();
   values_.clear();
   return false;
+}
+
+// Checks that the database holds our table, creating it in an empty one. Another copy of the
+// game may be creating it at the same moment: the stamp is read in one statement, and read
+// again under the write lock before anything is created, so neither copy ever sees the other's
+// half-made schema.
+bool PreferenceStore::PrepareSchema(StoreAccess access, std::string& error, int& code) {
+  std::int64_t version = 0;
+  std::int64_t objects = 0;
+  if ((code = ReadSchemaStamp(db_, version, objects)) != SQLITE_OK) {
+    error = ErrorOf(db_);
+    return false;
+  }
+  if (version == 0 && objects == 0) {
+    // An empty file: nothing to load, and a read-only store creates nothing.
+    if (access == StoreAccess::ReadOnly) return true;
+    if ((code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+      error = ErrorOf(db_);
+      return false;
+    }
+    if ((code = ReadSchemaStamp(db_, version, objects)) == SQLITE_OK && version == 0 &&
+        objects == 0) {
+      if ((code = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) == SQLITE_OK) {
+        code = sqlite3_exec(db_, kStampVersion, nullptr, nullptr, nullptr);
+      }
+    }
+    if (code == SQLITE_OK) code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+      error = ErrorOf(db_);
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
+    if (version == 0 && objects == 0) return true;
+    // The other copy was first; check what it made like any other file.
+  }
+  // A file this build cannot read is not a damaged one: a newer build or another program may
+  // need it, so it stays where it is (SQLITE_FORMAT keeps it from being moved aside).
+  code = SQLITE_FORMAT;
+  if (version == 0) {
+    error = "it holds tables of another program";
+    return false;
+  }
+  if (version != kSchemaVersion) {
+    error = "schema version " + std::to_string(version) + ", expected " +
+            std::to_string(kSchemaVersion);
+    return false;
+  }
+  std::vector<std::string> columns;
+  if ((code = QueryTexts(db_, "SELECT name FROM pragma_table_info('prefs') ORDER BY cid",
+                         columns)) != SQLITE_OK) {
+    error = ErrorOf(db_);
+    return false;
+  }
+  if (columns != std::vector<std::string>(std::begin(kColumns), std::end(kColumns))) {
+    code = SQLITE_FORMAT;
+    error = "the prefs table has unexpected columns";
+    return false;
+  }
+  return true;
 }
 
 bool PreferenceStore::LoadValues(std::string& error, int& code) {
@@ -342,10 +348,9 @@ bool PreferenceStore::LoadValues(std::string& error, int& code) {
     const std::int64_t kind = sqlite3_column_int64(row, 1);
     const std::int64_t bits = sqlite3_column_int64(row, 2);
     const bool hasInt = sqlite3_column_type(row, 2) == SQLITE_INTEGER;
-    if (kind == static_cast<int>(PrefKind::Int) && hasInt &&
-        bits >= std::numeric_limits<int>::min() && bits <= std::numeric_limits<int>::max()) {
-      values_.insert_or_assign(std::move(key),
-                               Value(std::in_place_index<0>, static_cast<int>(bits)));
+    const std::optional<int> whole = hasInt ? CheckedInteger<int>(bits) : std::nullopt;
+    if (kind == static_cast<int>(PrefKind::Int) && whole) {
+      values_.insert_or_assign(std::move(key), Value(std::in_place_index<0>, *whole));
     } else if (kind == static_cast<int>(PrefKind::Float) && hasInt) {
       const auto pattern = static_cast<std::uint32_t>(bits & 0xffffffff);
       values_.insert_or_assign(std::move(key),
@@ -366,6 +371,82 @@ bool PreferenceStore::LoadValues(std::string& error, int& code) {
     Log::Warning("Preferences: ignored " + std::to_string(skipped) + " unreadable values");
   }
   return true;
+}
+
+void PreferenceStore::TurnSavingOff(const std::string& reason) {
+  // The details are logged where they happen; the player hears of it once, from start-up.
+  if (savingOffReason_.empty()) savingOffReason_ = reason;
+}
+
+std::string PreferenceStore::savingOffReason() const {
+  if (!savingOffReason_.empty()) return savingOffReason_;
+  if (failedCommits_ > 0) return "the preferences cannot be written (" + lastCommitError_ + ")";
+  return {};
+}
+
+PreferenceStore::Snapshot PreferenceStore::TakeSnapshot() const {
+  return Snapshot{values_, dirty_, clearAll_};
+}
+
+void PreferenceStore::RestoreSnapshot(const Snapshot& snapshot) {
+  // Keys changed since the snapshot have to be written again as they were (or deleted); the
+  // snapshot's own pending changes stay pending.
+  std::set<std::string, std::less<>> changed = dirty_;
+  for (const auto& [key, value] : values_) {
+    auto it = snapshot.values.find(key);
+    if (it == snapshot.values.end() || it->second.index() != value.index() ||
+        (value.index() == 1 ? std::bit_cast<std::uint32_t>(std::get<1>(it->second)) !=
+                                  std::bit_cast<std::uint32_t>(std::get<1>(value))
+                            : it->second != value)) {
+      changed.insert(key);
+    }
+  }
+  for (const auto& entry : snapshot.values) {
+    if (values_.find(entry.first) == values_.end()) changed.insert(entry.first);
+  }
+  values_ = snapshot.values;
+  clearAll_ = clearAll_ || snapshot.clearAll;
+  dirty_ = snapshot.dirty;
+  if (clearAll_ && !snapshot.clearAll) {
+    // A DeleteAll() after the snapshot cleared the table's copy in memory only; every value
+    // is written afresh.
+    for (const auto& entry : values_) dirty_.insert(entry.first);
+  } else {
+    dirty_.insert(changed.begin(), changed.end());
+  }
+}
+
+int PreferenceStore::GetIntIn(std::string_view key, int min, int max, int defaultValue) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  const int* value = std::get_if<int>(&it->second);
+  if (value == nullptr) {
+    Log::Error("Preference '" + std::string(key) + "' is not a whole number; using " +
+               std::to_string(defaultValue));
+    return defaultValue;
+  }
+  if (std::optional<int> checked = CheckedInteger(*value, min, max)) return *checked;
+  Log::Error("Preference '" + std::string(key) + "' = " + std::to_string(*value) + " is outside " +
+             std::to_string(min) + ".." + std::to_string(max) + "; using " +
+             std::to_string(defaultValue));
+  return defaultValue;
+}
+
+float PreferenceStore::GetFloatIn(std::string_view key, float min, float max,
+                                  float defaultValue) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  const float* value = std::get_if<float>(&it->second);
+  if (value == nullptr) {
+    Log::Error("Preference '" + std::string(key) + "' is not a number; using " +
+               std::to_string(defaultValue));
+    return defaultValue;
+  }
+  if (std::optional<float> checked = CheckedFloat(*value, min, max)) return *checked;
+  Log::Error("Preference '" + std::string(key) + "' = " + std::to_string(*value) +
+             " is not a number within " + std::to_string(min) + ".." + std::to_string(max) +
+             "; using " + std::to_string(defaultValue));
+  return defaultValue;
 }
 
 void PreferenceStore::CloseDatabase() {
@@ -462,9 +543,13 @@ void PreferenceStore::MarkDirty(std::string_view key) {
 void PreferenceStore::CommitPending() {
   if (dirty_.empty() && !clearAll_) return;
   if (std::optional<std::string> error = WriteChanges()) {
+    lastCommitError_ = *error;
     if (failedCommits_++ == 0) {
       Log::Error("Cannot save preferences to " + path_.string() + " (" + *error +
                  "); will keep retrying");
+      if (savingOffReason_.empty()) {
+        Log::Warning("Saving is off: the preferences cannot be written (" + *error + ")");
+      }
     }
     return;
   }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
+#include "platform/prefs/data_directory_lock.h"
 
 extern char** environ;
 
@@ -394,6 +396,9 @@ TEST_F(PreferencePersistence, FailedCommitKeepsChangesAndRetries) {
     // Once per outage, not once per frame.
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
     EXPECT_TRUE(log.Contains(LogLevel::Error, dir_.db().string()));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+    EXPECT_TRUE(store->savingOff());
+    EXPECT_FALSE(store->lastCommitSucceeded());
   }
   EXPECT_EQ(store->GetInt("kept"), 10);
   EXPECT_FALSE(store->HasKey("deleted"));
@@ -405,6 +410,7 @@ TEST_F(PreferencePersistence, FailedCommitKeepsChangesAndRetries) {
     LogCapture log;
     store->CommitPending();
     EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+    EXPECT_FALSE(store->savingOff());
   }
   store.reset();
   auto reopened = Reopen();
@@ -441,6 +447,7 @@ TEST_F(PreferencePersistence, DatabaseHeldByAnotherProcessIsLeftAlone) {
     auto store = Open();
     EXPECT_TRUE(log.Contains(LogLevel::Error, dir_.db().string()));
     EXPECT_TRUE(store->Path().empty());
+    EXPECT_TRUE(store->savingOff());
     store->SetInt("kept", 2);
   }
   sqlite3_close(other);
@@ -484,19 +491,6 @@ const CorruptCase kCorruptCases[] = {
        }
        DamageTablePages(db);
      }},
-    {"another program's database",
-     [](const fs::path& db) { ExecSql(db, "CREATE TABLE scores(name TEXT, points INTEGER)"); }},
-    {"newer schema version",
-     [](const fs::path& db) {
-       ExecSql(db,
-               "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ivalue INTEGER,"
-               " fvalue REAL, svalue TEXT); PRAGMA user_version=2");
-     }},
-    {"prefs table of another shape",
-     [](const fs::path& db) {
-       ExecSql(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value); PRAGMA user_version=1");
-     }},
-    {"a directory", [](const fs::path& db) { fs::create_directories(db / "inside"); }},
 };
 
 TEST(CorruptPreferences, AreMovedAsideWithAnErrorAndAFreshStoreWorks) {
@@ -515,8 +509,16 @@ TEST(CorruptPreferences, AreMovedAsideWithAnErrorAndAFreshStoreWorks) {
       EXPECT_TRUE(store->Keys().empty());
       store->SetString("after", "recovered");
     }
-    const std::vector<fs::path> aside = dir.FilesContaining(".corrupt-");
+    // The database, and its -wal and -shm when it had them, under one name.
+    std::vector<fs::path> aside;
+    for (const fs::path& file : dir.FilesContaining(".corrupt-")) {
+      const std::string name = file.filename().string();
+      if (!name.ends_with("-wal") && !name.ends_with("-shm")) aside.push_back(file);
+    }
     ASSERT_EQ(aside.size(), 1u);
+    for (const fs::path& file : dir.FilesContaining(".corrupt-")) {
+      EXPECT_EQ(file.string().rfind(aside[0].string(), 0), 0u) << file;
+    }
     EXPECT_TRUE(log.Contains(LogLevel::Error, aside[0].string()));
     // Compared whole, not printed: a mismatch would dump the file.
     EXPECT_TRUE(!isFile || ReadFile(aside[0]) == original);
@@ -528,6 +530,96 @@ TEST(CorruptPreferences, AreMovedAsideWithAnErrorAndAFreshStoreWorks) {
   }
 }
 
+// Files this build cannot use but that are not damaged: a newer build or another program may
+// need them, so they stay exactly as they are and the game runs without saving.
+const CorruptCase kKeptCases[] = {
+    {"another program's database",
+     [](const fs::path& db) { ExecSql(db, "CREATE TABLE scores(name TEXT, points INTEGER)"); }},
+    {"newer schema version",
+     [](const fs::path& db) {
+       ExecSql(db,
+               "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ivalue INTEGER,"
+               " fvalue REAL, svalue TEXT); PRAGMA user_version=2");
+     }},
+    {"prefs table of another shape",
+     [](const fs::path& db) {
+       ExecSql(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value); PRAGMA user_version=1");
+     }},
+    {"a directory with WAL files beside it",
+     [](const fs::path& db) {
+       fs::create_directories(db / "inside");
+       WriteFile(fs::path(db) += "-wal", RandomBytes(5000));
+       WriteFile(fs::path(db) += "-shm", RandomBytes(32768));
+     }},
+};
+
+TEST(UnusablePreferences, AreLeftAsTheyAreAndSavingIsOff) {
+  for (const CorruptCase& c : kKeptCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.make(dir.db());
+    const bool isFile = fs::is_regular_file(dir.db());
+    const std::string original = isFile ? ReadFile(dir.db()) : "";
+    const std::string wal = ReadFile(fs::path(dir.db()) += "-wal");
+
+    LogCapture log;
+    {
+      auto store = PreferenceStore::Open(dir.path());
+      EXPECT_TRUE(log.Contains(LogLevel::Error, dir.db().string()));
+      EXPECT_TRUE(store->savingOff());
+      EXPECT_FALSE(store->savingOffReason().empty());
+      EXPECT_TRUE(store->Path().empty());
+      store->SetString("after", "in memory only");
+      store->CommitPending();
+      EXPECT_EQ(store->GetString("after"), "in memory only");
+    }
+    EXPECT_TRUE(dir.FilesContaining(".corrupt-").empty());
+    EXPECT_EQ(fs::is_regular_file(dir.db()), isFile);
+    EXPECT_TRUE(!isFile || ReadFile(dir.db()) == original);
+    EXPECT_TRUE(ReadFile(fs::path(dir.db()) += "-wal") == wal);
+  }
+}
+
+// Failures of the moment say nothing about the file: with no descriptor to spare the store
+// keeps the file where it is, runs in memory and says saving is off, and the next start has
+// every value back.
+TEST(UnusablePreferences, NoFileDescriptorLeftKeepsTheFile) {
+  TempDir dir;
+  {
+    auto store = PreferenceStore::Open(dir.path());
+    store->SetInt("volume", 7);
+    store->SetString("name", "Kestrel");
+  }
+  const std::string original = ReadFile(dir.db());
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // Every descriptor below the lowest free one is taken, so a limit there leaves none.
+  const int lowestFree = ::dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+  {
+    LogCapture log;
+    // The sanitizers check a type the first time they meet it, through a pipe, which the
+    // limit takes away: the log's types are met here first.
+    Log::Error("before the limit");
+    log.Clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    auto store = PreferenceStore::Open(dir.path());
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, dir.db().string()));
+    EXPECT_TRUE(store->savingOff());
+    store->SetInt("volume", 1);
+  }
+  EXPECT_TRUE(dir.FilesContaining(".corrupt-").empty());
+  EXPECT_TRUE(ReadFile(dir.db()) == original);
+  auto reopened = PreferenceStore::Open(dir.path());
+  EXPECT_FALSE(reopened->savingOff());
+  EXPECT_EQ(reopened->GetInt("volume"), 7);
+  EXPECT_EQ(reopened->GetString("name"), "Kestrel");
+}
+
 fs::path WithSuffix(const fs::path& file, const char* suffix) {
   return fs::path(file) += suffix;
 }
@@ -537,14 +629,9 @@ fs::path WithSuffix(const fs::path& file, const char* suffix) {
 TEST(CorruptPreferences, StaleWalFilesDoNotReachTheFreshDatabase) {
   const std::string wal = RandomBytes(5000);
   const std::string shm = RandomBytes(32768);
-  for (bool unopenable : {false, true}) {
-    SCOPED_TRACE(unopenable ? "database is a directory" : "database is garbage");
+  {
     TempDir dir;
-    if (unopenable) {
-      fs::create_directories(dir.db());
-    } else {
-      WriteFile(dir.db(), RandomBytes(8192));
-    }
+    WriteFile(dir.db(), RandomBytes(8192));
     WriteFile(WithSuffix(dir.db(), "-wal"), wal);
     WriteFile(WithSuffix(dir.db(), "-shm"), shm);
 
@@ -554,12 +641,6 @@ TEST(CorruptPreferences, StaleWalFilesDoNotReachTheFreshDatabase) {
       if (fs::exists(file)) {
         EXPECT_TRUE(ReadFile(file) != wal && ReadFile(file) != shm) << file;
       }
-    }
-    if (unopenable) {
-      const std::vector<fs::path> aside = dir.FilesContaining(".corrupt-");
-      ASSERT_EQ(aside.size(), 3u);
-      EXPECT_TRUE(ReadFile(WithSuffix(aside[0], "-wal")) == wal);
-      EXPECT_TRUE(ReadFile(WithSuffix(aside[0], "-shm")) == shm);
     }
     LogCapture log;
     EXPECT_EQ(PreferenceStore::Open(dir.path())->GetInt("fresh"), 1);
@@ -588,9 +669,138 @@ TEST(CorruptPreferences, UnusableDirectoryFallsBackToMemory) {
   auto store = PreferenceStore::Open(dataDir);
   EXPECT_TRUE(log.Contains(LogLevel::Error, dataDir.string()));
   EXPECT_TRUE(store->Path().empty());
+  EXPECT_TRUE(store->savingOff());
   store->SetInt("still", 1);
   store->CommitPending();
   EXPECT_EQ(store->GetInt("still"), 1);
+}
+
+// Values that index, size or place something are read checked: a damaged or hand-edited value
+// gives the caller's default with an error, never NaN or a number out of range.
+TEST(CheckedPreferenceValues, OutOfRangeWrongKindAndNaNGiveTheDefault) {
+  auto store = PreferenceStore::OpenInMemory();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    Value stored;
+    bool asInt;  // read with GetIntIn(-10, 10, 5), else GetFloatIn(-10, 10, 5)
+    double expected;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"int in range", 7, true, 7, false},
+      {"int at the edge", -10, true, -10, false},
+      {"int too big", std::numeric_limits<int>::max(), true, 5, true},
+      {"int too small", -11, true, 5, true},
+      {"int stored as a text", "7"s, true, 5, true},
+      {"int stored as a float", 7.0f, true, 5, true},
+      {"float in range", 2.5f, false, 2.5, false},
+      {"float NaN", nan, false, 5, true},
+      {"float infinite", -inf, false, 5, true},
+      {"float huge", 1e30f, false, 5, true},
+      {"float stored as an int", 3, false, 5, true},
+      {"float stored as a text", "2.5"s, false, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(*store, "key", c.stored);
+    LogCapture log;
+    const double got = c.asInt ? store->GetIntIn("key", -10, 10, 5)
+                               : store->GetFloatIn("key", -10.0f, 10.0f, 5.0f);
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(log.Contains(LogLevel::Error, "'key'"), c.logged);
+  }
+  LogCapture log;
+  EXPECT_EQ(store->GetIntIn("missing", 0, 3, 2), 2);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u) << "a missing key is no error";
+}
+
+// Rows a hand edit or a damaged page could leave: each is skipped with a warning, and the
+// sound rows still load.
+TEST_F(PreferencePersistence, RowsOfTheWrongKindOrRangeAreSkipped) {
+  Open()->SetInt("good", 1);
+  ExecSql(dir_.db(),
+          "INSERT INTO prefs(key, kind, ivalue, fvalue, svalue) VALUES"
+          " ('int as real', 0, 1e300, NULL, NULL),"
+          " ('int as text', 0, 'x', NULL, NULL),"
+          " ('int too big', 0, 1099511627776, NULL, NULL),"
+          " ('float without bits', 1, NULL, 0.5, NULL),"
+          " ('text as null', 2, NULL, NULL, NULL),"
+          " ('unknown kind', 7, 1, NULL, NULL)");
+  LogCapture log;
+  auto store = Open();
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "ignored 6 unreadable values"));
+  EXPECT_EQ(store->Keys(), (std::vector<std::string>{"good"}));
+  EXPECT_FALSE(store->savingOff());
+}
+
+// A group of changes dropped whole: values, kinds, deletions and additions all go back, and the
+// disk follows at the next commit.
+TEST_F(PreferencePersistence, RestoringASnapshotUndoesEveryChangeSinceIt) {
+  auto store = Open();
+  store->SetInt("changed", 1);
+  store->SetString("deleted", "keep me");
+  store->SetFloat("kind", 0.5f);
+  store->CommitPending();
+  store->SetInt("pending", 9);  // not yet committed when the snapshot is taken
+  const PreferenceStore::Snapshot before = store->TakeSnapshot();
+
+  store->SetInt("changed", 2);
+  store->DeleteKey("deleted");
+  store->SetString("kind", "a text now");
+  store->SetInt("added", 3);
+  store->CommitPending();
+  store->RestoreSnapshot(before);
+
+  const std::vector<std::string> keys = {"changed", "deleted", "kind", "pending"};
+  EXPECT_EQ(store->Keys(), keys);
+  store->CommitPending();
+  auto reopened = Reopen();
+  EXPECT_EQ(reopened->Keys(), keys);
+  EXPECT_EQ(reopened->GetInt("changed"), 1);
+  EXPECT_EQ(reopened->GetString("deleted"), "keep me");
+  EXPECT_EQ(reopened->KindOf("kind"), PrefKind::Float);
+  EXPECT_EQ(reopened->GetInt("pending"), 9);
+}
+
+// One copy of the game owns a data directory; the kernel lets go of the lock however the owner
+// ends, so a later copy gets it back.
+TEST(DataDirectoryLockTest, SecondCopyIsToldAndTheLockComesBackWhenTheFirstGoes) {
+  TempDir dir;
+  std::unique_ptr<DataDirectoryLock> first;
+  std::unique_ptr<DataDirectoryLock> second;
+  std::string error;
+  ASSERT_EQ(DataDirectoryLock::Acquire(dir.path(), first, error), DataDirectoryLock::Result::Held);
+  EXPECT_EQ(DataDirectoryLock::Acquire(dir.path(), second, error),
+            DataDirectoryLock::Result::HeldByAnother);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(error.find(dir.path().string()), std::string::npos) << error;
+  first.reset();
+  EXPECT_EQ(DataDirectoryLock::Acquire(dir.path(), second, error), DataDirectoryLock::Result::Held);
+
+  TempDir other;
+  WriteFile(other.path() / "file", "not a directory");
+  EXPECT_EQ(DataDirectoryLock::Acquire(other.path() / "file" / "data", first, error),
+            DataDirectoryLock::Result::Unavailable);
+}
+
+// A second copy reads the preferences the first one saved and never writes them.
+TEST(DataDirectoryLockTest, ReadOnlyStoreReadsAndNeverWrites) {
+  TempDir dir;
+  PreferenceStore::Open(dir.path())->SetInt("volume", 7);
+  const std::string original = ReadFile(dir.db());
+  {
+    auto store = PreferenceStore::Open(dir.path(), StoreAccess::ReadOnly);
+    EXPECT_TRUE(store->savingOff());
+    EXPECT_NE(store->savingOffReason().find("another copy"), std::string::npos);
+    EXPECT_EQ(store->GetInt("volume"), 7);
+    store->SetInt("volume", 1);
+    store->CommitPending();
+  }
+  EXPECT_TRUE(ReadFile(dir.db()) == original);
+  EXPECT_EQ(PreferenceStore::Open(dir.path())->GetInt("volume"), 7);
 }
 
 // Sets or clears environment variables for one test and puts them back afterwards.

@@ -8,6 +8,7 @@
 #include "platform/kits/menu/loading_screen.h"
 #include "platform/kits/menu/menu_game_link.h"
 #include "platform/kits/menu/save_screen.h"
+#include "platform/kits/saveslots/saved_values.h"
 #include "platform/prefs/preference_store.h"
 
 namespace lw {
@@ -47,14 +48,18 @@ bool LoadManager::PlacePlayer(int slot) {
                       "the loaded game keeps the scene's start position")) {
     return false;
   }
-  const glm::vec3 position{store->GetFloat(base + "_posX"), store->GetFloat(base + "_posY"),
-                           store->GetFloat(base + "_posZ")};
+  // Checked: a damaged value must not send the player to NaN or to the far end of the world.
+  auto coordinate = [&](const char* axis) {
+    return store->GetFloatIn(base + axis, -kMaxSavedCoordinate, kMaxSavedCoordinate, 0.0f);
+  };
+  const glm::vec3 position{coordinate("_posX"), coordinate("_posY"), coordinate("_posZ")};
   // The player's CharacterController keeps no position of its own: its next Move starts from the
   // transform, so setting the transform is the whole teleport.
   player->transform().SetPosition(position);
   if (store->KindOf(base + "_rotX") == PrefKind::Float) {
-    const glm::vec3 xyz{store->GetFloat(base + "_rotX"), store->GetFloat(base + "_rotY"),
-                        store->GetFloat(base + "_rotZ")};
+    // The x, y and z of a unit quaternion.
+    auto part = [&](const char* axis) { return store->GetFloatIn(base + axis, -1.0f, 1.0f, 0.0f); };
+    const glm::vec3 xyz{part("_rotX"), part("_rotY"), part("_rotZ")};
     player->transform().SetRotation(RotationFromXyz(xyz));
   }
   Log::Info("LoadManager: player placed from slot " + std::to_string(slot));

@@ -45,7 +45,8 @@ void LoadSlotEntry::Init() {
   }
   show(txt_saveName, store->GetString(SaveScreen::SaveNameKey(slot), SaveScreen::SaveName(slot)));
   show(txt_sceneName, SceneToOpen());
-  const long percent = std::lround(store->GetFloat(SaveScreen::PercentageKey(slot)));
+  const long percent =
+      std::lround(store->GetFloatIn(SaveScreen::PercentageKey(slot), 0.0f, 100.0f, 0.0f));
   show(txt_percentage, std::to_string(percent) + "%");
 }
 

@@ -40,26 +40,46 @@ void SaveScreen::ConfirmSave() {
   SaveToSlot(selectedSlot);
 }
 
-void SaveScreen::SaveToSlot(int slot) {
-  // The save-slot kit numbers its slots from 1; a slot 0 button would write labels for a slot
-  // that can never be loaded.
-  if (!check_.Require(slot >= 1, *this, "a save slot of 1 or higher for SaveScreen.SaveToSlot",
+bool SaveScreen::SaveToSlot(int slot) {
+  if (!check_.Require(SaveSlots::IsSlotNumber(slot), *this,
+                      "a save slot from 0 to " + std::to_string(SaveSlots::kMaxSlot) +
+                          " for SaveScreen.SaveToSlot",
                       "nothing is saved")) {
-    return;
+    return false;
   }
   PreferenceStore* store = world().FindService<PreferenceStore>();
   if (!store) {
     Log::Error("SaveScreen: no preference store; slot " + std::to_string(slot) + " not saved");
-    return;
+    ReportFailure("the game has no preference store");
+    return false;
   }
+  SaveSlots& slots = world().GetService<SaveSlots>();
+  if (store->savingOff() && !store->lastCommitSucceeded()) {
+    // A commit that failed before may go through now; what it holds is not this save's.
+    store->CommitPending();
+  }
+  if (slots.savingOff() || store->savingOff()) {
+    const std::string reason =
+        slots.savingOff() ? slots.savingOffReason() : store->savingOffReason();
+    Log::Error("SaveScreen: slot " + std::to_string(slot) + " not saved: saving is off (" + reason +
+               ")");
+    ReportFailure("saving is off: " + reason);
+    return false;
+  }
+  // Everything below is one save: on failure the preferences go back to this.
+  const PreferenceStore::Snapshot before = store->TakeSnapshot();
+
   // Every restorer of the mission reads the current slot from here.
   store->SetInt(kCurrentSlotKey, slot);
   MenuGameLink::SaveMissionState(world(), slot);
 
-  if (!world().GetService<SaveSlots>().Save(slot)) {
-    // The kit has logged why. The labels still go in: the mission's records above are already
-    // written for this slot, and the load screen asks the kit itself whether the slot loads.
-    Log::Error("SaveScreen: the save-slot kit did not save slot " + std::to_string(slot));
+  if (!slots.Save(slot)) {
+    // The kit has logged why. Records of a slot that was not written would be loaded with
+    // whatever the slot holds, so they go back to what they were.
+    store->RestoreSnapshot(before);
+    Log::Error("SaveScreen: slot " + std::to_string(slot) + " not saved");
+    ReportFailure(slots.lastError());
+    return false;
   }
   store->SetInt(SlotKey(slot), slot);
   store->SetString(SaveNameKey(slot), SaveName(slot));
@@ -67,11 +87,24 @@ void SaveScreen::SaveToSlot(int slot) {
   store->SetInt(TriggerIdKey(slot), slot);
   store->SetString(SceneNameKey(slot), world().scenes().activeSceneName());
   MenuGameLink::SaveMissionCounters(world(), slot);
+
   // A save is what the player least wants to lose: to disk now, not at the end of the frame.
   store->CommitPending();
+  if (!store->lastCommitSucceeded()) {
+    const std::string reason = store->savingOffReason();
+    if (!slots.UndoLastSave()) {
+      Log::Error("SaveScreen: slot " + std::to_string(slot) +
+                 " holds the new save but its records could not be written");
+    }
+    store->RestoreSnapshot(before);
+    Log::Error("SaveScreen: slot " + std::to_string(slot) + " not saved");
+    ReportFailure(reason);
+    return false;
+  }
+  if (txt_saveFailed) txt_saveFailed->gameObject().SetActive(false);
 
   onSaveComplete.Invoke();
-  if (IsDestroyed()) return;  // a completion binding may have closed the screen for good
+  if (IsDestroyed()) return true;  // a completion binding may have closed the screen for good
   if (auto* animator = GetComponent<Animator>()) {
     if (check_.Require(animator->HasState(kCloseState), *this,
                        "SaveScreen Animator state \"confirmUI_close\"",
@@ -79,6 +112,17 @@ void SaveScreen::SaveToSlot(int slot) {
       animator->Play(std::string(kCloseState));
     }
   }
+  PlayClickSound();
+  return true;
+}
+
+void SaveScreen::ReportFailure(const std::string& reason) {
+  if (txt_saveFailed) {
+    txt_saveFailed->text = saveFailedText + (reason.empty() ? "" : ": " + reason);
+    txt_saveFailed->gameObject().SetActive(true);
+  }
+  onSaveFailed.Invoke();
+  if (IsDestroyed()) return;
   PlayClickSound();
 }
 

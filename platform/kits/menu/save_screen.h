@@ -9,8 +9,15 @@
 // "slot_" + N = N, "slot_saveName_" + N = "Save Point " + N, "slot_savePercentage_" + N (the
 // mission's progress, MenuGameLink::onMissionPercent), "saveTriggerId_" + N = N and
 // "slot_sceneName_" + N = the active scene; last the heads-up counters
-// (MenuGameLink::onSaveMissionCounters). Then `onSaveComplete`, the animator state
-// "confirmUI_close" (when the object has an Animator) and the click (MenuGameLink::onButtonClick).
+// (MenuGameLink::onSaveMissionCounters), and the preferences are committed at once. Then
+// `onSaveComplete`, the animator state "confirmUI_close" (when the object has an Animator) and
+// the click (MenuGameLink::onButtonClick).
+//
+// The slot and its records are kept together: when the slot cannot be written, every
+// preference the save set goes back to what it was; when the preferences cannot be committed,
+// the slot goes back to what it held. A failed save shows `saveFailedText` and the reason on
+// `txt_saveFailed`, runs `onSaveFailed` instead of `onSaveComplete` and leaves the screen open,
+// its buttons working, for the player to try again or leave.
 //
 // Main thread only.
 
@@ -18,8 +25,10 @@
 #include <string_view>
 
 #include "platform/core/component.h"
+#include "platform/core/ref.h"
 #include "platform/data/action_event.h"
 #include "platform/data/designer_check.h"
+#include "platform/ui/widgets.h"
 
 namespace lw {
 
@@ -34,9 +43,13 @@ class SaveScreen : public Component {
   // (kNoSlot: none chosen yet), and what runs once a save is written.
   int selectedSlot = kNoSlot;
   ActionEvent onSaveComplete;
+  // Optional: where a failed save says so; hidden again by the next save that works.
+  Ref<Text> txt_saveFailed;
+  std::string saveFailedText = "Not saved";
+  ActionEvent onSaveFailed;
 
-  // Slot numbers start at 1 (the save-slot kit refuses 0).
-  void SaveToSlot(int slot);
+  // Slot numbers go from 0 to SaveSlots::kMaxSlot. Returns whether the save was written.
+  bool SaveToSlot(int slot);
   void SelectSlot(int slot);
   // Saves into `selectedSlot`; with none chosen, nothing is saved.
   void ConfirmSave();
@@ -53,6 +66,9 @@ class SaveScreen : public Component {
   static std::string SaveName(int slot);
 
  private:
+  // Shows why the save failed and runs onSaveFailed.
+  void ReportFailure(const std::string& reason);
+
   DesignerCheck check_;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/data/field_traits.h"
 #include "platform/kits/fps/player_health.h"
 #include "platform/kits/fps/weapon_manager.h"
+#include "platform/kits/saveslots/saved_values.h"
 
 namespace lw {
 namespace {
@@ -14,13 +15,6 @@ using Json = nlohmann::json;
 
 Json Vec(const glm::vec3& v) {
   return Json::array({v.x, v.y, v.z});
-}
-glm::vec3 ReadVec(const Json& in, const glm::vec3& fallback) {
-  if (!in.is_array() || in.size() != 3 || !in[0].is_number() || !in[1].is_number() ||
-      !in[2].is_number()) {
-    return fallback;
-  }
-  return {in[0].get<float>(), in[1].get<float>(), in[2].get<float>()};
 }
 }  // namespace
 
@@ -47,34 +41,70 @@ bool PlayerStateSaver::LoadState(const Json& state) {
     Log::Error("The saved player state is unreadable; the player starts as the scene has it");
     return false;
   }
-  transform().SetPosition(ReadVec(state.value("position", Json()), transform().position()));
-  transform().SetEulerAngles(ReadVec(state.value("rotation", Json()), transform().eulerAngles()));
-  if (auto* health = GetComponent<PlayerHealth>(); health && state.contains("hitPoints")) {
-    if (state["hitPoints"].is_number()) health->hitPoints = state["hitPoints"].get<float>();
+  // Each value is taken only when it makes sense; anything else keeps what the scene gave.
+  int rejected = 0;
+  auto take = [&rejected](const Json* value, auto checked, auto& into) {
+    if (value == nullptr) return;
+    if (checked) {
+      into = *checked;
+    } else {
+      ++rejected;
+    }
+  };
+  glm::vec3 position = transform().position();
+  glm::vec3 rotation = transform().eulerAngles();
+  const Json* savedPosition = SavedField(state, "position");
+  const Json* savedRotation = SavedField(state, "rotation");
+  take(savedPosition, SavedVec3(savedPosition), position);
+  take(savedRotation, SavedVec3(savedRotation), rotation);
+  transform().SetPosition(position);
+  transform().SetEulerAngles(rotation);
+  if (auto* health = GetComponent<PlayerHealth>()) {
+    const Json* hitPoints = SavedField(state, "hitPoints");
+    take(hitPoints, SavedFloat(hitPoints, 0.0f, std::max(health->maxHitPoints, 0.0f)),
+         health->hitPoints);
   }
   auto* guns = GetComponent<WeaponManager>();
-  if (!guns) return true;
-  if (state.contains("weapons") && state["weapons"].is_array()) {
-    const Json& saved = state["weapons"];
-    const std::size_t count = std::min(saved.size(), guns->weapons.size());
-    for (std::size_t i = 0; i < count; ++i) {
-      const Json& gun = saved[i];
-      Weapon& w = guns->weapons[i];
-      if (!gun.is_object()) continue;
-      if (gun.contains("bulletsLeft") && gun["bulletsLeft"].is_number_integer()) {
-        w.bulletsLeft = std::clamp(gun["bulletsLeft"].get<int>(), 0, w.bulletsPerMagazine);
+  if (guns) {
+    const Json* saved = SavedField(state, "weapons");
+    if (saved != nullptr && saved->is_array()) {
+      const std::size_t count = std::min(saved->size(), guns->weapons.size());
+      for (std::size_t i = 0; i < count; ++i) {
+        const Json& gun = (*saved)[i];
+        Weapon& w = guns->weapons[i];
+        if (!gun.is_object()) continue;
+        // Ammunition out of range is brought into it: a magazine never holds more than it can.
+        const Json* bullets = SavedField(gun, "bulletsLeft");
+        const Json* spare = SavedField(gun, "spareAmmo");
+        if (std::optional<int> n = SavedInt(bullets)) {
+          w.bulletsLeft = std::clamp(*n, 0, std::max(w.bulletsPerMagazine, 0));
+        } else if (bullets != nullptr) {
+          ++rejected;
+        }
+        if (std::optional<int> n = SavedInt(spare)) {
+          w.spareAmmo = std::max(0, *n);
+        } else if (spare != nullptr) {
+          ++rejected;
+        }
       }
-      if (gun.contains("spareAmmo") && gun["spareAmmo"].is_number_integer()) {
-        w.spareAmmo = std::max(0, gun["spareAmmo"].get<int>());
-      }
+    } else if (saved != nullptr) {
+      ++rejected;
+    }
+    const Json* grenades = SavedField(state, "grenades");
+    take(grenades, SavedInt(grenades, 0), guns->grenades);
+    int current = 0;
+    const Json* savedCurrent = SavedField(state, "currentWeapon");
+    take(savedCurrent,
+         SavedInt(savedCurrent, 0,
+                  static_cast<int>(std::min<std::size_t>(guns->weapons.size(), 1000))),
+         current);
+    if (current > 0 && gameObject().activeInHierarchy()) {
+      guns->StartRoutine(guns->SelectWeapon(current, true, true));
     }
   }
-  if (state.contains("grenades") && state["grenades"].is_number_integer()) {
-    guns->grenades = state["grenades"].get<int>();
-  }
-  const int current = state.value("currentWeapon", 0);
-  if (current > 0 && gameObject().activeInHierarchy()) {
-    guns->StartRoutine(guns->SelectWeapon(current, true, true));
+  if (rejected > 0) {
+    Log::Error("The saved player state has " + std::to_string(rejected) +
+               " unusable values; those keep what the scene gave");
   }
   return true;
 }

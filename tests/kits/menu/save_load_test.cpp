@@ -1,4 +1,10 @@
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -203,12 +209,137 @@ TEST_F(SaveLoadTest, SaveWithoutTheGameStillLabelsTheSlot) {
   EXPECT_EQ(store->GetString("slot_sceneName_1"), "Mission01");
 }
 
-TEST_F(SaveLoadTest, SlotZeroIsRefusedAsADesignerError) {
-  LogCapture log;
-  screen().SaveToSlot(0);
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "save slot of 1 or higher"));
-  EXPECT_FALSE(store->HasKey("saveSlot"));
-  EXPECT_FALSE(store->HasKey("slot_saveName_0"));
+TEST_F(SaveLoadTest, SlotZeroSavesLikeAnyOtherAndOutOfRangeSlotsAreRefused) {
+  struct Case {
+    int slot;
+    bool saved;
+  };
+  const Case cases[] = {
+      {0, true}, {SaveSlots::kMaxSlot, true}, {-1, false}, {SaveSlots::kMaxSlot + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    store->DeleteAll();
+    EXPECT_EQ(screen().SaveToSlot(c.slot), c.saved);
+    EXPECT_EQ(world.GetService<SaveSlots>().HasSavedGame(c.slot), c.saved);
+    EXPECT_EQ(store->HasKey("slot_saveName_" + std::to_string(c.slot)), c.saved);
+    EXPECT_EQ(store->HasKey("saveSlot"), c.saved);
+  }
+}
+
+// The failure text of a save screen, inactive until a save fails.
+Text& AddFailureText(World& w, SaveScreen& screen) {
+  SceneObject* object = w.CreateObject("Failure", &screen.transform());
+  object->SetActive(false);
+  auto* text = object->AddComponent<Text>();
+  screen.txt_saveFailed = text;
+  return *text;
+}
+
+// The mission's side of a save: a record of its own, one that an earlier save wrote, and a count
+// of its saves (so that every save changes something).
+void LinkMissionRecords(World& w, PreferenceStore& store) {
+  w.GetService<MenuGameLink>().saveMissionState = [&store](int slot) {
+    store.SetInt("guard_dead" + std::to_string(slot), 1);
+    store.SetInt("totalenemieskilled" + std::to_string(slot), 5);
+    store.SetInt("mission_saves", store.GetInt("mission_saves") + 1);
+  };
+}
+
+// A slot that cannot be written takes its records and labels with it, and the player is told:
+// the failure text shows, onSaveFailed runs, and the screen stays open so that OK still works.
+TEST_F(SaveLoadTest, FailedSlotSaveKeepsNoRecordsAndShowsTheFailure) {
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("lw-save-screen-" + std::to_string(::getpid()));
+  struct Case {
+    const char* name;
+    std::function<void(SaveSlots&)> breakSlots;
+  };
+  const Case cases[] = {
+      {"saving is off: the data directory cannot be made",
+       [&](SaveSlots& slots) {
+         std::filesystem::create_directories(scratch);
+         std::ofstream(scratch / "file") << "a file, not a directory";
+         slots.Open(scratch / "file" / "data");
+       }},
+      {"the slot's write fails: its file was removed",
+       [&](SaveSlots& slots) {
+         slots.Open(scratch / "data");
+         std::filesystem::remove(scratch / "data" / "slots.db");
+       }},
+  };
+  Text& failure = AddFailureText(world, screen());
+  LinkMissionRecords(world, *store);
+  int failed = 0;
+  int completed = 0;
+  screen().onSaveFailed.AddListener([&] { ++failed; });
+  screen().onSaveComplete.AddListener([&] { ++completed; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(scratch);
+    store->DeleteAll();
+    store->SetInt("totalenemieskilled3", 2);
+    failed = completed = 0;
+    screen().GetComponent<Animator>()->Play("idle");
+    c.breakSlots(world.GetService<SaveSlots>());
+
+    EXPECT_FALSE(screen().SaveToSlot(3));
+    EXPECT_TRUE(failure.gameObject().activeSelf());
+    EXPECT_EQ(failure.text.rfind("Not saved: ", 0), 0u) << failure.text;
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(completed, 0);
+    EXPECT_NE(screen().GetComponent<Animator>()->currentState(), "confirmUI_close");
+    EXPECT_FALSE(store->HasKey("guard_dead3"));
+    EXPECT_FALSE(store->HasKey("mission_saves"));
+    EXPECT_EQ(store->GetInt("totalenemieskilled3"), 2);
+    EXPECT_FALSE(store->HasKey("slot_saveName_3"));
+    EXPECT_FALSE(store->HasKey("saveSlot"));
+
+    // Saving works again: the same button saves, and the failure text goes.
+    world.GetService<SaveSlots>().Open({});
+    screen().SelectSlot(3);
+    screen().ConfirmSave();
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(failure.gameObject().activeSelf());
+    EXPECT_EQ(store->GetInt("guard_dead3"), 1);
+    EXPECT_EQ(store->GetString("slot_saveName_3"), "Save Point 3");
+  }
+  std::filesystem::remove_all(scratch);
+}
+
+// Preferences that cannot reach the disk undo the slot: neither half of the save is kept.
+TEST_F(SaveLoadTest, PreferencesThatCannotBeCommittedUndoTheSlot) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("lw-save-screen-db-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::shared_ptr<PreferenceStore> disk = PreferenceStore::Open(dir);
+  world.AddService(disk);
+  Text& failure = AddFailureText(world, screen());
+  LinkMissionRecords(world, *disk);
+  SaveSlots& slots = world.GetService<SaveSlots>();
+  world.FindWithTag("Player")->transform().SetPosition({3, 0, 3});
+  ASSERT_TRUE(screen().SaveToSlot(1));
+
+  // Another connection holds the write lock: every commit fails as busy.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "prefs.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  world.FindWithTag("Player")->transform().SetPosition({7, 0, 7});
+  EXPECT_FALSE(screen().SaveToSlot(1));
+  EXPECT_FALSE(screen().SaveToSlot(2));
+  EXPECT_TRUE(failure.gameObject().activeSelf());
+  EXPECT_FALSE(slots.HasSavedGame(2)) << "the slot went back to empty";
+  EXPECT_FALSE(disk->HasKey("slot_saveName_2"));
+  EXPECT_EQ(disk->GetInt("mission_saves"), 1);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  ASSERT_TRUE(slots.Load(1));
+  world.Step();
+  EXPECT_EQ(world.FindWithTag("Player")->transform().position(), glm::vec3(3, 0, 3))
+      << "slot 1 still holds its first save";
+  world.AddService(store);
+  disk.reset();
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(SaveLoadTest, RowShowsItsSlotOrTheEmptyLabel) {

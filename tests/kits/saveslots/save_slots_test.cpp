@@ -1,8 +1,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +134,155 @@ TEST_F(SaveSlotsTest, SlotsOutliveTheGameAndABrokenFileIsMovedAside) {
     movedAside |= entry.path().filename().string().find("slots.db.corrupt-") == 0;
   }
   EXPECT_TRUE(movedAside);
+}
+
+std::vector<std::filesystem::path> MovedAside(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().find(".corrupt-") != std::string::npos) {
+      found.push_back(entry.path());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST_F(SaveSlotsTest, SlotNumbersFromZeroToTheLimitSaveAndLoadAlike) {
+  struct Case {
+    int slot;
+    bool valid;
+  };
+  const Case cases[] = {{0, true},
+                        {1, true},
+                        {SaveSlots::kMaxSlot, true},
+                        {-1, false},
+                        {SaveSlots::kMaxSlot + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    world.FindByName("Player")->transform().SetPosition({static_cast<float>(c.slot), 0, 1});
+    LogCapture log;
+    EXPECT_EQ(slots.Save(c.slot), c.valid);
+    EXPECT_EQ(slots.HasSavedGame(c.slot), c.valid);
+    EXPECT_EQ(log.Count(LogLevel::Error) > 0, !c.valid);
+    if (!c.valid) continue;
+    world.FindByName("Player")->transform().SetPosition({-5, 0, 0});
+    ASSERT_TRUE(slots.Load(c.slot));
+    world.Step();
+    EXPECT_EQ(world.FindByName("Player")->transform().position(),
+              glm::vec3(static_cast<float>(c.slot), 0, 1));
+  }
+}
+
+// Rows a damaged page or a hand edit could leave. None may crash or reach the savers as
+// nonsense: the slot reads as empty, or the saver keeps the scene's placement, with an error.
+TEST_F(SaveSlotsTest, TamperedSlotsGiveAnErrorAndTheScenesState) {
+  struct Case {
+    const char* name;
+    const char* update;  // SQL run on slot 1 after a good save
+    const char* logged;
+    bool loads;  // the slot still counts as a saved game
+  };
+  const Case cases[] = {
+      {"huge coordinate", "data = '{\"Player\":{\"position\":[1e300,0,0],\"rotation\":[0,0,0]}}'",
+       "unreadable", true},
+      {"coordinate of the wrong kind",
+       "data = '{\"Player\":{\"position\":[\"a\",0,0],\"rotation\":[0,0,0]}}'", "unreadable", true},
+      {"too few coordinates", "data = '{\"Player\":{\"position\":[0,0],\"rotation\":[0,0,0]}}'",
+       "unreadable", true},
+      {"state of the wrong kind", "data = '{\"Player\":\"here\"}'", "unreadable", true},
+      {"truncated data", "data = '{\"Player\":{\"posi'", "is damaged", false},
+      {"data not an object", "data = '[1,2,3]'", "is damaged", false},
+      {"data as bytes", "data = X'00FF10'", "is damaged", false},
+      {"empty scene", "scene = ''", "is damaged", false},
+      {"version as text", "version = 'one'", "another version", false},
+      {"huge version", "version = 1e300", "another version", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.scenes().LoadSceneNow("Level");
+    world.FindByName("Player")->transform().SetPosition({3, 0, 4});
+    ASSERT_TRUE(slots.Save(1));
+    Sql(std::string("UPDATE slots SET ") + c.update + " WHERE slot = 1");
+    LogCapture log;
+    EXPECT_EQ(slots.HasSavedGame(1), c.loads);
+    if (c.loads) {
+      ASSERT_TRUE(slots.Load(1));
+      world.Step();
+      EXPECT_EQ(world.FindByName("Player")->transform().position(), glm::vec3(0, 0, 0))
+          << "the scene's placement stays";
+    } else {
+      EXPECT_FALSE(slots.Load(1));
+    }
+    EXPECT_TRUE(log.Contains(LogLevel::Error, c.logged));
+  }
+}
+
+// A truncated or damaged slots.db is found on opening, not by the next save writing into it;
+// it is moved aside with its WAL files, and a second one in the same second keeps the first.
+TEST_F(SaveSlotsTest, DamagedFileIsFoundOnOpeningAndEveryCopyIsKept) {
+  const std::filesystem::path file = dir / "slots.db";
+  std::vector<std::string> damaged;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int slot = 0; slot < 40; ++slot) ASSERT_TRUE(slots.Save(slot));
+    slots.Open({});  // let go of the file, which checkpoints it
+    const auto size = std::filesystem::file_size(file);
+    ASSERT_GT(size, 8192u);
+    std::filesystem::resize_file(file, size / 2);
+    std::ofstream(std::filesystem::path(file) += "-wal") << "stale wal " << round;
+    damaged.push_back(std::to_string(std::filesystem::file_size(file)));
+
+    LogCapture log;
+    EXPECT_TRUE(slots.Open(dir));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "slots.db"));
+    EXPECT_FALSE(slots.HasSavedGame(1));
+    EXPECT_FALSE(slots.savingOff());
+    EXPECT_TRUE(slots.Save(1)) << "a fresh file takes new saves";
+  }
+  const auto aside = MovedAside(dir);
+  std::vector<std::string> databases;
+  int wals = 0;
+  for (const auto& path : aside) {
+    const std::string name = path.filename().string();
+    if (name.ends_with("-wal")) {
+      ++wals;
+    } else if (!name.ends_with("-shm")) {
+      databases.push_back(std::to_string(std::filesystem::file_size(path)));
+    }
+  }
+  std::sort(damaged.begin(), damaged.end());
+  std::sort(databases.begin(), databases.end());
+  EXPECT_EQ(databases, damaged) << "both damaged files are kept";
+  EXPECT_EQ(wals, 2) << "each went with its WAL";
+}
+
+// A data directory that cannot be made (or written) keeps no save in memory pretending it is
+// saved: Save says it failed and why.
+TEST_F(SaveSlotsTest, UnwritableDirectoryTurnsSavingOffAndSavesFail) {
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "file") << "not a directory";
+  LogCapture log;
+  EXPECT_FALSE(slots.Open(dir / "file" / "data"));
+  EXPECT_TRUE(slots.savingOff());
+  EXPECT_FALSE(slots.Save(1));
+  EXPECT_NE(slots.lastError().find("saving is off"), std::string::npos) << slots.lastError();
+  EXPECT_FALSE(slots.HasSavedGame(1));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Saving slot 1 failed"));
+}
+
+TEST_F(SaveSlotsTest, UndoPutsBackWhatTheSlotHeld) {
+  world.FindByName("Player")->transform().SetPosition({1, 0, 0});
+  ASSERT_TRUE(slots.Save(1));
+  world.FindByName("Player")->transform().SetPosition({2, 0, 0});
+  ASSERT_TRUE(slots.Save(1));
+  ASSERT_TRUE(slots.UndoLastSave());
+  ASSERT_TRUE(slots.Save(2));
+  ASSERT_TRUE(slots.UndoLastSave());
+  EXPECT_FALSE(slots.UndoLastSave()) << "one undo per save";
+  EXPECT_FALSE(slots.HasSavedGame(2));
+  ASSERT_TRUE(slots.Load(1));
+  world.Step();
+  EXPECT_EQ(world.FindByName("Player")->transform().position(), glm::vec3(1, 0, 0));
 }
 
 }  // namespace
