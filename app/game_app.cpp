@@ -83,7 +83,11 @@ GameApp::GameApp(LaunchOptions options, const ComponentRegistry& registry)
   // Components reach the store through the world; everything written during a frame is
   // committed together once the frame is over.
   world_.AddService(prefs_);
-  commitHook_ = world_.AddHook(FramePhase::EndOfFrame, [this] { prefs_->CommitPending(); });
+  commitHook_ = world_.AddHook(FramePhase::EndOfFrame, [this] {
+    prefs_->CommitPending();
+    // Link openers that finished are reaped here, never waited for.
+    world_.app().linkHandler().Poll();
+  });
 }
 
 GameApp::~GameApp() {

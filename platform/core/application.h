@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <cstddef>
 #include <vector>
 
 namespace lw {
@@ -20,12 +21,29 @@ class LinkHandler {
  public:
   virtual ~LinkHandler() = default;
   virtual bool Open(const std::string& url) = 0;
+  // Called once a frame: a handler that started programs collects those that finished.
+  virtual void Poll() {}
 };
 
-// Hands the link to xdg-open as a single argument, without a shell.
+// Hands the link to xdg-open (or `program`) as a single argument, without a shell. Open returns
+// once the program started; the game never waits for it. Programs that finished are reaped on
+// later polls, and one that failed is logged then.
 class SystemLinkHandler : public LinkHandler {
  public:
+  explicit SystemLinkHandler(std::string program = "xdg-open");
+  ~SystemLinkHandler() override;
   bool Open(const std::string& url) override;
+  void Poll() override;
+  // Programs started and not yet reaped.
+  std::size_t running() const { return running_.size(); }
+
+ private:
+  struct Started {
+    int pid;
+    std::string url;
+  };
+  std::string program_;
+  std::vector<Started> running_;
 };
 
 // Remembers links instead of opening them: for tests and headless runs.
@@ -38,6 +56,10 @@ class RecordingLinkHandler : public LinkHandler {
   mutable std::mutex mutex_;
   std::vector<std::string> opened_;
 };
+
+// `text` with control characters written as escapes (\n, \t, \x1b) and backslashes doubled, so
+// text from content or players cannot start a forged line of the log.
+std::string EscapeForLog(std::string_view text);
 
 // True for links the game may open: http, https and store ("market://") addresses, without
 // spaces or control characters.
