@@ -93,6 +93,15 @@ TEST(SimulationSettings, BadValuesAreReportedAndKeepTheirPreviousValue) {
       {"admob.rewarded.loadDelaySeconds", -1},
       {"admob.rewarded.showFails", 1},
       {"admob.rewarded.valueMicros", 2.5},
+      // Past what the clients can turn into whole numbers or clock ticks.
+      {"admob.rewarded.valueMicros", 1e300},
+      {"admob.rewarded.valueMicros", 18446744073709551615u},
+      {"admob.rewarded.closeAfterSeconds", 1e300},
+      {"admob.rewarded.closeButtonAfterSeconds", 86400.5},
+      {"admob.initDelaySeconds", 1e20},
+      {"admob.rewarded.rewardAmount", 1e300},
+      {"seed", 4294967296},
+      {"seed", 1e300},
       {"consent.userAnswer", "maybe"},
       {"admob.rewarded.noSuchKey", true},
       {"admob.rewarded", true},
@@ -108,6 +117,18 @@ TEST(SimulationSettings, BadValuesAreReportedAndKeepTheirPreviousValue) {
     EXPECT_EQ(capture.Count(LogLevel::Error), 1u);
     EXPECT_EQ(settings.ToJson(), SimulationSettings::Defaults());
   }
+}
+
+TEST(SimulationSettings, TheLargestAcceptedValuesStillConvert) {
+  SimulationSettings settings;
+  ASSERT_TRUE(settings.Set("seed", 4294967295u));
+  ASSERT_TRUE(settings.Set("admob.rewarded.valueMicros", 1e15));
+  ASSERT_TRUE(settings.Set("admob.rewarded.closeAfterSeconds", 86400));
+  ASSERT_TRUE(settings.Set("admob.rewarded.rewardAmount", 1e9));
+  const FormatSettings f = settings.Format(AdNetwork::AdMob, AdFormat::Rewarded);
+  EXPECT_EQ(f.valueMicros, 1000000000000000);
+  EXPECT_EQ(f.closeAfterSeconds, 86400.0);
+  EXPECT_EQ(f.rewardAmount, 1e9);
 }
 
 TEST(SimulationSettings, RunTimeChangesReachTheTypedView) {
