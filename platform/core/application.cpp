@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/core/log.h"
@@ -116,6 +117,32 @@ bool Application::OpenURL(std::string_view url) {
   }
   Log::Info("Opening link " + std::string(url));
   return linkHandler_->Open(std::string(url));
+}
+
+Application::PauseListenerId Application::AddPauseListener(PauseListener listener) {
+  const PauseListenerId id = nextPauseListener_++;
+  pauseListeners_.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void Application::RemovePauseListener(PauseListenerId id) {
+  std::erase_if(pauseListeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Application::SetInBackground(bool inBackground) {
+  if (inBackground == inBackground_) return;
+  inBackground_ = inBackground;
+  Log::Info(inBackground ? "The game went to the background: paused" : "The game is back in front");
+  // A listener may remove itself or another: each is looked up again before it is called.
+  std::vector<PauseListenerId> ids;
+  for (const auto& entry : pauseListeners_) ids.push_back(entry.first);
+  for (PauseListenerId id : ids) {
+    auto it = std::find_if(pauseListeners_.begin(), pauseListeners_.end(),
+                           [id](const auto& entry) { return entry.first == id; });
+    if (it == pauseListeners_.end()) continue;
+    PauseListener call = it->second;  // a copy: the list may change under it
+    call(inBackground);
+  }
 }
 
 }  // namespace lw

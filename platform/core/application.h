@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace lw {
@@ -90,6 +93,17 @@ class Application {
   bool headless() const { return headless_; }
   void SetHeadless(bool headless) { headless_ = headless; }
 
+  // The game went to the background (its window lost the focus, or was minimised or hidden)
+  // or came back: the notice a phone game gets when it is interrupted. While in the background
+  // the frame loop runs no frames and sound is paused; a mission opens its pause menu.
+  using PauseListener = std::function<void(bool paused)>;
+  using PauseListenerId = std::uint64_t;
+  PauseListenerId AddPauseListener(PauseListener listener);
+  void RemovePauseListener(PauseListenerId id);
+  bool inBackground() const { return inBackground_; }
+  // Set by the frame loop from the window's events; every change tells each listener once.
+  void SetInBackground(bool inBackground);
+
  private:
   bool quitRequested_ = false;
   std::shared_ptr<LinkHandler> linkHandler_;
@@ -97,6 +111,9 @@ class Application {
   InternetReachability reachability_ = InternetReachability::ReachableViaLocalAreaNetwork;
   std::filesystem::path dataDirectory_;
   bool headless_ = true;
+  bool inBackground_ = false;
+  std::vector<std::pair<PauseListenerId, PauseListener>> pauseListeners_;
+  PauseListenerId nextPauseListener_ = 1;
 };
 
 }  // namespace lw

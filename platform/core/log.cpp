@@ -59,9 +59,8 @@ struct Logger {
     logger = std::make_unique<spdlog::logger>("longwatch", sinks);
     logger->set_level(spdlog::level::trace);
     logger->flush_on(spdlog::level::warn);
-    logger->set_error_handler([](const std::string& message) {
-      ReportSinkFailure(message.c_str());
-    });
+    logger->set_error_handler(
+        [](const std::string& message) { ReportSinkFailure(message.c_str()); });
   }
 };
 

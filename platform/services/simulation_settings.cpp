@@ -94,7 +94,7 @@ double LargestValue(const std::string& key) {
   if (key == "valueMicros") return 1e15;   // a billion dollars
   constexpr std::string_view kSeconds = "Seconds";
   if (key.size() >= kSeconds.size() && key.ends_with(kSeconds)) return 86400.0;  // a day
-  return 1e9;  // reward amounts
+  return 1e9;                                                                    // reward amounts
 }
 
 std::string ShowLimit(double limit) {
