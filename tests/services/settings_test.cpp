@@ -15,12 +15,6 @@ namespace fs = std::filesystem;
 
 const fs::path kContentFile = fs::path(LW_SERVICES_CONTENT_DIR) / "ads" / "simulation.json";
 
-fs::path WriteTemp(const std::string& name, const std::string& text) {
-  const fs::path path = testing::UniqueTempPath(name);
-  std::ofstream(path) << text;
-  return path;
-}
-
 TEST(SimulationSettings, ContentFileReadsCleanlyAndFillsEverythingWithinTheUsualDelays) {
   std::vector<std::string> errors;
   const auto settings = SimulationSettings::FromFile(kContentFile, errors);
@@ -49,7 +43,8 @@ TEST(SimulationSettings, ContentFileReadsCleanlyAndFillsEverythingWithinTheUsual
 }
 
 TEST(SimulationSettings, FileOverridesOnlyTheKeysItNames) {
-  const auto path = WriteTemp("override.json", R"({
+  testing::TempFiles files;
+  const auto path = files.Write("override.json", R"({
     "admob": {"rewarded": {"fill": false, "closeAfterSeconds": 3}},
     "consent": {"userAnswer": "decline"}
   })");
@@ -64,12 +59,13 @@ TEST(SimulationSettings, FileOverridesOnlyTheKeysItNames) {
 }
 
 TEST(SimulationSettings, UnreadableOrMalformedFileLogsAnErrorAndKeepsTheDefaults) {
+  testing::TempFiles files;
   const struct {
     const char* name;
     fs::path path;
   } cases[] = {
-      {"not JSON", WriteTemp("broken.json", R"({"admob": {"rewarded": {"fill": fal)")},
-      {"not an object", WriteTemp("array.json", "[1, 2]")},
+      {"not JSON", files.Write("broken.json", R"({"admob": {"rewarded": {"fill": fal)")},
+      {"not an object", files.Write("array.json", "[1, 2]")},
       {"missing", testing::UniqueTempPath("does_not_exist.json")},
   };
   for (const auto& c : cases) {
