@@ -13,6 +13,7 @@
 #include "platform/input/input.h"
 #include "platform/kits/menu/graphics_options.h"
 #include "platform/kits/saveslots/save_slots.h"
+#include "platform/media/audio.h"
 #include "platform/media/sound_output.h"
 #include "platform/prefs/data_directory_lock.h"
 #include "platform/render/renderer.h"
@@ -28,6 +29,11 @@ constexpr std::string_view kFullscreenKey = "toggleFullscreenDorvy";
 // The windowed size the graphics options chose; absent keeps the default.
 constexpr std::string_view kWidthKey = "screenWidth";
 constexpr std::string_view kHeightKey = "screenHeight";
+
+// Frames a second at most when the screen does not pace the window; --max-fps comes first.
+constexpr std::string_view kMaxFrameRateKey = "maxFrameRate";
+// How often a game in the background looks at the window's events.
+constexpr auto kBackgroundPoll = std::chrono::milliseconds(50);
 
 volatile std::sig_atomic_t gStopRequested = 0;
 void OnStopSignal(int) {
@@ -99,7 +105,11 @@ GameApp::GameApp(LaunchOptions options, const ComponentRegistry& registry)
   // Components reach the store through the world; everything written during a frame is
   // committed together once the frame is over.
   world_.AddService(prefs_);
-  commitHook_ = world_.AddHook(FramePhase::EndOfFrame, [this] { prefs_->CommitPending(); });
+  commitHook_ = world_.AddHook(FramePhase::EndOfFrame, [this] {
+    prefs_->CommitPending();
+    // Link openers that finished are reaped here, never waited for.
+    world_.app().linkHandler().Poll();
+  });
 }
 
 GameApp::~GameApp() {
@@ -175,58 +185,128 @@ bool GameApp::Start() {
   return true;
 }
 
+int GameApp::maxFps() const {
+  if (options_.maxFps) return *options_.maxFps;
+  if (!prefs_->HasKey(kMaxFrameRateKey)) return FramePacer::kDefaultMaxFps;
+  const int stored = prefs_->GetInt(kMaxFrameRateKey);
+  if (stored < 0 || stored > kMaxFrameRateLimit) {
+    Log::Warning("The preference " + std::string(kMaxFrameRateKey) + " must be 0 to " +
+                 std::to_string(kMaxFrameRateLimit) + ", got " + std::to_string(stored) +
+                 "; frames are capped at " + std::to_string(FramePacer::kDefaultMaxFps));
+    return FramePacer::kDefaultMaxFps;
+  }
+  return stored;
+}
+
 int GameApp::Run() {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
+  using Clock = std::chrono::steady_clock;
   const bool timed = options_.seconds.has_value();
   // A timed headless run goes as fast as it can; a played one keeps real time (a window's
-  // vsync paces it, else the loop sleeps).
+  // vsync paces it, or the pacer's cap; else the loop sleeps).
   const bool sleepPaced = !timed && !window_;
+  std::optional<FramePacer> pacer;
+  if (window_ && !timed) pacer.emplace(maxFps(), window_->refreshRate(), window_->vsync());
   double elapsed = 0.0;
-  auto last = std::chrono::steady_clock::now();
+  bool screenshotWritten = true;
+  auto last = Clock::now();
   while (!world_.app().quitRequested() && !gStopRequested) {
+    if (!PumpWindow()) break;
+    if (inBackground_) {
+      // Nothing moves in the background; the window is only watched for the player's return.
+      std::this_thread::sleep_for(kBackgroundPoll);
+      const auto now = Clock::now();
+      // Real time counts here too, so a timed run always ends.
+      if (timed) elapsed += std::chrono::duration<double>(now - last).count();
+      last = now;
+      if (timed && elapsed + 1e-9 >= *options_.seconds) break;
+      continue;
+    }
+    const auto frameStart = Clock::now();
     float dt = world_.clock().fixedFrameTime();
     if (window_ && !timed) {
-      auto now = std::chrono::steady_clock::now();
-      dt = std::chrono::duration<float>(now - last).count();
-      last = now;
+      dt = std::chrono::duration<float>(frameStart - last).count();
+      last = frameStart;
     } else if (sleepPaced) {
-      auto target = last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(dt));
+      auto target =
+          last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt));
       std::this_thread::sleep_until(target);
       last = target;
     }
-    if (!StepFrame(dt)) break;
+    world_.Step(dt);
     // While the clock is paused real time counts, so a timed run always ends.
     const GameClock& c = world_.clock();
     elapsed += c.speed() < 0.01f ? c.unscaledDeltaTime() : c.deltaTime();
     const bool lastFrame = timed && elapsed + 1e-9 >= *options_.seconds;
-    DrawFrame(lastFrame ? options_.screenshot : std::filesystem::path());
+    screenshotWritten = DrawFrame(lastFrame ? options_.screenshot : std::filesystem::path());
     if (lastFrame) break;
+    if (pacer) {
+      const double took = std::chrono::duration<double>(Clock::now() - frameStart).count();
+      const double sleep = pacer->SleepAfter(took);
+      if (sleep > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
+    }
   }
-  return 0;
+  // A screenshot that was asked for and not written fails the run (the reason is logged).
+  return screenshotWritten ? 0 : 1;
 }
 
 bool GameApp::Frame(float dt, const std::filesystem::path& screenshot) {
   if (!StepFrame(dt)) return false;
-  DrawFrame(screenshot);
+  if (!inBackground_) DrawFrame(screenshot);
   return true;
 }
 
 bool GameApp::StepFrame(float dt) {
-  Input& input = world_.GetService<Input>();
-  if (window_ && !window_->PumpEvents(&input)) return false;
-  world_.Step(dt);
+  if (!PumpWindow()) return false;
+  if (!inBackground_) world_.Step(dt);
   return true;
 }
 
-void GameApp::DrawFrame(const std::filesystem::path& screenshot) {
-  if (!window_) return;
+bool GameApp::PumpWindow() {
+  Input& input = world_.GetService<Input>();
+  if (window_ && !window_->PumpEvents(&input, &presence_)) return false;
+  FollowPresence();
+  return true;
+}
+
+void GameApp::FollowPresence() {
+  if (presence_.inBackground() == inBackground_) return;
+  if (presence_.inBackground()) {
+    GoToBackground();
+  } else {
+    ComeBack();
+  }
+}
+
+void GameApp::GoToBackground() {
+  inBackground_ = true;
+  // The game hears first (a mission opens its pause menu), then sound stops whatever it did.
+  world_.app().SetInBackground(true);
+  auto* audio = world_.FindService<AudioSystem>();
+  if (audio) {
+    audioPausedBefore_ = audio->paused();
+    audio->SetPaused(true);
+  }
+  // One still frame, so the sound output and the menu catch up before the loop stops stepping.
+  world_.Step(0.0f);
+}
+
+void GameApp::ComeBack() {
+  inBackground_ = false;
+  if (auto* audio = world_.FindService<AudioSystem>()) audio->SetPaused(audioPausedBefore_);
+  world_.app().SetInBackground(false);
+  // The time away is not played: the next frame starts from now (Run keeps its own timer).
+}
+
+bool GameApp::DrawFrame(const std::filesystem::path& screenshot) {
+  if (!window_) return true;
   window_->BeginFrame(glm::vec4(0.08f, 0.10f, 0.12f, 1.0f));
   world_.GetService<Renderer>().Draw(world_, window_->drawableSize());
   world_.GetService<UiRenderer>().Draw(world_, window_->drawableSize());
-  if (!screenshot.empty()) window_->SaveScreenshot(screenshot);
+  const bool written = screenshot.empty() || window_->SaveScreenshot(screenshot);
   window_->EndFrame();
+  return written;
 }
 
 void GameApp::UpdateDisplaySettings() {

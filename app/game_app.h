@@ -9,6 +9,7 @@
 #include "platform/data/scene_loader.h"
 #include "platform/prefs/data_directory_lock.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/render/window.h"
 
 namespace lw {
 
@@ -25,7 +26,12 @@ struct LaunchOptions {
   bool inMemoryPrefs = false;
   std::uint32_t seed = 5489u;
   float frameTime = GameClock::kDefaultFrameTime;
+  // Frames a second at most when the screen does not pace a windowed run (0: no cap); unset, the
+  // preference "maxFrameRate" decides, else 60.
+  std::optional<int> maxFps;
 };
+
+inline constexpr int kMaxFrameRateLimit = 1000;
 
 // The content folder next to the installed executable, else the source tree's.
 std::filesystem::path DefaultContentDirectory();
@@ -34,8 +40,6 @@ bool DisplayAvailable();
 
 // Puts the engine together for one run: the world, the preference store, the log file, the
 // build list and the first scene.
-class GameWindow;
-
 class GameApp {
  public:
   GameApp(LaunchOptions options, const ComponentRegistry& registry);
@@ -48,8 +52,17 @@ class GameApp {
   int Run();
   // One frame as Run plays it: the window's events, the world's step (the full-screen switch runs
   // at its end) and, with a window, drawing (and a screenshot of it when `screenshot` is set).
-  // False once the player closed the window.
+  // False once the player closed the window. While the game is in the background nothing moves:
+  // the world is not stepped and nothing is drawn.
   bool Frame(float dt, const std::filesystem::path& screenshot = {});
+
+  // What the window's events say about the player having the game in front of them; the next
+  // frame follows it (the window feeds it; tests feed it made-up events).
+  WindowPresence& windowPresence() { return presence_; }
+  bool inBackground() const { return inBackground_; }
+  // Frames a second at most when the screen does not pace the window: the launch option, else
+  // the preference, else 60.
+  int maxFps() const;
 
   // Full screen as the game has it: the preference "toggleFullscreenDorvy" is 1. Kept in
   // headless runs too, so F11 writes the same preference with or without a window.
@@ -65,7 +78,13 @@ class GameApp {
   bool LoadBuildList();
   // The window's events and the world's step; false once the window was closed.
   bool StepFrame(float dt);
-  void DrawFrame(const std::filesystem::path& screenshot);
+  // The window's events, then the background pause follows them; false once the window closed.
+  bool PumpWindow();
+  void FollowPresence();
+  void GoToBackground();
+  void ComeBack();
+  // False when a screenshot was asked for and could not be written.
+  bool DrawFrame(const std::filesystem::path& screenshot);
   // The window and the 3D view follow the stored graphics options (full screen, window size,
   // quality) when something wrote them; F11 flips full screen and writes it.
   void UpdateDisplaySettings();
@@ -85,6 +104,9 @@ class GameApp {
   bool fullscreen_ = false;
   int fullscreenPref_ = 0;           // the stored value last applied
   glm::ivec2 windowSizePref_{0, 0};  // the stored windowed size last applied
+  WindowPresence presence_;
+  bool inBackground_ = false;
+  bool audioPausedBefore_ = false;  // what the game had when it went to the background
 };
 
 }  // namespace lw

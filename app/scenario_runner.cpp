@@ -171,6 +171,74 @@ Object* FindReferenceArg(const Json& arg, const ScenarioContext& c, std::string&
   return component;
 }
 
+
+// A step's value that is missing or of the wrong kind; the runner reports it with the step.
+struct StepValueError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string Quoted(const char* key) {
+  return std::string("\"") + key + "\"";
+}
+
+const Json& Required(const Json& s, const char* key) {
+  auto it = s.find(key);
+  if (it == s.end()) throw StepValueError("give " + Quoted(key));
+  return *it;
+}
+
+std::string Text(const Json& s, const char* key) {
+  const Json& v = Required(s, key);
+  if (!v.is_string()) throw StepValueError(Quoted(key) + " must be text, got " + v.dump());
+  return v.get<std::string>();
+}
+
+std::string TextOr(const Json& s, const char* key, const std::string& fallback) {
+  return s.contains(key) ? Text(s, key) : fallback;
+}
+
+bool BoolOr(const Json& s, const char* key, bool fallback) {
+  auto it = s.find(key);
+  if (it == s.end()) return fallback;
+  if (!it->is_boolean())
+    throw StepValueError(Quoted(key) + " must be true or false, got " + it->dump());
+  return it->get<bool>();
+}
+
+// A number between `lowest` and `highest`; whole when asked.
+double Number(const Json& s, const char* key, double lowest, double highest, bool whole = false) {
+  const Json& v = Required(s, key);
+  const double n = v.is_number() ? v.get<double>() : std::nan("");
+  if (!(n >= lowest && n <= highest) || (whole && std::floor(n) != n)) {
+    throw StepValueError(Quoted(key) + " must be a " + (whole ? "whole number" : "number") +
+                         " from " + Json(lowest).dump() + " to " + Json(highest).dump() + ", got " +
+                         v.dump());
+  }
+  return n;
+}
+
+double NumberOr(const Json& s, const char* key, double fallback, double lowest, double highest) {
+  return s.contains(key) ? Number(s, key, lowest, highest) : fallback;
+}
+
+bool IsPoint(const Json& v) {
+  if (!v.is_array() || v.size() != 3) return false;
+  for (const Json& x : v) {
+    if (!x.is_number() || !(std::fabs(x.get<double>()) <= 1e30)) return false;
+  }
+  return true;
+}
+
+// [x, y, z] of numbers a float holds.
+glm::vec3 Point(const Json& v, const char* key) {
+  if (!IsPoint(v)) throw StepValueError(Quoted(key) + " must be [x, y, z], got " + v.dump());
+  return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+}
+
+// The longest a frames or seconds step may run: past this it is a typing mistake.
+constexpr double kMostFrames = 10'000'000.0;
+constexpr double kMostSeconds = 100'000.0;
+
 // The advert an ad step names: {"network": "admob", "format": "rewarded"}. The network defaults
 // to AdMob; the format to `defaultFormat` when one is given.
 struct AdTarget {
@@ -185,7 +253,7 @@ std::optional<AdTarget> ReadAdTarget(const Json& v, const char* defaultFormat, s
     return std::nullopt;
   }
   AdTarget target;
-  const std::string network = v.contains("network") ? v["network"].get<std::string>() : "admob";
+  const std::string network = TextOr(v, "network", "admob");
   auto n = services::NetworkFromKey(network);
   if (!n) {
     error = "unknown network \"" + network + "\" (admob, ironsource, unityads)";
@@ -196,7 +264,7 @@ std::optional<AdTarget> ReadAdTarget(const Json& v, const char* defaultFormat, s
     error = "give the \"format\": banner, interstitial, rewarded, rewardedInterstitial or appOpen";
     return std::nullopt;
   }
-  const std::string format = v.contains("format") ? v["format"].get<std::string>() : defaultFormat;
+  const std::string format = v.contains("format") ? Text(v, "format") : defaultFormat;
   auto f = services::FormatFromKey(format);
   if (!f) {
     error = "unknown format \"" + format +
@@ -218,6 +286,498 @@ std::optional<services::AdPosition> ReadAdPosition(const Json& v, std::string& e
   }
   return p;
 }
+
+// The steps, one function each.
+
+StepOutcome FramesStep(const Json& s, ScenarioContext& c) {
+  const Json& n = s["frames"];
+  if (!n.is_number_integer() || n.get<double>() < 0.0 || n.get<double>() > kMostFrames) {
+    return StepOutcome::Fail("frames", "expected a whole number of frames from 0 to " +
+                                           std::to_string(static_cast<int>(kMostFrames)) +
+                                           ", got " + n.dump());
+  }
+  c.Frames(n.get<int>());
+  return StepOutcome::Done();
+}
+
+StepOutcome SecondsStep(const Json& s, ScenarioContext& c) {
+  const double seconds = Number(s, "seconds", 0.0, kMostSeconds);
+  c.Frames(static_cast<int>(std::min(kMostFrames, std::round(seconds / c.frameTime))));
+  return StepOutcome::Done();
+}
+
+StepOutcome ExpectClockStep(const Json& s, ScenarioContext& c) {
+  const double expected = Number(s, "expect_clock", 0.0, 1e9);
+  const double got = c.world().clock().speed();
+  return StepOutcome::Check("expect_clock " + s["expect_clock"].dump(),
+                            Near(got, expected, 1e-6 * std::max(1e-3, std::fabs(expected))),
+                            s["expect_clock"].dump(), Json(got).dump());
+}
+
+StepOutcome ExpectSceneStep(const Json& s, ScenarioContext& c) {
+  const std::string expected = Text(s, "expect_scene");
+  const std::string got = c.world().scenes().activeSceneName();
+  return StepOutcome::Check("expect_scene " + expected, got == expected, expected, got);
+}
+
+StepOutcome SetPrefStep(const Json& s, ScenarioContext& c) {
+  if (!s["set_pref"].is_object()) {
+    throw StepValueError("\"set_pref\" must be an object of key: value, got " +
+                         s["set_pref"].dump());
+  }
+  for (const auto& item : s["set_pref"].items()) {
+    std::string error;
+    auto value = ReadPrefValue(item.value(), error);
+    if (!value) return StepOutcome::Fail("set_pref " + item.key(), error);
+    SetPref(c.game.prefs(), item.key(), *value);
+  }
+  return StepOutcome::Done();
+}
+
+StepOutcome ExpectPrefStep(const Json& s, ScenarioContext& c) {
+  // One line per key would need several outcomes; the first mismatch is reported.
+  std::vector<std::string> keys;
+  if (!s["expect_pref"].is_object()) {
+    throw StepValueError("\"expect_pref\" must be an object of key: value, got " +
+                         s["expect_pref"].dump());
+  }
+  for (const auto& item : s["expect_pref"].items()) {
+    std::string error;
+    auto value = ReadPrefValue(item.value(), error);
+    if (!value) return StepOutcome::Fail("expect_pref " + item.key(), error);
+    keys.push_back(item.key());
+    const PreferenceStore& prefs = c.game.prefs();
+    auto kind = prefs.KindOf(item.key());
+    bool same = kind && *kind == value->kind;
+    if (same && value->kind == PrefKind::Float) {
+      same = Near(prefs.GetFloat(item.key()), value->value.get<double>(), 1e-6);
+    } else if (same && value->kind == PrefKind::Int) {
+      same = prefs.GetInt(item.key()) == value->value.get<int>();
+    } else if (same) {
+      same = prefs.GetString(item.key()) == value->value.get<std::string>();
+    }
+    if (!same) {
+      return StepOutcome::Check("expect_pref " + item.key(), false, Show(item.value()),
+                                Show(ShowPref(prefs, item.key())));
+    }
+  }
+  std::string what = "expect_pref";
+  for (const std::string& k : keys) what += " " + k;
+  return StepOutcome::Check(what, true, "", "");
+}
+
+StepOutcome ExpectNoPrefStep(const Json& s, ScenarioContext& c) {
+  std::vector<std::string> keys;
+  const Json& named = s["expect_no_pref"];
+  bool allText = named.is_array();
+  for (const Json& k : named) allText = allText && k.is_string();
+  if (named.is_string()) {
+    keys.push_back(named.get<std::string>());
+  } else if (allText) {
+    keys = named.get<std::vector<std::string>>();
+  } else {
+    throw StepValueError("\"expect_no_pref\" must be a key or a list of keys, got " + named.dump());
+  }
+  for (const std::string& k : keys) {
+    if (c.game.prefs().HasKey(k)) {
+      return StepOutcome::Check("expect_no_pref " + k, false, "no key",
+                                Show(ShowPref(c.game.prefs(), k)));
+    }
+  }
+  std::string what = "expect_no_pref";
+  for (const std::string& k : keys) what += " " + k;
+  return StepOutcome::Check(what, true, "", "");
+}
+
+StepOutcome ExpectExistsStep(const Json& s, ScenarioContext& c) {
+  const std::string path = Text(s, "expect_exists");
+  const bool expected = BoolOr(s, "is", true);
+  const bool got = c.Find(path) != nullptr;
+  return StepOutcome::Check("expect_exists " + path + " is " + (expected ? "true" : "false"),
+                            got == expected, expected ? "true" : "false", got ? "true" : "false");
+}
+
+StepOutcome ExpectActiveStep(const Json& s, ScenarioContext& c) {
+  const std::string path = Text(s, "expect_active");
+  const bool expected = BoolOr(s, "is", true);
+  const std::string what = "expect_active " + path + " is " + (expected ? "true" : "false");
+  SceneObject* o = c.Find(path);
+  if (!o) return StepOutcome::Fail(what, "no object at path " + path);
+  const bool got = o->activeInHierarchy();
+  return StepOutcome::Check(what, got == expected, expected ? "true" : "false",
+                            got ? "true" : "false");
+}
+
+StepOutcome ExpectTextStep(const Json& s, ScenarioContext& c) {
+  const std::string path = Text(s, "expect_text");
+  const bool contains = s.contains("contains");
+  const std::string expected = TextOf(s, contains ? "contains" : "equals");
+  const std::string what =
+      "expect_text " + path + (contains ? " contains \"" : " equals \"") + expected + "\"";
+  SceneObject* o = c.Find(path);
+  if (!o) return StepOutcome::Fail(what, "no object at path " + path);
+  Component* text = c.registry.FindComponent(*o, "Text");
+  if (!text) return StepOutcome::Fail(what, path + " has no Text component");
+  auto value = c.registry.GetField(*text, "text");
+  const std::string got = value && value->is_string() ? value->get<std::string>() : "";
+  const bool ok = contains ? got.find(expected) != std::string::npos : got == expected;
+  return StepOutcome::Check(what, ok, "\"" + expected + "\"", "\"" + got + "\"");
+}
+
+StepOutcome ExpectFieldStep(const Json& s, ScenarioContext& c) {
+  const std::string path = Text(s, "expect_field");
+  const std::string type = TextOf(s, "component");
+  const std::string field = TextOf(s, "field");
+  std::string what = "expect_field " + path + " " + type + "." + field;
+  SceneObject* o = c.Find(path);
+  if (!o) return StepOutcome::Fail(what, "no object at path " + path);
+  std::optional<Json> got;
+  if (type == "Transform") {
+    bool known = false;
+    Json v = TransformField(o->transform(), field, known);
+    if (known) got = v;
+  } else {
+    Component* comp = c.registry.FindComponent(*o, type);
+    if (!comp) return StepOutcome::Fail(what, path + " has no " + type + " component");
+    got = c.registry.GetField(*comp, field);
+  }
+  if (!got) return StepOutcome::Fail(what, type + " has no field named " + field);
+  if (s.contains("near")) {
+    // A number, or a list of numbers (a position, a colour) compared element by element.
+    const Json& target = s["near"];
+    const double within = NumberOr(s, "within", 1e-4, 0.0, 1e30);
+    what += " near " + target.dump();
+    const std::string expected = target.dump() + " within " + Json(within).dump();
+    if (target.is_number()) {
+      if (!got->is_number()) return StepOutcome::Check(what, false, expected, got->dump());
+      return StepOutcome::Check(what, Near(got->get<double>(), target.get<double>(), within),
+                                expected, got->dump());
+    }
+    if (!target.is_array()) return StepOutcome::Fail(what, "\"near\" takes a number or a list");
+    bool close = got->is_array() && got->size() == target.size();
+    for (std::size_t i = 0; close && i < target.size(); ++i) {
+      close = (*got)[i].is_number() && target[i].is_number() &&
+              Near((*got)[i].get<double>(), target[i].get<double>(), within);
+    }
+    return StepOutcome::Check(what, close, expected, got->dump());
+  }
+  if (!s.contains("equals")) return StepOutcome::Fail(what, "give \"equals\" or \"near\"");
+  what += " equals " + s["equals"].dump();
+  return StepOutcome::Check(what, SameValue(*got, s["equals"]), s["equals"].dump(), got->dump());
+}
+
+StepOutcome CallStep(const Json& s, ScenarioContext& c) {
+  const std::string path = Text(s, "call");
+  const std::string type = TextOf(s, "component");
+  const std::string method = TextOf(s, "method");
+  const std::string what = "call " + path + " " + type + "." + method;
+  SceneObject* o = c.Find(path);
+  if (!o) return StepOutcome::Fail(what, "no object at path " + path);
+  Component* comp = c.registry.FindComponent(*o, type);
+  if (!comp) return StepOutcome::Fail(what, path + " has no " + type + " component");
+  std::string error;
+  const Json* arg = s.contains("arg") ? &s["arg"] : nullptr;
+  if (arg && arg->is_object() && arg->contains("ref")) {
+    Object* target = FindReferenceArg(*arg, c, error);
+    if (!target) return StepOutcome::Fail(what, error);
+    if (!c.registry.CallWithReference(*comp, method, target, &error)) {
+      return StepOutcome::Fail(what, error);
+    }
+    return StepOutcome::Done();
+  }
+  if (!c.registry.Call(*comp, method, arg, &error)) return StepOutcome::Fail(what, error);
+  return StepOutcome::Done();
+}
+
+StepOutcome MoveStep(const Json& s, ScenarioContext& c) {
+  const std::string who = Text(s, "move");
+  const std::string what = "move " + who;
+  SceneObject* o = nullptr;
+  for (SceneObject* candidate : c.world().AllObjects(true)) {
+    if (candidate->CompareTag(who)) {
+      o = candidate;
+      break;
+    }
+  }
+  if (!o) o = c.Find(who);
+  if (!o) return StepOutcome::Fail(what, "no object tagged or named " + who);
+  if (!s.contains("to")) return StepOutcome::Fail(what, "give \"to\": a path or [x, y, z]");
+  const Json& to = s["to"];
+  if (to.is_array()) {
+    o->transform().SetPosition(Point(to, "to"));
+  } else if (to.is_string()) {
+    SceneObject* target = c.Find(to.get<std::string>());
+    if (!target) return StepOutcome::Fail(what, "no object at path " + to.get<std::string>());
+    o->transform().SetPosition(target->transform().position());
+  } else {
+    return StepOutcome::Fail(what, "\"to\" must be a path or [x, y, z], got " + to.dump());
+  }
+  return StepOutcome::Done();
+}
+
+StepOutcome AdsStep(const Json& s, ScenarioContext& c) {
+  auto& settings = c.world().GetService<services::AdServices>().settings();
+  if (!s["ads"].is_object()) {
+    throw StepValueError("\"ads\" must be an object of setting: value, got " + s["ads"].dump());
+  }
+  for (const auto& item : s["ads"].items()) {
+    if (!settings.Set(item.key(), item.value())) {
+      return StepOutcome::Fail("ads " + item.key(),
+                               "not a setting of the simulation, or the "
+                               "wrong kind of value: " +
+                                   item.value().dump());
+    }
+  }
+  return StepOutcome::Done();
+}
+
+StepOutcome ShowAdStep(const Json& s, ScenarioContext& c) {
+  const Json& ad = s["show_ad"];
+  if (!ad.is_object()) throw StepValueError("\"show_ad\" must be an object, got " + ad.dump());
+  services::AdScreen::Request request;
+  const std::string format = TextOr(ad, "format", "interstitial");
+  request.format =
+      format == "rewarded" ? services::AdFormat::Rewarded : services::AdFormat::Interstitial;
+  request.rewarded = request.format == services::AdFormat::Rewarded;
+  const std::string network = TextOr(ad, "network", "admob");
+  request.network = network == "ironsource" ? services::AdNetwork::IronSource
+                    : network == "unityads" ? services::AdNetwork::UnityAds
+                                            : services::AdNetwork::AdMob;
+  request.unitId = TextOr(ad, "unit", "scenario");
+  request.closeAfterSeconds = NumberOr(ad, "seconds", 5.0, 0.0, 86400.0);
+  request.closeButtonAfterSeconds = NumberOr(ad, "close_button_after", 0.0, 0.0, 86400.0);
+  request.userWatchesToEnd = BoolOr(ad, "watch_to_end", true);
+  auto& screen = c.world().GetService<services::AdServices>().screen();
+  if (!screen.Open(request, [](bool watched) {
+        Log::Info(watched ? "Scenario advert watched to the end" : "Scenario advert closed early");
+      })) {
+    return StepOutcome::Fail("show_ad", "another advert is already on screen");
+  }
+  return StepOutcome::Done();
+}
+
+StepOutcome AdRequestStep(const Json& s, ScenarioContext& c) {
+  const Json& a = s["ad_request"];
+  std::string error;
+  auto target = ReadAdTarget(a, nullptr, error);
+  if (!target) return StepOutcome::Fail("ad_request", error);
+  const std::string what = "ad_request " + target->what;
+  services::AdOrder order;
+  order.network = target->network;
+  order.format = target->format;
+  order.unitId = TextOf(a, "unit");
+  if (a.contains("size")) {
+    const Json& size = a["size"];
+    if (size.is_string()) {
+      order.size = size.get<std::string>();
+    } else if (size.is_array() && size.size() == 2 && size[0].is_number_integer() &&
+               size[1].is_number_integer() && size[0].get<double>() >= 0 &&
+               size[0].get<double>() <= 10000 && size[1].get<double>() >= 0 &&
+               size[1].get<double>() <= 10000) {
+      order.customSize = services::AdSize{size[0].get<int>(), size[1].get<int>()};
+    } else {
+      return StepOutcome::Fail(what, "size must be a name or [width, height], got " + size.dump());
+    }
+  }
+  if (a.contains("position")) {
+    auto position = ReadAdPosition(a["position"], error);
+    if (!position) return StepOutcome::Fail(what, error);
+    order.position = *position;
+  }
+  if (!c.ads().Request(order, error)) return StepOutcome::Fail(what, error);
+  return StepOutcome::Done();
+}
+
+StepOutcome AdShowStep(const Json& s, ScenarioContext& c) {
+  std::string error;
+  auto target = ReadAdTarget(s["ad_show"], nullptr, error);
+  if (!target) return StepOutcome::Fail("ad_show", error);
+  if (!c.ads().Show(target->network, target->format, error)) {
+    return StepOutcome::Fail("ad_show " + target->what, error);
+  }
+  return StepOutcome::Done();
+}
+
+StepOutcome AdHideStep(const Json& s, ScenarioContext& c) {
+  std::string error;
+  auto target = ReadAdTarget(s["ad_hide"], "banner", error);
+  if (!target) return StepOutcome::Fail("ad_hide", error);
+  if (target->format != services::AdFormat::Banner) {
+    return StepOutcome::Fail("ad_hide " + target->what, "only banners are hidden");
+  }
+  if (!c.ads().Hide(target->network, error)) {
+    return StepOutcome::Fail("ad_hide " + target->what, error);
+  }
+  return StepOutcome::Done();
+}
+
+StepOutcome AdMoveStep(const Json& s, ScenarioContext& c) {
+  const Json& a = s["ad_move"];
+  std::string error;
+  auto target = ReadAdTarget(a, "banner", error);
+  if (!target) return StepOutcome::Fail("ad_move", error);
+  const std::string what = "ad_move " + target->what;
+  if (target->format != services::AdFormat::Banner) {
+    return StepOutcome::Fail(what, "only banners are moved");
+  }
+  if (!a.contains("position")) return StepOutcome::Fail(what, "give the \"position\"");
+  auto position = ReadAdPosition(a["position"], error);
+  if (!position) return StepOutcome::Fail(what, error);
+  if (!c.ads().Move(target->network, *position, error)) return StepOutcome::Fail(what, error);
+  return StepOutcome::Done();
+}
+
+StepOutcome AdDestroyStep(const Json& s, ScenarioContext& c) {
+  std::string error;
+  auto target = ReadAdTarget(s["ad_destroy"], nullptr, error);
+  if (!target) return StepOutcome::Fail("ad_destroy", error);
+  if (!c.ads().Destroy(target->network, target->format, error)) {
+    return StepOutcome::Fail("ad_destroy " + target->what, error);
+  }
+  return StepOutcome::Done();
+}
+
+StepOutcome ExpectAdReadyStep(const Json& s, ScenarioContext& c) {
+  std::string error;
+  auto target = ReadAdTarget(s["expect_ad_ready"], nullptr, error);
+  if (!target) return StepOutcome::Fail("expect_ad_ready", error);
+  const bool expected = BoolOr(s, "is", true);
+  const bool got = c.ads().IsReady(target->network, target->format);
+  return StepOutcome::Check(
+      "expect_ad_ready " + target->what + " is " + (expected ? "true" : "false"), got == expected,
+      expected ? "true" : "false", got ? "true" : "false");
+}
+
+StepOutcome KeyStep(const Json& s, ScenarioContext& c) {
+  // A tap: down in the next frame, up in the one after; the step runs no frames itself.
+  const std::string key = Text(s, "key");
+  c.world().GetService<Input>().InjectKeyTap(key);
+  return StepOutcome::Done();
+}
+
+StepOutcome LookAtStep(const Json& s, ScenarioContext& c) {
+  // Turns an object (a camera, a gun) to face another object, or a point, plus an offset.
+  const std::string who = Text(s, "look_at");
+  const std::string what = "look_at " + who;
+  SceneObject* o = c.Find(who);
+  if (!o) return StepOutcome::Fail(what, "no object at path " + who);
+  glm::vec3 target(0.0f);
+  const Json& to = s.contains("to") ? s["to"] : Json();
+  if (to.is_array()) {
+    target = Point(to, "to");
+  } else if (to.is_string()) {
+    SceneObject* t = c.Find(to.get<std::string>());
+    if (!t) return StepOutcome::Fail(what, "no object at path " + to.get<std::string>());
+    target = t->transform().position();
+  } else {
+    return StepOutcome::Fail(what, "give \"to\": a path or [x, y, z]");
+  }
+  if (s.contains("offset")) {
+    target += Point(s["offset"], "offset");
+  }
+  o->transform().LookAt(target);
+  return StepOutcome::Done();
+}
+
+StepOutcome ExpectOpenedLinkStep(const Json& s, ScenarioContext& c) {
+  const std::string prefix = Text(s, "expect_opened_link");
+  std::string got = "none";
+  bool ok = false;
+  if (auto* rec = dynamic_cast<RecordingLinkHandler*>(&c.world().app().linkHandler())) {
+    auto links = rec->opened();
+    if (!links.empty()) got.clear();
+    for (const std::string& l : links) {
+      ok = ok || l.rfind(prefix, 0) == 0;
+      got += (got.empty() ? "" : ", ") + l;
+    }
+  }
+  return StepOutcome::Check("expect_opened_link " + prefix, ok, "a link starting " + prefix, got);
+}
+
+// Pointer steps go through the user interface's hit test, so a covered or disabled widget
+// fails the step with the reason.
+StepOutcome PointerStep(const Json& s, ScenarioContext& c, const char* name,
+                        bool (UiSystem::*action)(SceneObject&, std::string&)) {
+  const std::string path = Text(s, name);
+  const std::string what = std::string(name) + " " + path;
+  SceneObject* o = c.Find(path);
+  if (!o) return StepOutcome::Fail(what, "no object at path " + path);
+  std::string why;
+  if (!(c.world().GetService<UiSystem>().*action)(*o, why)) return StepOutcome::Fail(what, why);
+  return StepOutcome::Done();
+}
+StepOutcome ClickStep(const Json& s, ScenarioContext& c) {
+  return PointerStep(s, c, "click", &UiSystem::ClickOn);
+}
+StepOutcome PressStep(const Json& s, ScenarioContext& c) {
+  return PointerStep(s, c, "press", &UiSystem::PressOn);
+}
+StepOutcome ReleaseStep(const Json& s, ScenarioContext& c) {
+  return PointerStep(s, c, "release", &UiSystem::ReleaseOn);
+}
+
+StepOutcome LogStep(const Json& s, ScenarioContext& c, bool present) {
+  const std::string key = present ? "expect_log" : "expect_no_log";
+  const std::string text = Text(s, key.c_str());
+  std::size_t count = c.log.CountContaining(text);
+  // "error" and "warning" also mean any line of that level.
+  if (text == "error") count += c.log.Count(LogLevel::Error);
+  if (text == "warning") count += c.log.Count(LogLevel::Warning);
+  const bool ok = present ? count > 0 : count == 0;
+  return StepOutcome::Check(key + " \"" + text + "\"", ok,
+                            present ? "a log line with it" : "no log line with it",
+                            std::to_string(count) + (count == 1 ? " line" : " lines"));
+}
+StepOutcome ExpectLogStep(const Json& s, ScenarioContext& c) {
+  return LogStep(s, c, true);
+}
+StepOutcome ExpectNoLogStep(const Json& s, ScenarioContext& c) {
+  return LogStep(s, c, false);
+}
+
+struct BuiltInStep {
+  const char* name;
+  StepOutcome (*run)(const Json& step, ScenarioContext& context);
+};
+
+// Every step a scenario can take, by the key that names it.
+constexpr BuiltInStep kBuiltInSteps[] = {
+    // Time.
+    {"frames", &FramesStep},
+    {"seconds", &SecondsStep},
+    {"expect_clock", &ExpectClockStep},
+    // Scenes, preferences and objects.
+    {"expect_scene", &ExpectSceneStep},
+    {"set_pref", &SetPrefStep},
+    {"expect_pref", &ExpectPrefStep},
+    {"expect_no_pref", &ExpectNoPrefStep},
+    {"expect_exists", &ExpectExistsStep},
+    {"expect_active", &ExpectActiveStep},
+    {"expect_text", &ExpectTextStep},
+    {"expect_field", &ExpectFieldStep},
+    {"call", &CallStep},
+    {"move", &MoveStep},
+    {"look_at", &LookAtStep},
+    // The player's hands.
+    {"click", &ClickStep},
+    {"press", &PressStep},
+    {"release", &ReleaseStep},
+    {"key", &KeyStep},
+    // The simulated ad networks: change how they behave, put an advert on screen as a client
+    // does when it shows one, or go through a network's own client as the game does.
+    {"ads", &AdsStep},
+    {"show_ad", &ShowAdStep},
+    {"ad_request", &AdRequestStep},
+    {"ad_show", &AdShowStep},
+    {"ad_hide", &AdHideStep},
+    {"ad_move", &AdMoveStep},
+    {"ad_destroy", &AdDestroyStep},
+    {"expect_ad_ready", &ExpectAdReadyStep},
+    // The log and the links.
+    {"expect_log", &ExpectLogStep},
+    {"expect_no_log", &ExpectNoLogStep},
+    {"expect_opened_link", &ExpectOpenedLinkStep},
+};
 
 }  // namespace
 
@@ -301,8 +861,14 @@ services::AdDriver& ScenarioContext::ads() {
 }
 
 void ScenarioContext::Frames(int count) {
-  for (int i = 0; i < count && !game.world().app().quitRequested(); ++i)
-    game.world().Step(frameTime);
+  for (int i = 0; i < count && !game.world().app().quitRequested(); ++i) {
+    try {
+      game.world().Step(frameTime);
+    } catch (const std::exception& e) {
+      throw FrameError("frame " + std::to_string(i + 1) + " of " + std::to_string(count) +
+                       " threw: " + e.what());
+    }
+  }
 }
 
 ScenarioRunner::ScenarioRunner(LaunchOptions base, const ComponentRegistry& registry,
@@ -363,8 +929,42 @@ void ScenarioRunner::RunText(const std::string& text, const std::string& label) 
     return;
   }
   const Json& d = *doc;
-  out_ << "# " << (d.contains("name") ? d["name"].get<std::string>() : label) << " (" << label
-       << ")\n";
+  out_ << "# "
+       << (d.contains("name") && d["name"].is_string() ? d["name"].get<std::string>() : label)
+       << " (" << label << ")\n";
+
+  LaunchOptions options = base_;
+  options.headless = true;
+  options.seconds.reset();
+  options.scene =
+      d.contains("start") && d["start"].is_string() ? d["start"].get<std::string>() : "";
+  options.inMemoryPrefs = !d.contains("data_dir");
+  if (d.contains("data_dir")) {
+    const Json& dir = d["data_dir"];
+    if (!dir.is_string() || dir.get<std::string>().empty()) {
+      Report(StepOutcome::Fail("scenario " + label,
+                               "\"data_dir\" must name a folder (text), got " + dir.dump()));
+      return;
+    }
+    options.dataDir = dir.get<std::string>();
+  }
+  if (d.contains("online")) {
+    if (!d["online"].is_boolean()) {
+      Report(StepOutcome::Fail("scenario " + label,
+                               "\"online\" must be true or false, got " + d["online"].dump()));
+      return;
+    }
+    options.offline = !d["online"].get<bool>();
+  }
+  if (d.contains("frame_time")) {
+    if (!d["frame_time"].is_number() || !(d["frame_time"].get<double>() > 0.0) ||
+        d["frame_time"].get<double>() > 10.0) {
+      Report(StepOutcome::Fail("scenario " + label,
+                               "frame_time must be a positive number of seconds, at most 10"));
+      return;
+    }
+    options.frameTime = d["frame_time"].get<float>();
+  }
 
   LogCapture log;
   GameApp game(options, registry_);
@@ -400,9 +1000,11 @@ void ScenarioRunner::RunText(const std::string& text, const std::string& label) 
       continue;
     }
     const StepHandler* handler = nullptr;
+    std::string kind;
     for (const auto& item : step.items()) {
       if (auto it = steps_.find(item.key()); it != steps_.end()) {
         handler = &it->second;
+        kind = item.key();
         break;
       }
     }
@@ -413,416 +1015,24 @@ void ScenarioRunner::RunText(const std::string& text, const std::string& label) 
     StepOutcome outcome;
     try {
       outcome = (*handler)(step, ctx);
-    } catch (const std::exception& e) {
+    } catch (const StepValueError& e) {
+      outcome = StepOutcome::Fail(where + " " + kind, e.what());
+    } catch (const FrameError& e) {
+      outcome = StepOutcome::Fail(where + " " + kind, std::string("exception during ") + e.what());
+    } catch (const nlohmann::json::exception& e) {
       outcome =
           StepOutcome::Fail(where + " " + step.dump(), std::string("malformed step: ") + e.what());
+    } catch (const std::exception& e) {
+      // Not the step's JSON: the game threw while the step drove it (a call, a click).
+      outcome = StepOutcome::Fail(where + " " + kind,
+                                  std::string("exception while the step ran: ") + e.what());
     }
     Report(outcome);
   }
 }
 
 void ScenarioRunner::RegisterBuiltInSteps() {
-  RegisterStep("frames", [](const Json& s, ScenarioContext& c) {
-    if (!s["frames"].is_number_integer() || s["frames"].get<int>() < 0) {
-      return StepOutcome::Fail("frames",
-                               "expected a whole number of frames, got " + s["frames"].dump());
-    }
-    c.Frames(s["frames"].get<int>());
-    return StepOutcome::Done();
-  });
-  RegisterStep("seconds", [](const Json& s, ScenarioContext& c) {
-    if (!s["seconds"].is_number() || s["seconds"].get<double>() < 0.0) {
-      return StepOutcome::Fail("seconds",
-                               "expected a number of seconds, got " + s["seconds"].dump());
-    }
-    c.Frames(static_cast<int>(std::lround(s["seconds"].get<double>() / c.frameTime)));
-    return StepOutcome::Done();
-  });
-  RegisterStep("expect_clock", [](const Json& s, ScenarioContext& c) {
-    const double expected = s["expect_clock"].get<double>();
-    const double got = c.world().clock().speed();
-    return StepOutcome::Check("expect_clock " + s["expect_clock"].dump(),
-                              Near(got, expected, 1e-6 * std::max(1e-3, std::fabs(expected))),
-                              s["expect_clock"].dump(), Json(got).dump());
-  });
-  RegisterStep("expect_scene", [](const Json& s, ScenarioContext& c) {
-    const std::string expected = s["expect_scene"].get<std::string>();
-    const std::string got = c.world().scenes().activeSceneName();
-    return StepOutcome::Check("expect_scene " + expected, got == expected, expected, got);
-  });
-  RegisterStep("set_pref", [](const Json& s, ScenarioContext& c) {
-    for (const auto& item : s["set_pref"].items()) {
-      std::string error;
-      auto value = ReadPrefValue(item.value(), error);
-      if (!value) return StepOutcome::Fail("set_pref " + item.key(), error);
-      SetPref(c.game.prefs(), item.key(), *value);
-    }
-    return StepOutcome::Done();
-  });
-  RegisterStep("expect_pref", [](const Json& s, ScenarioContext& c) {
-    // One line per key would need several outcomes; the first mismatch is reported.
-    std::vector<std::string> keys;
-    for (const auto& item : s["expect_pref"].items()) {
-      std::string error;
-      auto value = ReadPrefValue(item.value(), error);
-      if (!value) return StepOutcome::Fail("expect_pref " + item.key(), error);
-      keys.push_back(item.key());
-      const PreferenceStore& prefs = c.game.prefs();
-      auto kind = prefs.KindOf(item.key());
-      bool same = kind && *kind == value->kind;
-      if (same && value->kind == PrefKind::Float) {
-        same = Near(prefs.GetFloat(item.key()), value->value.get<double>(), 1e-6);
-      } else if (same && value->kind == PrefKind::Int) {
-        same = prefs.GetInt(item.key()) == value->value.get<int>();
-      } else if (same) {
-        same = prefs.GetString(item.key()) == value->value.get<std::string>();
-      }
-      if (!same) {
-        return StepOutcome::Check("expect_pref " + item.key(), false, Show(item.value()),
-                                  Show(ShowPref(prefs, item.key())));
-      }
-    }
-    std::string what = "expect_pref";
-    for (const std::string& k : keys) what += " " + k;
-    return StepOutcome::Check(what, true, "", "");
-  });
-  RegisterStep("expect_no_pref", [](const Json& s, ScenarioContext& c) {
-    std::vector<std::string> keys;
-    if (s["expect_no_pref"].is_string()) {
-      keys.push_back(s["expect_no_pref"].get<std::string>());
-    } else {
-      keys = s["expect_no_pref"].get<std::vector<std::string>>();
-    }
-    for (const std::string& k : keys) {
-      if (c.game.prefs().HasKey(k)) {
-        return StepOutcome::Check("expect_no_pref " + k, false, "no key",
-                                  Show(ShowPref(c.game.prefs(), k)));
-      }
-    }
-    std::string what = "expect_no_pref";
-    for (const std::string& k : keys) what += " " + k;
-    return StepOutcome::Check(what, true, "", "");
-  });
-  RegisterStep("expect_exists", [](const Json& s, ScenarioContext& c) {
-    const std::string path = s["expect_exists"].get<std::string>();
-    const bool expected = s.contains("is") ? s["is"].get<bool>() : true;
-    const bool got = c.Find(path) != nullptr;
-    return StepOutcome::Check("expect_exists " + path + " is " + (expected ? "true" : "false"),
-                              got == expected, expected ? "true" : "false", got ? "true" : "false");
-  });
-  RegisterStep("expect_active", [](const Json& s, ScenarioContext& c) {
-    const std::string path = s["expect_active"].get<std::string>();
-    const bool expected = s.contains("is") ? s["is"].get<bool>() : true;
-    const std::string what = "expect_active " + path + " is " + (expected ? "true" : "false");
-    SceneObject* o = c.Find(path);
-    if (!o) return StepOutcome::Fail(what, "no object at path " + path);
-    const bool got = o->activeInHierarchy();
-    return StepOutcome::Check(what, got == expected, expected ? "true" : "false",
-                              got ? "true" : "false");
-  });
-  RegisterStep("expect_text", [](const Json& s, ScenarioContext& c) {
-    const std::string path = s["expect_text"].get<std::string>();
-    const bool contains = s.contains("contains");
-    const std::string expected = TextOf(s, contains ? "contains" : "equals");
-    const std::string what =
-        "expect_text " + path + (contains ? " contains \"" : " equals \"") + expected + "\"";
-    SceneObject* o = c.Find(path);
-    if (!o) return StepOutcome::Fail(what, "no object at path " + path);
-    Component* text = c.registry.FindComponent(*o, "Text");
-    if (!text) return StepOutcome::Fail(what, path + " has no Text component");
-    auto value = c.registry.GetField(*text, "text");
-    const std::string got = value && value->is_string() ? value->get<std::string>() : "";
-    const bool ok = contains ? got.find(expected) != std::string::npos : got == expected;
-    return StepOutcome::Check(what, ok, "\"" + expected + "\"", "\"" + got + "\"");
-  });
-  RegisterStep("expect_field", [](const Json& s, ScenarioContext& c) {
-    const std::string path = s["expect_field"].get<std::string>();
-    const std::string type = TextOf(s, "component");
-    const std::string field = TextOf(s, "field");
-    std::string what = "expect_field " + path + " " + type + "." + field;
-    SceneObject* o = c.Find(path);
-    if (!o) return StepOutcome::Fail(what, "no object at path " + path);
-    std::optional<Json> got;
-    if (type == "Transform") {
-      bool known = false;
-      Json v = TransformField(o->transform(), field, known);
-      if (known) got = v;
-    } else {
-      Component* comp = c.registry.FindComponent(*o, type);
-      if (!comp) return StepOutcome::Fail(what, path + " has no " + type + " component");
-      got = c.registry.GetField(*comp, field);
-    }
-    if (!got) return StepOutcome::Fail(what, type + " has no field named " + field);
-    if (s.contains("near")) {
-      // A number, or a list of numbers (a position, a colour) compared element by element.
-      const Json& target = s["near"];
-      const double within = s.contains("within") ? s["within"].get<double>() : 1e-4;
-      what += " near " + target.dump();
-      const std::string expected = target.dump() + " within " + Json(within).dump();
-      if (target.is_number()) {
-        if (!got->is_number()) return StepOutcome::Check(what, false, expected, got->dump());
-        return StepOutcome::Check(what, Near(got->get<double>(), target.get<double>(), within),
-                                  expected, got->dump());
-      }
-      if (!target.is_array()) return StepOutcome::Fail(what, "\"near\" takes a number or a list");
-      bool close = got->is_array() && got->size() == target.size();
-      for (std::size_t i = 0; close && i < target.size(); ++i) {
-        close = (*got)[i].is_number() && target[i].is_number() &&
-                Near((*got)[i].get<double>(), target[i].get<double>(), within);
-      }
-      return StepOutcome::Check(what, close, expected, got->dump());
-    }
-    if (!s.contains("equals")) return StepOutcome::Fail(what, "give \"equals\" or \"near\"");
-    what += " equals " + s["equals"].dump();
-    return StepOutcome::Check(what, SameValue(*got, s["equals"]), s["equals"].dump(), got->dump());
-  });
-  RegisterStep("call", [](const Json& s, ScenarioContext& c) {
-    const std::string path = s["call"].get<std::string>();
-    const std::string type = TextOf(s, "component");
-    const std::string method = TextOf(s, "method");
-    const std::string what = "call " + path + " " + type + "." + method;
-    SceneObject* o = c.Find(path);
-    if (!o) return StepOutcome::Fail(what, "no object at path " + path);
-    Component* comp = c.registry.FindComponent(*o, type);
-    if (!comp) return StepOutcome::Fail(what, path + " has no " + type + " component");
-    std::string error;
-    const Json* arg = s.contains("arg") ? &s["arg"] : nullptr;
-    if (arg && arg->is_object() && arg->contains("ref")) {
-      Object* target = FindReferenceArg(*arg, c, error);
-      if (!target) return StepOutcome::Fail(what, error);
-      if (!c.registry.CallWithReference(*comp, method, target, &error)) {
-        return StepOutcome::Fail(what, error);
-      }
-      return StepOutcome::Done();
-    }
-    if (!c.registry.Call(*comp, method, arg, &error)) return StepOutcome::Fail(what, error);
-    return StepOutcome::Done();
-  });
-  RegisterStep("move", [](const Json& s, ScenarioContext& c) {
-    const std::string who = s["move"].get<std::string>();
-    const std::string what = "move " + who;
-    SceneObject* o = nullptr;
-    for (SceneObject* candidate : c.world().AllObjects(true)) {
-      if (candidate->CompareTag(who)) {
-        o = candidate;
-        break;
-      }
-    }
-    if (!o) o = c.Find(who);
-    if (!o) return StepOutcome::Fail(what, "no object tagged or named " + who);
-    if (!s.contains("to")) return StepOutcome::Fail(what, "give \"to\": a path or [x, y, z]");
-    const Json& to = s["to"];
-    if (to.is_array() && to.size() == 3) {
-      o->transform().SetPosition({to[0].get<float>(), to[1].get<float>(), to[2].get<float>()});
-    } else if (to.is_string()) {
-      SceneObject* target = c.Find(to.get<std::string>());
-      if (!target) return StepOutcome::Fail(what, "no object at path " + to.get<std::string>());
-      o->transform().SetPosition(target->transform().position());
-    } else {
-      return StepOutcome::Fail(what, "\"to\" must be a path or [x, y, z], got " + to.dump());
-    }
-    return StepOutcome::Done();
-  });
-  // Pointer steps go through the user interface's hit test, so a covered or disabled widget
-  // fails the step with the reason.
-  auto pointerStep = [](const char* name, bool (UiSystem::*action)(SceneObject&, std::string&)) {
-    return [name, action](const Json& s, ScenarioContext& c) {
-      const std::string path = s[name].get<std::string>();
-      const std::string what = std::string(name) + " " + path;
-      SceneObject* o = c.Find(path);
-      if (!o) return StepOutcome::Fail(what, "no object at path " + path);
-      std::string why;
-      if (!(c.world().GetService<UiSystem>().*action)(*o, why)) return StepOutcome::Fail(what, why);
-      return StepOutcome::Done();
-    };
-  };
-  RegisterStep("click", pointerStep("click", &UiSystem::ClickOn));
-  RegisterStep("press", pointerStep("press", &UiSystem::PressOn));
-  RegisterStep("release", pointerStep("release", &UiSystem::ReleaseOn));
-  // The simulated ad networks: change how they behave, or put an advert on screen as a client
-  // does when it shows one.
-  RegisterStep("ads", [](const Json& s, ScenarioContext& c) {
-    auto& settings = c.world().GetService<services::AdServices>().settings();
-    for (const auto& item : s["ads"].items()) {
-      if (!settings.Set(item.key(), item.value())) {
-        return StepOutcome::Fail("ads " + item.key(),
-                                 "not a setting of the simulation, or the "
-                                 "wrong kind of value: " +
-                                     item.value().dump());
-      }
-    }
-    return StepOutcome::Done();
-  });
-  RegisterStep("show_ad", [](const Json& s, ScenarioContext& c) {
-    const Json& ad = s["show_ad"];
-    services::AdScreen::Request request;
-    const std::string format = ad.value("format", "interstitial");
-    request.format =
-        format == "rewarded" ? services::AdFormat::Rewarded : services::AdFormat::Interstitial;
-    request.rewarded = request.format == services::AdFormat::Rewarded;
-    const std::string network = ad.value("network", "admob");
-    request.network = network == "ironsource" ? services::AdNetwork::IronSource
-                      : network == "unityads" ? services::AdNetwork::UnityAds
-                                              : services::AdNetwork::AdMob;
-    request.unitId = ad.value("unit", "scenario");
-    request.closeAfterSeconds = ad.value("seconds", 5.0);
-    request.closeButtonAfterSeconds = ad.value("close_button_after", 0.0);
-    request.userWatchesToEnd = ad.value("watch_to_end", true);
-    auto& screen = c.world().GetService<services::AdServices>().screen();
-    if (!screen.Open(request, [](bool watched) {
-          Log::Info(watched ? "Scenario advert watched to the end"
-                            : "Scenario advert closed early");
-        })) {
-      return StepOutcome::Fail("show_ad", "another advert is already on screen");
-    }
-    return StepOutcome::Done();
-  });
-  // The ad steps go through a network's own client, as the game does: its load, its show.
-  RegisterStep("ad_request", [](const Json& s, ScenarioContext& c) {
-    const Json& a = s["ad_request"];
-    std::string error;
-    auto target = ReadAdTarget(a, nullptr, error);
-    if (!target) return StepOutcome::Fail("ad_request", error);
-    const std::string what = "ad_request " + target->what;
-    services::AdOrder order;
-    order.network = target->network;
-    order.format = target->format;
-    order.unitId = TextOf(a, "unit");
-    if (a.contains("size")) {
-      const Json& size = a["size"];
-      if (size.is_string()) {
-        order.size = size.get<std::string>();
-      } else if (size.is_array() && size.size() == 2 && size[0].is_number_integer() &&
-                 size[1].is_number_integer()) {
-        order.customSize = services::AdSize{size[0].get<int>(), size[1].get<int>()};
-      } else {
-        return StepOutcome::Fail(what,
-                                 "size must be a name or [width, height], got " + size.dump());
-      }
-    }
-    if (a.contains("position")) {
-      auto position = ReadAdPosition(a["position"], error);
-      if (!position) return StepOutcome::Fail(what, error);
-      order.position = *position;
-    }
-    if (!c.ads().Request(order, error)) return StepOutcome::Fail(what, error);
-    return StepOutcome::Done();
-  });
-  RegisterStep("ad_show", [](const Json& s, ScenarioContext& c) {
-    std::string error;
-    auto target = ReadAdTarget(s["ad_show"], nullptr, error);
-    if (!target) return StepOutcome::Fail("ad_show", error);
-    if (!c.ads().Show(target->network, target->format, error)) {
-      return StepOutcome::Fail("ad_show " + target->what, error);
-    }
-    return StepOutcome::Done();
-  });
-  RegisterStep("ad_hide", [](const Json& s, ScenarioContext& c) {
-    std::string error;
-    auto target = ReadAdTarget(s["ad_hide"], "banner", error);
-    if (!target) return StepOutcome::Fail("ad_hide", error);
-    if (target->format != services::AdFormat::Banner) {
-      return StepOutcome::Fail("ad_hide " + target->what, "only banners are hidden");
-    }
-    if (!c.ads().Hide(target->network, error)) {
-      return StepOutcome::Fail("ad_hide " + target->what, error);
-    }
-    return StepOutcome::Done();
-  });
-  RegisterStep("ad_move", [](const Json& s, ScenarioContext& c) {
-    const Json& a = s["ad_move"];
-    std::string error;
-    auto target = ReadAdTarget(a, "banner", error);
-    if (!target) return StepOutcome::Fail("ad_move", error);
-    const std::string what = "ad_move " + target->what;
-    if (target->format != services::AdFormat::Banner) {
-      return StepOutcome::Fail(what, "only banners are moved");
-    }
-    if (!a.contains("position")) return StepOutcome::Fail(what, "give the \"position\"");
-    auto position = ReadAdPosition(a["position"], error);
-    if (!position) return StepOutcome::Fail(what, error);
-    if (!c.ads().Move(target->network, *position, error)) return StepOutcome::Fail(what, error);
-    return StepOutcome::Done();
-  });
-  RegisterStep("ad_destroy", [](const Json& s, ScenarioContext& c) {
-    std::string error;
-    auto target = ReadAdTarget(s["ad_destroy"], nullptr, error);
-    if (!target) return StepOutcome::Fail("ad_destroy", error);
-    if (!c.ads().Destroy(target->network, target->format, error)) {
-      return StepOutcome::Fail("ad_destroy " + target->what, error);
-    }
-    return StepOutcome::Done();
-  });
-  RegisterStep("expect_ad_ready", [](const Json& s, ScenarioContext& c) {
-    std::string error;
-    auto target = ReadAdTarget(s["expect_ad_ready"], nullptr, error);
-    if (!target) return StepOutcome::Fail("expect_ad_ready", error);
-    const bool expected = s.contains("is") ? s["is"].get<bool>() : true;
-    const bool got = c.ads().IsReady(target->network, target->format);
-    return StepOutcome::Check(
-        "expect_ad_ready " + target->what + " is " + (expected ? "true" : "false"), got == expected,
-        expected ? "true" : "false", got ? "true" : "false");
-  });
-  RegisterStep("key", [](const Json& s, ScenarioContext& c) {
-    // A tap: down in the next frame, up in the one after; the step runs no frames itself.
-    const std::string key = s["key"].get<std::string>();
-    c.world().GetService<Input>().InjectKeyTap(key);
-    return StepOutcome::Done();
-  });
-  RegisterStep("look_at", [](const Json& s, ScenarioContext& c) {
-    // Turns an object (a camera, a gun) to face another object, or a point, plus an offset.
-    const std::string who = s["look_at"].get<std::string>();
-    const std::string what = "look_at " + who;
-    SceneObject* o = c.Find(who);
-    if (!o) return StepOutcome::Fail(what, "no object at path " + who);
-    glm::vec3 target(0.0f);
-    const Json& to = s.contains("to") ? s["to"] : Json();
-    if (to.is_array() && to.size() == 3) {
-      target = {to[0].get<float>(), to[1].get<float>(), to[2].get<float>()};
-    } else if (to.is_string()) {
-      SceneObject* t = c.Find(to.get<std::string>());
-      if (!t) return StepOutcome::Fail(what, "no object at path " + to.get<std::string>());
-      target = t->transform().position();
-    } else {
-      return StepOutcome::Fail(what, "give \"to\": a path or [x, y, z]");
-    }
-    if (s.contains("offset")) {
-      const Json& off = s["offset"];
-      target += glm::vec3(off[0].get<float>(), off[1].get<float>(), off[2].get<float>());
-    }
-    o->transform().LookAt(target);
-    return StepOutcome::Done();
-  });
-  auto logStep = [](bool present) {
-    return [present](const Json& s, ScenarioContext& c) {
-      const std::string key = present ? "expect_log" : "expect_no_log";
-      const std::string text = s[key].get<std::string>();
-      std::size_t count = c.log.CountContaining(text);
-      // "error" and "warning" also mean any line of that level.
-      if (text == "error") count += c.log.Count(LogLevel::Error);
-      if (text == "warning") count += c.log.Count(LogLevel::Warning);
-      const bool ok = present ? count > 0 : count == 0;
-      return StepOutcome::Check(key + " \"" + text + "\"", ok,
-                                present ? "a log line with it" : "no log line with it",
-                                std::to_string(count) + (count == 1 ? " line" : " lines"));
-    };
-  };
-  RegisterStep("expect_log", logStep(true));
-  RegisterStep("expect_no_log", logStep(false));
-  RegisterStep("expect_opened_link", [](const Json& s, ScenarioContext& c) {
-    const std::string prefix = s["expect_opened_link"].get<std::string>();
-    std::string got = "none";
-    bool ok = false;
-    if (auto* rec = dynamic_cast<RecordingLinkHandler*>(&c.world().app().linkHandler())) {
-      auto links = rec->opened();
-      if (!links.empty()) got.clear();
-      for (const std::string& l : links) {
-        ok = ok || l.rfind(prefix, 0) == 0;
-        got += (got.empty() ? "" : ", ") + l;
-      }
-    }
-    return StepOutcome::Check("expect_opened_link " + prefix, ok, "a link starting " + prefix, got);
-  });
+  for (const BuiltInStep& step : kBuiltInSteps) RegisterStep(step.name, step.run);
 }
 
 }  // namespace lw

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,11 @@ namespace lw {
 
 class ComponentRegistry;
 
+// An exception the game threw while a step ran its frames; says which frame and what.
+struct FrameError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // What one step of a scenario sees: the running game and the scenario's log capture.
 struct ScenarioContext {
   GameApp& game;
@@ -31,6 +37,7 @@ struct ScenarioContext {
   // An object by path: names from an object down ("Canvas/Panel/Button"), "[k]" for the k-th
   // child; inactive objects count. Null when nothing matches.
   SceneObject* Find(std::string_view path) const;
+  // Runs `count` frames; an exception from the game stops them as a FrameError.
   void Frames(int count);
   // What the ad steps drive the simulated networks with; made on first use, gone before the game.
   services::AdDriver& ads();

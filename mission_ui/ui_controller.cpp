@@ -29,6 +29,14 @@ bool StaysVisible(const Canvas& canvas) {
 
 void UIController::Start() {
   StartRoutine(FirstRun());
+  pauseListener_ = world().app().AddPauseListener([this](bool paused) {
+    if (paused && !isOpen && canOpen()) openPauseMenu();
+  });
+}
+
+void UIController::OnDestroy() {
+  if (pauseListener_ != 0) world().app().RemovePauseListener(pauseListener_);
+  pauseListener_ = 0;
 }
 
 Routine UIController::FirstRun() {

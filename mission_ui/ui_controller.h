@@ -5,10 +5,12 @@
 // other canvas of the scene (but the fader and the advert loader), slows the game clock almost to
 // a stop, plays the panel's animator state and fires `onPause`; closing reverses that. The menu
 // kit's save screen on the same object gives the click sound. The tutorial screen shows once per
-// installation.
+// installation. When the game goes to the background (its window loses the focus or is
+// minimised) the pause menu opens, unless a panel is already up.
 //
 // Main thread only.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +73,7 @@ class UIController : public Component {
 
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
   enum class Panel { Pause, GameOver, Objective, PopUp, Save };
@@ -85,6 +88,7 @@ class UIController : public Component {
   Routine FirstRun();
 
   DesignerCheck check_;
+  std::uint64_t pauseListener_ = 0;  // on the application's pause notice
 };
 
 }  // namespace lw

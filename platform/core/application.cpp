@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/core/log.h"
@@ -10,6 +11,38 @@
 extern char** environ;
 
 namespace lw {
+
+std::string EscapeForLog(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (u < 0x20 || u == 0x7f) {
+          out += "\\x";
+          out += kHex[u >> 4];
+          out += kHex[u & 0xf];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
 
 bool IsOpenableLink(std::string_view url) {
   if (url.empty() || url.size() > 2048) return false;
@@ -23,9 +56,17 @@ bool IsOpenableLink(std::string_view url) {
   return false;
 }
 
+SystemLinkHandler::SystemLinkHandler(std::string program) : program_(std::move(program)) {}
+
+SystemLinkHandler::~SystemLinkHandler() {
+  // Whatever is still running is left to finish on its own; the system reaps it after we exit.
+  Poll();
+}
+
 bool SystemLinkHandler::Open(const std::string& url) {
+  Poll();
   // Arguments go straight to the program; no shell ever sees the link.
-  std::string program = "xdg-open";
+  std::string program = program_;
   char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
   pid_t pid = 0;
   posix_spawn_file_actions_t actions;
@@ -34,13 +75,25 @@ bool SystemLinkHandler::Open(const std::string& url) {
   int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    Log::Warning("Cannot start the system's link handler (xdg-open) for " + url);
+    Log::Warning("Cannot start the system's link handler (" + program_ + ") for " + url);
     return false;
   }
-  // xdg-open returns quickly; reap it so no zombie is left.
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // The opener may wait for a browser to start (or for ever); it is reaped on a later poll.
+  running_.push_back({pid, url});
+  return true;
+}
+
+void SystemLinkHandler::Poll() {
+  std::erase_if(running_, [this](const Started& s) {
+    int status = 0;
+    const pid_t done = waitpid(s.pid, &status, WNOHANG);
+    if (done == 0) return false;  // still running
+    if (done < 0) return true;    // not ours any more (reaped elsewhere)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      Log::Warning("The system's link handler (" + program_ + ") could not open " + s.url);
+    }
+    return true;
+  });
 }
 
 bool RecordingLinkHandler::Open(const std::string& url) {
@@ -59,11 +112,37 @@ Application::Application() : linkHandler_(std::make_shared<RecordingLinkHandler>
 bool Application::OpenURL(std::string_view url) {
   if (!IsOpenableLink(url)) {
     Log::Error("Refused to open a link that is not http, https or a store link: " +
-               std::string(url.substr(0, 200)));
+               EscapeForLog(url.substr(0, 200)));
     return false;
   }
   Log::Info("Opening link " + std::string(url));
   return linkHandler_->Open(std::string(url));
+}
+
+Application::PauseListenerId Application::AddPauseListener(PauseListener listener) {
+  const PauseListenerId id = nextPauseListener_++;
+  pauseListeners_.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void Application::RemovePauseListener(PauseListenerId id) {
+  std::erase_if(pauseListeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Application::SetInBackground(bool inBackground) {
+  if (inBackground == inBackground_) return;
+  inBackground_ = inBackground;
+  Log::Info(inBackground ? "The game went to the background: paused" : "The game is back in front");
+  // A listener may remove itself or another: each is looked up again before it is called.
+  std::vector<PauseListenerId> ids;
+  for (const auto& entry : pauseListeners_) ids.push_back(entry.first);
+  for (PauseListenerId id : ids) {
+    auto it = std::find_if(pauseListeners_.begin(), pauseListeners_.end(),
+                           [id](const auto& entry) { return entry.first == id; });
+    if (it == pauseListeners_.end()) continue;
+    PauseListener call = it->second;  // a copy: the list may change under it
+    call(inBackground);
+  }
 }
 
 }  // namespace lw

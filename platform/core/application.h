@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lw {
@@ -20,12 +24,29 @@ class LinkHandler {
  public:
   virtual ~LinkHandler() = default;
   virtual bool Open(const std::string& url) = 0;
+  // Called once a frame: a handler that started programs collects those that finished.
+  virtual void Poll() {}
 };
 
-// Hands the link to xdg-open as a single argument, without a shell.
+// Hands the link to xdg-open (or `program`) as a single argument, without a shell. Open returns
+// once the program started; the game never waits for it. Programs that finished are reaped on
+// later polls, and one that failed is logged then.
 class SystemLinkHandler : public LinkHandler {
  public:
+  explicit SystemLinkHandler(std::string program = "xdg-open");
+  ~SystemLinkHandler() override;
   bool Open(const std::string& url) override;
+  void Poll() override;
+  // Programs started and not yet reaped.
+  std::size_t running() const { return running_.size(); }
+
+ private:
+  struct Started {
+    int pid;
+    std::string url;
+  };
+  std::string program_;
+  std::vector<Started> running_;
 };
 
 // Remembers links instead of opening them: for tests and headless runs.
@@ -38,6 +59,10 @@ class RecordingLinkHandler : public LinkHandler {
   mutable std::mutex mutex_;
   std::vector<std::string> opened_;
 };
+
+// `text` with control characters written as escapes (\n, \t, \x1b) and backslashes doubled, so
+// text from content or players cannot start a forged line of the log.
+std::string EscapeForLog(std::string_view text);
 
 // True for links the game may open: http, https and store ("market://") addresses, without
 // spaces or control characters.
@@ -68,6 +93,17 @@ class Application {
   bool headless() const { return headless_; }
   void SetHeadless(bool headless) { headless_ = headless; }
 
+  // The game went to the background (its window lost the focus, or was minimised or hidden)
+  // or came back: the notice a phone game gets when it is interrupted. While in the background
+  // the frame loop runs no frames and sound is paused; a mission opens its pause menu.
+  using PauseListener = std::function<void(bool paused)>;
+  using PauseListenerId = std::uint64_t;
+  PauseListenerId AddPauseListener(PauseListener listener);
+  void RemovePauseListener(PauseListenerId id);
+  bool inBackground() const { return inBackground_; }
+  // Set by the frame loop from the window's events; every change tells each listener once.
+  void SetInBackground(bool inBackground);
+
  private:
   bool quitRequested_ = false;
   std::shared_ptr<LinkHandler> linkHandler_;
@@ -75,6 +111,9 @@ class Application {
   InternetReachability reachability_ = InternetReachability::ReachableViaLocalAreaNetwork;
   std::filesystem::path dataDirectory_;
   bool headless_ = true;
+  bool inBackground_ = false;
+  std::vector<std::pair<PauseListenerId, PauseListener>> pauseListeners_;
+  PauseListenerId nextPauseListener_ = 1;
 };
 
 }  // namespace lw

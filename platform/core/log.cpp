@@ -6,6 +6,9 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 
 namespace lw {
@@ -29,6 +32,18 @@ LogLevel FromSpd(spdlog::level::level_enum level) {
   return LogLevel::Info;
 }
 
+// A sink that cannot write (a full disk, a file gone) must never take the game down: the failure
+// goes to standard error, the 1st, 10th, 100th... time so a full disk does not flood it.
+void ReportSinkFailure(const char* what) noexcept {
+  static std::atomic<std::uint64_t> failures{0};
+  const std::uint64_t n = ++failures;
+  std::uint64_t shown = 1;
+  while (shown < n && shown <= UINT64_MAX / 10) shown *= 10;
+  if (shown != n) return;
+  std::fprintf(stderr, "[log] cannot write the log (failure %llu): %s\n",
+               static_cast<unsigned long long>(n), what);
+}
+
 struct Logger {
   std::shared_ptr<spdlog::sinks::dist_sink_mt> sinks =
       std::make_shared<spdlog::sinks::dist_sink_mt>();
@@ -44,6 +59,8 @@ struct Logger {
     logger = std::make_unique<spdlog::logger>("longwatch", sinks);
     logger->set_level(spdlog::level::trace);
     logger->flush_on(spdlog::level::warn);
+    logger->set_error_handler(
+        [](const std::string& message) { ReportSinkFailure(message.c_str()); });
   }
 };
 
@@ -77,7 +94,14 @@ void Log::Error(std::string_view message) {
 }
 
 void Log::Write(LogLevel level, std::string_view message) {
-  TheLogger().logger->log(ToSpd(level), "{}", message);
+  // spdlog hands sink failures to the error handler; anything else (no memory) stops here too.
+  try {
+    TheLogger().logger->log(ToSpd(level), "{}", message);
+  } catch (const std::exception& e) {
+    ReportSinkFailure(e.what());
+  } catch (...) {
+    ReportSinkFailure("unknown failure");
+  }
 }
 
 void Log::SetConsoleLevel(LogLevel level) {
@@ -109,7 +133,13 @@ void Log::CloseFile() {
   Logger& l = TheLogger();
   std::lock_guard lock(l.mutex);
   if (l.file) {
-    l.file->flush();
+    // Called from destructors on the way out: a flush that fails (disk full) is reported, never
+    // thrown.
+    try {
+      l.file->flush();
+    } catch (const std::exception& e) {
+      ReportSinkFailure(e.what());
+    }
     l.sinks->remove_sink(l.file);
     l.file.reset();
   }

@@ -17,7 +17,9 @@ struct LogRecord {
 
 std::string_view ToString(LogLevel level);
 
-// The debug log. Safe to call from any thread; every line reaches every sink in order.
+// The debug log. Safe to call from any thread; every line reaches every sink in order. Nothing
+// here throws: a sink that cannot write (a full disk) is reported on standard error and the game
+// goes on.
 class Log {
  public:
   static void Info(std::string_view message);
@@ -30,6 +32,7 @@ class Log {
   static void SetConsoleEnabled(bool enabled);
   // Adds a file sink (appending). Returns false and logs a warning when the file cannot be opened.
   static bool OpenFile(const std::filesystem::path& path);
+  // Flushes and drops the file sink; a flush that fails is reported, not thrown.
   static void CloseFile();
 };
 

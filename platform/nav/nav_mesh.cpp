@@ -196,14 +196,22 @@ bool Navigation::Build() {
   cfg.detailSampleDist = 6.0f * cfg.cs;
   cfg.detailSampleMaxError = 1.0f * cfg.ch;
   rcCalcBounds(soup.verts.data(), vertCount, cfg.bmin, cfg.bmax);
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  // One tile: past this the voxel grid alone runs to gigabytes.
-  constexpr int kMaxCells = 2000;
-  if (cfg.width > kMaxCells || cfg.height > kMaxCells) {
+  // The grid is sized in double before anything becomes an int: a box scaled to 1e10 makes a
+  // cell count no int holds. One tile: past kMaxCells the voxel grid alone runs to gigabytes; a
+  // column taller than Recast's span height cannot be rasterised.
+  constexpr double kMaxCells = 2000.0;
+  const double across = (static_cast<double>(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs + 0.5;
+  const double deep = (static_cast<double>(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs + 0.5;
+  const double tall = (static_cast<double>(cfg.bmax[1]) - cfg.bmin[1]) / cfg.ch;
+  if (!(across <= kMaxCells) || !(deep <= kMaxCells) || !(tall <= RC_SPAN_MAX_HEIGHT)) {
     Log::Error("Navigation: level is " + std::to_string(cfg.bmax[0] - cfg.bmin[0]) + " x " +
-               std::to_string(cfg.bmax[2] - cfg.bmin[2]) + " m, too large for one mesh tile");
+               std::to_string(cfg.bmax[1] - cfg.bmin[1]) + " x " +
+               std::to_string(cfg.bmax[2] - cfg.bmin[2]) +
+               " m, too large for one mesh tile; no mesh built");
     return false;
   }
+  cfg.width = static_cast<int>(across);
+  cfg.height = static_cast<int>(deep);
 
   rcContext ctx(false);
   Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());

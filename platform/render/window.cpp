@@ -13,6 +13,7 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -230,6 +231,65 @@ bool TranslateEvent(const SDL_Event& e, const EventScreen& screen, Input& input)
   return true;
 }
 
+bool WindowPresence::Feed(const SDL_Event& e) {
+  const bool before = inBackground();
+  if (e.type == SDL_WINDOWEVENT) {
+    switch (e.window.event) {
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        focused_ = false;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        focused_ = true;
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+        minimised_ = true;
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        minimised_ = false;
+        break;
+      case SDL_WINDOWEVENT_HIDDEN:
+        hidden_ = true;
+        break;
+      case SDL_WINDOWEVENT_SHOWN:
+        hidden_ = false;
+        break;
+      default:
+        break;
+    }
+  } else if (e.type == SDL_APP_WILLENTERBACKGROUND) {
+    hidden_ = true;
+  } else if (e.type == SDL_APP_DIDENTERFOREGROUND) {
+    hidden_ = false;
+  }
+  return inBackground() != before;
+}
+
+FramePacer::FramePacer(int maxFps, double refreshHz, bool vsyncOn)
+    : maxFps_(std::max(0, maxFps)),
+      refreshPeriod_(1.0 / (refreshHz > 0.0 && std::isfinite(refreshHz) ? refreshHz : 60.0)),
+      capping_(!vsyncOn) {}
+
+double FramePacer::SleepAfter(double frameSeconds) {
+  if (!std::isfinite(frameSeconds) || frameSeconds < 0.0) frameSeconds = 0.0;
+  if (!capping_) {
+    // A swap that waits for the screen makes each frame last about one refresh; frames that
+    // average under half of one are not being paced.
+    judgedSeconds_ += frameSeconds;
+    if (++judged_ < kFramesToJudge) return 0.0;
+    const double average = judgedSeconds_ / judged_;
+    judged_ = 0;
+    judgedSeconds_ = 0.0;
+    if (average >= 0.5 * refreshPeriod_) return 0.0;
+    capping_ = true;
+    Log::Info("The swap does not wait for the screen (" +
+              std::to_string(static_cast<int>(std::lround(average * 1e6))) +
+              " us a frame); frames are capped at " + std::to_string(maxFps_) + " a second");
+  }
+  if (maxFps_ == 0) return 0.0;
+  return std::max(0.0, 1.0 / maxFps_ - frameSeconds);
+}
+
 struct GameWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -290,7 +350,8 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
     error = std::string("cannot get OpenGL 3.3: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  w->vsync_ = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+  if (!options.vsync) SDL_GL_SetSwapInterval(0);
   // Pads already plugged in arrive as added events on the first pump. No pad support is no
   // reason to refuse a window.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
@@ -307,7 +368,14 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
 
 GameWindow::~GameWindow() = default;
 
-bool GameWindow::PumpEvents(Input* input) {
+double GameWindow::refreshRate() const {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(impl_->window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0.0;
+  return mode.refresh_rate;
+}
+
+bool GameWindow::PumpEvents(Input* input, WindowPresence* presence) {
   bool open = true;
   const glm::ivec2 size = drawableSize();
   int windowW = 0;
@@ -328,6 +396,7 @@ bool GameWindow::PumpEvents(Input* input) {
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_CONTROLLERDEVICEADDED) impl_->OpenController(e.cdevice.which);
     if (e.type == SDL_CONTROLLERDEVICEREMOVED) impl_->CloseController(e.cdevice.which);
+    if (presence) presence->Feed(e);
     if (input) {
       if (!TranslateEvent(e, screen, *input)) open = false;
     } else if (e.type == SDL_QUIT) {

@@ -26,6 +26,49 @@ struct EventScreen {
 // previous). A removed controller lets go of everything it held. Returns false for a quit.
 bool TranslateEvent(const SDL_Event& event, const EventScreen& screen, Input& input);
 
+// Whether the player has the window in front of them: it has the input focus and is neither
+// minimised nor hidden. Fed every device event; the game pauses while `inBackground()`, the way a
+// phone game pauses when it is interrupted.
+class WindowPresence {
+ public:
+  // True when the event changed `inBackground()`.
+  bool Feed(const SDL_Event& event);
+  bool inBackground() const { return !focused_ || minimised_ || hidden_; }
+
+ private:
+  bool focused_ = true;
+  bool minimised_ = false;
+  bool hidden_ = false;
+};
+
+// Keeps a windowed loop from spinning a core when the swap does not wait for the screen: vsync
+// off or refused, or ineffective (a software renderer returns from the swap at once). It is told
+// how long each frame took, up to the end of its swap, and says how long to sleep; time is given
+// to it, so it is tested without a window.
+class FramePacer {
+ public:
+  static constexpr int kDefaultMaxFps = 60;
+  // Frames judged before vsync is taken as ineffective: averaged, so one fast frame is not enough.
+  static constexpr int kFramesToJudge = 30;
+
+  // `maxFps` 0: never sleeps. `refreshHz` 0 or less when the display does not say (60 is taken).
+  FramePacer(int maxFps, double refreshHz, bool vsyncOn);
+
+  // The seconds to sleep after a frame that took `frameSeconds` from its start to the end of its
+  // swap; 0 while the screen paces the frames.
+  double SleepAfter(double frameSeconds);
+  // True once frames are capped: vsync off, or measured not to wait for the screen.
+  bool capping() const { return capping_; }
+  int maxFps() const { return maxFps_; }
+
+ private:
+  int maxFps_;
+  double refreshPeriod_;
+  bool capping_;
+  int judged_ = 0;
+  double judgedSeconds_ = 0.0;
+};
+
 struct WindowOptions {
   std::string title = "Longwatch";
   int width = 1280;
@@ -44,9 +87,9 @@ class GameWindow {
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
 
-  // Reads every pending device event into `input` (may be null). Returns false once the player
-  // closed the window.
-  bool PumpEvents(Input* input);
+  // Reads every pending device event into `input` (may be null) and `presence` (may be null).
+  // Returns false once the player closed the window.
+  bool PumpEvents(Input* input, WindowPresence* presence = nullptr);
   // Clears to the background colour before the scene is drawn.
   void BeginFrame(const glm::vec4& clearColour);
   void EndFrame();
@@ -55,6 +98,10 @@ class GameWindow {
   // The size of the window when it is not full screen, in screen coordinates; kept in the centre.
   void SetWindowedSize(glm::ivec2 size);
   bool fullscreen() const { return fullscreen_; }
+  // Whether the driver took the vsync asked for (it may still not wait: see FramePacer).
+  bool vsync() const { return vsync_; }
+  // The display's refresh rate in Hz; 0 when it does not say.
+  double refreshRate() const;
   // Drawable size in pixels (differs from the window size on high-DPI screens).
   glm::ivec2 drawableSize() const;
   void SetCursorLocked(bool locked);
@@ -67,6 +114,7 @@ class GameWindow {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   bool fullscreen_ = false;
+  bool vsync_ = false;
 };
 
 }  // namespace lw

@@ -88,6 +88,22 @@ std::vector<std::string> SplitPath(std::string_view path) {
   return parts;
 }
 
+// The largest value a number setting may take. The clients turn these into whole numbers and
+// clock ticks; past these limits those conversions would overflow.
+double LargestValue(const std::string& key) {
+  if (key == "seed") return 4294967295.0;  // the generator takes 32 bits
+  if (key == "valueMicros") return 1e15;   // a billion dollars
+  constexpr std::string_view kSeconds = "Seconds";
+  if (key.size() >= kSeconds.size() && key.ends_with(kSeconds)) return 86400.0;  // a day
+  return 1e9;                                                                    // reward amounts
+}
+
+std::string ShowLimit(double limit) {
+  json shown = limit;
+  if (limit == std::floor(limit) && limit < 9e15) shown = static_cast<std::int64_t>(limit);
+  return shown.dump();
+}
+
 // Checks a leaf value against the type of its default; "" when it fits.
 std::string CheckLeaf(const std::string& key, const json& fallback, const json& value) {
   if (key == "fill") {
@@ -107,6 +123,7 @@ std::string CheckLeaf(const std::string& key, const json& fallback, const json& 
     if (!value.is_number()) return "must be a number";
     const double number = value.get<double>();
     if (!std::isfinite(number) || number < 0.0) return "must be zero or more";
+    if (number > LargestValue(key)) return "must be at most " + ShowLimit(LargestValue(key));
     if (fallback.is_number_integer() && std::floor(number) != number) {
       return "must be a whole number";
     }

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,6 +23,17 @@ class Counter : public Component {
   void Next() { world().scenes().LoadScene("Second"); }
   void Link() { world().app().OpenURL("https://example.org/next-episode"); }
   void Complain() { Log::Error("Congratulation Soldier! is missing"); }
+};
+
+// Throws from its Update once armed, as a broken component of the game would.
+class Thrower : public Component {
+ public:
+  bool armed = false;
+  void Arm() { armed = true; }
+  void Snap() { throw std::runtime_error("the winch cable snapped"); }
+  void Update() override {
+    if (armed) throw std::runtime_error("the generator ran dry");
+  }
 };
 
 // Counts the frames on which J went down and on which it was held.
@@ -48,11 +60,13 @@ class ScenarioRunnerTest : public ::testing::Test {
       { "name": "HUD", "components": [ { "type": "Counter", "fields": { "value": 1 } } ],
         "children": [ { "name": "Bar" }, { "name": "Hidden", "active": false } ] },
       { "name": "Player", "tag": "Player", "components": [ { "type": "KeyWatcher" } ] },
-      { "name": "Gate", "position": [3, 0, 7] } ] })");
+      { "name": "Gate", "position": [3, 0, 7] },
+      { "name": "Crane", "components": [ { "type": "Thrower" } ] } ] })");
     Write("scenes/Second.json", R"({"objects": [{"name": "Other"}]})");
     registry.Register<KeyWatcher>("KeyWatcher")
         .ReadOnly("downs", &KeyWatcher::downs)
         .ReadOnly("held", &KeyWatcher::held);
+    registry.Register<Thrower>("Thrower").Op("Arm", &Thrower::Arm).Op("Snap", &Thrower::Snap);
     registry.Register<Counter>("Counter")
         .Field("value", &Counter::value)
         .ReadOnly("label", &Counter::label)
@@ -183,6 +197,80 @@ TEST_F(ScenarioRunnerTest, MissingPathsAndBadStepsSayWhy) {
     EXPECT_NE(Report().find("not ok 1 - "), std::string::npos) << Report();
     EXPECT_NE(Report().find(c.message), std::string::npos) << c.step << "\n" << Report();
   }
+}
+
+TEST_F(ScenarioRunnerTest, ValuesOfTheWrongKindNameTheStepAndTheKey) {
+  struct Case {
+    const char* step;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({ "look_at": "Player", "to": "Gate", "offset": [] })",
+       R"(step 1 look_at: "offset" must be [x, y, z], got [])"},
+      {R"({ "look_at": "Player", "to": [1, "a", 2] })",
+       R"(step 1 look_at: "to" must be [x, y, z])"},
+      {R"({ "move": "Player", "to": [1e300, 0, 0] })", R"(step 1 move: "to" must be [x, y, z])"},
+      {R"({ "expect_scene": 5 })", R"(step 1 expect_scene: "expect_scene" must be text, got 5)"},
+      {R"({ "expect_exists": "HUD", "is": "yes" })",
+       R"(step 1 expect_exists: "is" must be true or false, got "yes")"},
+      {R"({ "seconds": 1e300 })", R"(step 1 seconds: "seconds" must be a number from 0)"},
+      {R"({ "show_ad": { "seconds": 1e300 } })", R"(step 1 show_ad: "seconds" must be a number)"},
+      {R"({ "show_ad": { "watch_to_end": 1 } })",
+       R"(step 1 show_ad: "watch_to_end" must be true or false)"},
+      {R"({ "expect_no_pref": [1, 2] })", "must be a key or a list of keys, got [1,2]"},
+      {R"({ "ad_show": { "network": 5, "format": "banner" } })",
+       R"(step 1 ad_show: "network" must be text, got 5)"},
+      {R"({ "set_pref": 3 })", R"(step 1 set_pref: "set_pref" must be an object)"},
+      {R"({ "frames": 1e12 })", "expected a whole number of frames"},
+  };
+  for (const Case& c : cases) {
+    out.str("");
+    const int status = Run(std::string(R"({ "start": "First", "steps": [ )") + c.step + "] }");
+    EXPECT_NE(status, 0) << c.step;
+    EXPECT_NE(Report().find("not ok 1 - "), std::string::npos) << Report();
+    EXPECT_NE(Report().find(c.message), std::string::npos) << c.step << "\n" << Report();
+    EXPECT_EQ(Report().find("malformed step"), std::string::npos) << Report();
+  }
+}
+
+TEST_F(ScenarioRunnerTest, ScenarioKeysOfTheWrongKindAreRefusedBeforeTheGameStarts) {
+  struct Case {
+    const char* keys;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"("data_dir": 5)", R"("data_dir" must name a folder (text), got 5)"},
+      {R"("data_dir": "")", R"("data_dir" must name a folder (text), got "")"},
+      {R"("online": "yes")", R"("online" must be true or false, got "yes")"},
+      {R"("frame_time": 1e300)", "frame_time must be a positive number of seconds"},
+  };
+  for (const Case& c : cases) {
+    out.str("");
+    const int status =
+        Run(std::string("{ ") + c.keys + R"(, "steps": [ { "expect_scene": "First" } ] })");
+    EXPECT_NE(status, 0) << c.keys;
+    EXPECT_NE(Report().find(std::string("not ok 1 - scenario test.json: ") + c.message),
+              std::string::npos)
+        << c.keys << "\n"
+        << Report();
+  }
+}
+
+TEST_F(ScenarioRunnerTest, ExceptionsFromTheGameAreReportedAsSuchWithTheirMessage) {
+  EXPECT_NE(Run(R"({ "start": "First", "steps": [
+      { "call": "Crane", "component": "Thrower", "method": "Snap" },
+      { "call": "Crane", "component": "Thrower", "method": "Arm" },
+      { "frames": 3 } ] })"),
+            0);
+  EXPECT_NE(Report().find("not ok 1 - step 1 call: exception while the step ran: the winch cable "
+                          "snapped"),
+            std::string::npos)
+      << Report();
+  EXPECT_NE(Report().find("not ok 2 - step 3 frames: exception during frame 1 of 3 threw: the "
+                          "generator ran dry"),
+            std::string::npos)
+      << Report();
+  EXPECT_EQ(Report().find("malformed step"), std::string::npos) << Report();
 }
 
 TEST_F(ScenarioRunnerTest, AdStepsDriveANetworksClientThroughLoadAndShow) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/core/application.h"
 #include "platform/core/log.h"
@@ -104,6 +105,87 @@ TEST(Links, OnlyWebAndStoreLinksAreOpened) {
   }
 }
 
+TEST(Links, RefusedLinksAreLoggedOnOneLine) {
+  Application app;
+  LogCapture log;
+  EXPECT_FALSE(app.OpenURL("ftp://x\n[error] forged line\r\x1b[2J\\"));
+  const auto records = log.Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].message.find_first_of("\n\r\x1b"), std::string::npos) << records[0].message;
+  EXPECT_NE(records[0].message.find(R"(ftp://x\n[error] forged line\r\x1b[2J\\)"),
+            std::string::npos)
+      << records[0].message;
+}
+
+// The opener runs as its own process: Open returns while it still runs, a later poll reaps it,
+// and one that failed is logged then.
+class SystemLinkHandlerTest : public ::testing::Test {
+ protected:
+  SystemLinkHandlerTest()
+      : dir(std::filesystem::temp_directory_path() /
+            ("lw_links_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    std::filesystem::create_directories(dir);
+  }
+  ~SystemLinkHandlerTest() override { std::filesystem::remove_all(dir); }
+
+  // An opener that waits until `gate` exists, then exits with `status`; it gives up (status 9)
+  // after a few seconds, so an Open that waited for it still ends.
+  std::string Opener(int status) {
+    const auto script = dir / ("opener" + std::to_string(status) + ".sh");
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << "for i in $(seq 100); do\n"
+                          << "  [ -e '" << gate().string() << "' ] && exit " << status << "\n"
+                          << "  sleep 0.05\n"
+                          << "done\n"
+                          << "exit 9\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script.string();
+  }
+  std::filesystem::path gate() const { return dir / "gate"; }
+  void OpenGate() { std::ofstream(gate()) << "go"; }
+  // Polls until every opener was reaped (or about ten seconds went by).
+  static void PollUntilReaped(SystemLinkHandler& handler) {
+    for (int i = 0; i < 1000 && handler.running() > 0; ++i) {
+      handler.Poll();
+      if (handler.running() > 0) ::usleep(10000);
+    }
+  }
+
+  std::filesystem::path dir;
+  LogCapture log;
+};
+
+TEST_F(SystemLinkHandlerTest, OpenReturnsWhileTheOpenerRunsAndALaterPollReapsIt) {
+  struct Case {
+    int exitStatus;
+    bool warns;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}}) {
+    std::filesystem::remove(gate());
+    log.Clear();
+    SystemLinkHandler handler(Opener(c.exitStatus));
+    ASSERT_TRUE(handler.Open("https://example.org/next-episode"));
+    // The opener is waiting for the gate: Open did not wait for it.
+    EXPECT_EQ(handler.running(), 1u) << "exit " << c.exitStatus;
+    handler.Poll();
+    EXPECT_EQ(handler.running(), 1u);
+    OpenGate();
+    PollUntilReaped(handler);
+    EXPECT_EQ(handler.running(), 0u);
+    EXPECT_EQ(log.Contains(LogLevel::Warning, "could not open https://example.org/next-episode"),
+              c.warns)
+        << "exit " << c.exitStatus;
+  }
+}
+
+TEST_F(SystemLinkHandlerTest, AMissingOpenerIsAWarningNotAWait) {
+  SystemLinkHandler handler((dir / "no-such-opener").string());
+  EXPECT_FALSE(handler.Open("https://example.org"));
+  EXPECT_EQ(handler.running(), 0u);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Cannot start the system's link handler"));
+}
+
 TEST(Log, FileSinkAndCapture) {
   auto path = std::filesystem::temp_directory_path() /
               ("lw_log_test_" + std::to_string(::getpid()) + ".log");
@@ -123,6 +205,33 @@ TEST(Log, FileSinkAndCapture) {
   EXPECT_NE(text.str().find("[info] gm"), std::string::npos);
   EXPECT_NE(text.str().find("[error] Enemy Type"), std::string::npos);
   std::filesystem::remove(path);
+}
+
+// /dev/full takes the open and every buffered write, then fails each flush with "no space left":
+// a full disk on demand.
+class FullDiskLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  }
+  void TearDown() override { Log::CloseFile(); }
+};
+
+TEST_F(FullDiskLogTest, WritesAndFlushesNeverThrow) {
+  ASSERT_TRUE(Log::OpenFile("/dev/full"));
+  LogCapture capture;
+  // Info is buffered, warnings and errors flush at once, closing flushes what is left.
+  EXPECT_NO_THROW(for (int i = 0; i < 2000; ++i) Log::Info("a line the disk has no room for"));
+  EXPECT_NO_THROW(Log::Warning("a warning flushed into a full disk"));
+  EXPECT_NO_THROW(Log::Error("an error flushed into a full disk"));
+  EXPECT_NO_THROW(Log::Info("the last buffered line"));
+  EXPECT_NO_THROW(Log::CloseFile());
+  // The other sinks still got every line.
+  EXPECT_TRUE(capture.Contains(LogLevel::Error, "an error flushed into a full disk"));
+  EXPECT_TRUE(capture.Contains("the last buffered line"));
+  // And the log goes on after the file went.
+  Log::Info("after the file");
+  EXPECT_TRUE(capture.Contains("after the file"));
 }
 
 }  // namespace

@@ -56,8 +56,7 @@ class ObjectivesScene : public ::testing::Test {
 
   ObjectivesScene()
       : root(std::filesystem::temp_directory_path() /
-             ("lw_objectives_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+             ("lw_objectives_" + std::to_string(::getpid()) + "_" + FolderName())) {
     Log::SetConsoleEnabled(false);  // every designer error of these bare scenes is captured
     std::filesystem::create_directories(root / "templates");
     // The row sits 5 to the right of its container, whatever the container's world placement.
@@ -91,6 +90,16 @@ class ObjectivesScene : public ::testing::Test {
     world.AddService(store);
     registry.InstallDispatcher(world);
     world.GetService<PhysicsWorld>();
+  }
+  // The suite and test names as one path segment: a parameterised test's "Name/3" would
+  // otherwise make a folder inside a folder, and only the inner one was removed.
+  static std::string FolderName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& ch : name) {
+      if (ch == '/' || ch == '\\') ch = '_';
+    }
+    return name;
   }
   ~ObjectivesScene() override {
     world.Shutdown();

@@ -210,6 +210,33 @@ TEST_F(NavigationTest, NoGeometryMeansInvalidPaths) {
   EXPECT_FALSE(nav().SamplePosition(kStart, 5.0f));
 }
 
+// A box blown up past what one mesh tile holds, in any direction: refused with an error, no mesh,
+// nothing read past the voxel grid (the cell count once wrapped round through int).
+struct OversizeCase {
+  const char* name;
+  glm::vec3 scale;
+};
+class Oversize : public NavigationTest, public ::testing::WithParamInterface<OversizeCase> {};
+
+TEST_P(Oversize, LevelTooLargeForOneTileIsRefused) {
+  AddFloor(world);
+  BoxCollider* huge = AddBox(world, "Huge", {0, 0, 0}, {1, 1, 1});
+  huge->transform().SetLocalScale(GetParam().scale);
+  EXPECT_FALSE(nav().Build());
+  EXPECT_FALSE(nav().hasMesh());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "too large for one mesh tile"));
+  EXPECT_EQ(nav().FindPath(kStart, kGoal).status, NavPathStatus::Invalid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Navigation, Oversize,
+                         ::testing::Values(OversizeCase{"AllRound", glm::vec3(1e10f)},
+                                           OversizeCase{"Wide", {1e10f, 1, 1}},
+                                           OversizeCase{"Deep", {1, 1, 1e10f}},
+                                           OversizeCase{"Tall", {1, 1e10f, 1}},
+                                           OversizeCase{"JustPastTheCellLimit", {401, 1, 1}},
+                                           OversizeCase{"NearFloatMax", glm::vec3(1e37f)}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(NavigationTest, PointsFarOffTheMeshGiveInvalidPaths) {
   AddFloor(world);
   ASSERT_TRUE(nav().Build());

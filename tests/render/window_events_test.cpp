@@ -134,5 +134,104 @@ TEST_F(WindowEventsTest, WheelStepsTheGunsAndQuitEndsThePump) {
   EXPECT_FALSE(TranslateEvent(quit, screen, input));
 }
 
+SDL_Event WindowEvent(SDL_WindowEventID id) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = static_cast<Uint8>(id);
+  return e;
+}
+
+// The game is in the background while any of: no focus, minimised, hidden. Each row feeds one
+// event and says where the game stands after it.
+TEST(WindowPresence, BackgroundWhileUnfocusedMinimisedOrHidden) {
+  struct Row {
+    SDL_WindowEventID event;
+    bool background;
+    bool changed;
+  };
+  const Row rows[] = {
+      {SDL_WINDOWEVENT_MOVED, false, false},
+      {SDL_WINDOWEVENT_FOCUS_LOST, true, true},
+      {SDL_WINDOWEVENT_FOCUS_LOST, true, false},
+      {SDL_WINDOWEVENT_FOCUS_GAINED, false, true},
+      {SDL_WINDOWEVENT_MINIMIZED, true, true},
+      // Focus back on a minimised window is not enough: it must be restored too.
+      {SDL_WINDOWEVENT_FOCUS_LOST, true, false},
+      {SDL_WINDOWEVENT_FOCUS_GAINED, true, false},
+      {SDL_WINDOWEVENT_RESTORED, false, true},
+      {SDL_WINDOWEVENT_HIDDEN, true, true},
+      {SDL_WINDOWEVENT_SHOWN, false, true},
+      {SDL_WINDOWEVENT_MINIMIZED, true, true},
+      {SDL_WINDOWEVENT_MAXIMIZED, false, true},
+  };
+  WindowPresence presence;
+  EXPECT_FALSE(presence.inBackground());
+  int step = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE("row " + std::to_string(step++));
+    EXPECT_EQ(presence.Feed(WindowEvent(row.event)), row.changed);
+    EXPECT_EQ(presence.inBackground(), row.background);
+  }
+  // Other events leave it alone.
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  EXPECT_FALSE(presence.Feed(key));
+}
+
+// Feeds `frames` frames of `seconds` each; returns the sleep asked after the last one.
+double Pace(FramePacer& pacer, int frames, double seconds) {
+  double sleep = 0.0;
+  for (int i = 0; i < frames; ++i) sleep = pacer.SleepAfter(seconds);
+  return sleep;
+}
+
+TEST(FramePacer, CapsWhenVsyncIsOffOrTheSwapDoesNotWait) {
+  struct Case {
+    const char* name;
+    int maxFps;
+    double refreshHz;
+    bool vsync;
+    double frameSeconds;
+    bool capping;
+    double sleep;  // after the frames judged
+  };
+  const Case cases[] = {
+      // Vsync off: capped from the first frame, a 2 ms frame sleeps the rest of 1/60 s.
+      {"VsyncOff", 60, 60.0, false, 0.002, true, 1.0 / 60.0 - 0.002},
+      {"VsyncOffOtherCap", 30, 60.0, false, 0.002, true, 1.0 / 30.0 - 0.002},
+      // Vsync in effect: the swap holds each frame to one refresh; no sleep.
+      {"VsyncPaces60Hz", 60, 60.0, true, 1.0 / 60.0, false, 0.0},
+      {"VsyncPaces144Hz", 60, 144.0, true, 1.0 / 144.0, false, 0.0},
+      // A slow frame is no sign of anything: vsync still stands.
+      {"SlowFramesUnderVsync", 60, 60.0, true, 0.05, false, 0.0},
+      // Software GL: the swap comes back at once although vsync was granted.
+      {"SwapReturnsAtOnce", 60, 60.0, true, 0.0005, true, 1.0 / 60.0 - 0.0005},
+      {"UnknownRefreshTakenAs60", 60, 0.0, true, 0.0005, true, 1.0 / 60.0 - 0.0005},
+      // 0: no cap, even when vsync does nothing.
+      {"NoCap", 0, 60.0, false, 0.0005, true, 0.0},
+      // A frame slower than the cap needs no sleep.
+      {"FrameSlowerThanTheCap", 60, 60.0, false, 0.03, true, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FramePacer pacer(c.maxFps, c.refreshHz, c.vsync);
+    const double sleep = Pace(pacer, FramePacer::kFramesToJudge, c.frameSeconds);
+    EXPECT_EQ(pacer.capping(), c.capping);
+    EXPECT_NEAR(sleep, c.sleep, 1e-9);
+  }
+}
+
+TEST(FramePacer, OneFastFrameDoesNotEndVsyncButAFastRunDoes) {
+  FramePacer pacer(60, 60.0, true);
+  EXPECT_EQ(pacer.SleepAfter(0.0001), 0.0);
+  EXPECT_EQ(Pace(pacer, FramePacer::kFramesToJudge - 1, 1.0 / 60.0), 0.0);
+  EXPECT_FALSE(pacer.capping());
+  EXPECT_EQ(Pace(pacer, FramePacer::kFramesToJudge - 1, 0.0001), 0.0);
+  EXPECT_GT(pacer.SleepAfter(0.0001), 0.015);
+  EXPECT_TRUE(pacer.capping());
+  // Once capped it stays capped: the sleeps themselves would otherwise look like vsync.
+  EXPECT_GT(Pace(pacer, 3 * FramePacer::kFramesToJudge, 0.0001), 0.015);
+}
+
 }  // namespace
 }  // namespace lw

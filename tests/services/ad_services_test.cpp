@@ -55,8 +55,9 @@ TEST(AdServices, HeadlessFramesDriveTheSimulationAndHandEventsToTheMainThread) {
 TEST(AdServices, SettingsFromContentThenCommandLineFile) {
   World world;
   AdServices& services = world.GetService<AdServices>();
-  const auto overrideFile = testing::UniqueTempPath("cli.json");
-  std::ofstream(overrideFile) << R"({"admob": {"interstitial": {"fill": false}}})";
+  testing::TempFiles files;
+  const auto overrideFile =
+      files.Write("cli.json", R"({"admob": {"interstitial": {"fill": false}}})");
   std::vector<std::string> errors;
   EXPECT_TRUE(services.LoadSettings(
       std::filesystem::path(LW_SERVICES_CONTENT_DIR) / "ads" / "simulation.json", overrideFile,

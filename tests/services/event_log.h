@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -61,5 +63,27 @@ inline std::filesystem::path UniqueTempPath(const std::string& name) {
   return std::filesystem::temp_directory_path() /
          ("lw_services_" + std::to_string(::getpid()) + "_" + name);
 }
+
+// Files a test writes under UniqueTempPath, removed when the test is done with them.
+class TempFiles {
+ public:
+  TempFiles() = default;
+  TempFiles(const TempFiles&) = delete;
+  TempFiles& operator=(const TempFiles&) = delete;
+  ~TempFiles() {
+    std::error_code ec;
+    for (const auto& path : paths_) std::filesystem::remove(path, ec);
+  }
+  // Writes `text` to a file of this process named `name`; returns its path.
+  std::filesystem::path Write(const std::string& name, const std::string& text) {
+    const std::filesystem::path path = UniqueTempPath(name);
+    std::ofstream(path) << text;
+    paths_.push_back(path);
+    return path;
+  }
+
+ private:
+  std::vector<std::filesystem::path> paths_;
+};
 
 }  // namespace lw::services::testing

@@ -15,12 +15,6 @@ namespace fs = std::filesystem;
 
 const fs::path kContentFile = fs::path(LW_SERVICES_CONTENT_DIR) / "ads" / "simulation.json";
 
-fs::path WriteTemp(const std::string& name, const std::string& text) {
-  const fs::path path = testing::UniqueTempPath(name);
-  std::ofstream(path) << text;
-  return path;
-}
-
 TEST(SimulationSettings, ContentFileReadsCleanlyAndFillsEverythingWithinTheUsualDelays) {
   std::vector<std::string> errors;
   const auto settings = SimulationSettings::FromFile(kContentFile, errors);
@@ -49,7 +43,8 @@ TEST(SimulationSettings, ContentFileReadsCleanlyAndFillsEverythingWithinTheUsual
 }
 
 TEST(SimulationSettings, FileOverridesOnlyTheKeysItNames) {
-  const auto path = WriteTemp("override.json", R"({
+  testing::TempFiles files;
+  const auto path = files.Write("override.json", R"({
     "admob": {"rewarded": {"fill": false, "closeAfterSeconds": 3}},
     "consent": {"userAnswer": "decline"}
   })");
@@ -64,15 +59,16 @@ TEST(SimulationSettings, FileOverridesOnlyTheKeysItNames) {
 }
 
 TEST(SimulationSettings, UnreadableOrMalformedFileLogsAnErrorAndKeepsTheDefaults) {
+  testing::TempFiles files;
   const struct {
     const char* name;
     fs::path path;
   } cases[] = {
-      {"not JSON", WriteTemp("broken.json", R"({"admob": {"rewarded": {"fill": fal)")},
-      {"not an object", WriteTemp("array.json", "[1, 2]")},
+      {"not JSON", files.Write("broken.json", R"({"admob": {"rewarded": {"fill": fal)")},
+      {"not an object", files.Write("array.json", "[1, 2]")},
       {"number too large for any type",
-       WriteTemp("huge.json", R"({"admob": {"rewarded": {"fill": 1e999}}})")},
-      {"nested too deep", WriteTemp("deep.json", R"({"admob": )" + std::string(100000, '[') +
+       files.Write("huge.json", R"({"admob": {"rewarded": {"fill": 1e999}}})")},
+      {"nested too deep", files.Write("deep.json", R"({"admob": )" + std::string(100000, '[') +
                                                      std::string(100000, ']') + "}")},
       {"missing", testing::UniqueTempPath("does_not_exist.json")},
   };
@@ -97,7 +93,15 @@ TEST(SimulationSettings, BadValuesAreReportedAndKeepTheirPreviousValue) {
       {"admob.rewarded.loadDelaySeconds", -1},
       {"admob.rewarded.showFails", 1},
       {"admob.rewarded.valueMicros", 2.5},
+      // Past what the clients can turn into whole numbers or clock ticks.
       {"admob.rewarded.valueMicros", 1e300},
+      {"admob.rewarded.valueMicros", 18446744073709551615u},
+      {"admob.rewarded.closeAfterSeconds", 1e300},
+      {"admob.rewarded.closeButtonAfterSeconds", 86400.5},
+      {"admob.initDelaySeconds", 1e20},
+      {"admob.rewarded.rewardAmount", 1e300},
+      {"seed", 4294967296},
+      {"seed", 1e300},
       {"consent.userAnswer", "maybe"},
       {"admob.rewarded.noSuchKey", true},
       {"admob.rewarded", true},
@@ -113,6 +117,18 @@ TEST(SimulationSettings, BadValuesAreReportedAndKeepTheirPreviousValue) {
     EXPECT_EQ(capture.Count(LogLevel::Error), 1u);
     EXPECT_EQ(settings.ToJson(), SimulationSettings::Defaults());
   }
+}
+
+TEST(SimulationSettings, TheLargestAcceptedValuesStillConvert) {
+  SimulationSettings settings;
+  ASSERT_TRUE(settings.Set("seed", 4294967295u));
+  ASSERT_TRUE(settings.Set("admob.rewarded.valueMicros", 1e15));
+  ASSERT_TRUE(settings.Set("admob.rewarded.closeAfterSeconds", 86400));
+  ASSERT_TRUE(settings.Set("admob.rewarded.rewardAmount", 1e9));
+  const FormatSettings f = settings.Format(AdNetwork::AdMob, AdFormat::Rewarded);
+  EXPECT_EQ(f.valueMicros, 1000000000000000);
+  EXPECT_EQ(f.closeAfterSeconds, 86400.0);
+  EXPECT_EQ(f.rewardAmount, 1e9);
 }
 
 TEST(SimulationSettings, RunTimeChangesReachTheTypedView) {

@@ -14,8 +14,10 @@
 #include "platform/nav/waypoint_group.h"
 
 namespace lw {
+namespace {
 
-void RegisterFps(ComponentRegistry& registry) {
+// The kit's enumerations and the weapon record the weapon manager lists.
+void RegisterKindsAndRecords(ComponentRegistry& registry) {
   registry.RegisterEnum<EnemyKind>(
       "EnemyKind",
       {{"Soldier", EnemyKind::Soldier}, {"Dog", EnemyKind::Dog}, {"Sniper", EnemyKind::Sniper}});
@@ -42,7 +44,10 @@ void RegisterFps(ComponentRegistry& registry) {
       .Field("fireSound", &Weapon::fireSound)
       .Field("reloadSound", &Weapon::reloadSound)
       .Field("emptySound", &Weapon::emptySound);
+}
 
+// The player's body: health, movement and slowed time.
+void RegisterPlayer(ComponentRegistry& registry) {
   registry.Register<PlayerHealth>("PlayerHealth")
       .Field("hitPoints", &PlayerHealth::hitPoints)
       .Field("maxHitPoints", &PlayerHealth::maxHitPoints)
@@ -78,7 +83,10 @@ void RegisterFps(ComponentRegistry& registry) {
   registry.Register<BulletTime>("BulletTime")
       .ReadOnly("isActive", &BulletTime::isActive)
       .Op("Activate", &BulletTime::ActivateFor);
+}
 
+// What the player shoots and throws.
+void RegisterWeapons(ComponentRegistry& registry) {
   registry.Register<WeaponManager>("WeaponManager")
       .Field("weapons", &WeaponManager::weapons)
       .Field("fpsCamera", &WeaponManager::fpsCamera)
@@ -131,7 +139,10 @@ void RegisterFps(ComponentRegistry& registry) {
       .Field("explosionSound", &Grenade::explosionSound)
       .ReadOnly("exploded", &Grenade::exploded)
       .Op("Explode", &Grenade::Explode);
+}
 
+// Enemies: their wounds and their behaviour.
+void RegisterEnemyComponents(ComponentRegistry& registry) {
   registry.Register<EnemyDamage>("EnemyDamage")
       .Field("hitPoints", &EnemyDamage::hitPoints)
       .Field("bodyTemplate", &EnemyDamage::bodyTemplate)
@@ -169,7 +180,10 @@ void RegisterFps(ComponentRegistry& registry) {
       .ReadOnly("shotsFired", &EnemyAI::shotsFired)
       .ReadOnly("hitsOnPlayer", &EnemyAI::hitsOnPlayer)
       .Op("Alert", &EnemyAI::Alert);
+}
 
+// Things lying about and the player's reach for them.
+void RegisterPickups(ComponentRegistry& registry) {
   registry.Register<Pickup>("Pickup")
       .Field("kind", &Pickup::kind)
       .Field("amount", &Pickup::amount)
@@ -182,8 +196,23 @@ void RegisterFps(ComponentRegistry& registry) {
       .Field("pickUpSound", &PlayerPickup::pickUpSound)
       .ReadOnly("buttonVisible", &PlayerPickup::buttonVisible)
       .Op("PickUp", &PlayerPickup::PickUp);
+}
 
+// Phone controls.
+void RegisterTouchControls(ComponentRegistry& registry) {
   registry.Register<JoystickPad>("JoystickPad");
+}
+
+}  // namespace
+
+void RegisterFps(ComponentRegistry& registry) {
+  // Kinds and records first: the components' fields refer to them.
+  RegisterKindsAndRecords(registry);
+  RegisterPlayer(registry);
+  RegisterWeapons(registry);
+  RegisterEnemyComponents(registry);
+  RegisterPickups(registry);
+  RegisterTouchControls(registry);
 }
 
 }  // namespace lw

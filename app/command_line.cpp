@@ -1,0 +1,101 @@
+#include "app/command_line.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include <CLI/CLI.hpp>
+
+namespace lw {
+namespace {
+
+// A number of seconds a run can reach: NaN and infinity would never end it.
+const CLI::Validator kFiniteSeconds(
+    [](std::string& text) -> std::string {
+      double seconds = 0.0;
+      if (!CLI::detail::lexical_cast(text, seconds) || !std::isfinite(seconds) || seconds <= 0.0)
+        return "must be a positive number of seconds, got " + text;
+      return {};
+    },
+    "SECONDS > 0");
+
+// An empty folder name would quietly fall back to the player's real data directory.
+const CLI::Validator kFolderName(
+    [](std::string& text) -> std::string {
+      if (text.empty()) return "must name a folder (it is empty)";
+      return {};
+    },
+    "FOLDER");
+
+// The screenshot is written at the end of the run; a folder that is not there fails now, not
+// after the run seemed to work.
+const CLI::Validator kWritablePngPath(
+    [](std::string& text) -> std::string {
+      if (text.empty()) return "must name a PNG file (it is empty)";
+      const std::filesystem::path file(text);
+      const std::filesystem::path folder =
+          file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+      std::error_code ec;
+      if (!std::filesystem::is_directory(folder, ec))
+        return "the folder " + folder.string() + " does not exist";
+      if (std::filesystem::is_directory(file, ec)) return text + " is a folder, not a file";
+      return {};
+    },
+    "FILE.png");
+
+}  // namespace
+
+std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                            std::ostream& err, int& exitCode) {
+  CLI::App cli{"Longwatch: a first-person sniper and stealth mission game"};
+  CommandLine result;
+  LaunchOptions& options = result.options;
+  std::string dataDir;
+  std::string contentDir;
+  double seconds = 0.0;
+  int maxFps = 0;
+  std::string screenshot;
+  std::string adsConfig;
+  cli.add_flag("--headless", options.headless, "Run without a window, sound or video output");
+  cli.add_option("--data-dir", dataDir, "Where saved games, settings and the log are kept")
+      ->check(kFolderName);
+  cli.add_option("--content", contentDir, "The content folder (build list, scenes, assets)")
+      ->check(kFolderName);
+  cli.add_option("--scene", options.scene, "Start in this scene instead of the first one");
+  auto* secondsOpt = cli.add_option("--seconds", seconds, "Run this much game time, then quit")
+                         ->check(kFiniteSeconds);
+  auto* maxFpsOpt =
+      cli.add_option("--max-fps", maxFps,
+                     "Frames per second at most when the screen does not pace the game "
+                     "(0: no cap; default: the maxFrameRate preference, else 60)")
+          ->check(CLI::Range(0, kMaxFrameRateLimit));
+  cli.add_flag("--offline", options.offline, "Behave as if the internet cannot be reached");
+  cli.add_option("--seed", options.seed, "Seed of the random numbers, for repeatable runs");
+  auto* screenshotOpt =
+      cli.add_option("--screenshot", screenshot, "With --seconds: write the last frame as a PNG")
+          ->check(kWritablePngPath);
+  cli.add_option("--ads-config", adsConfig,
+                 "Simulated ad network behaviour (JSON), over the content's")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--scenario", result.scenarios, "Run these scenario files headless and report")
+      ->check(CLI::ExistingFile);
+  try {
+    cli.parse(argc, argv);
+    if (*screenshotOpt && options.headless)
+      throw CLI::ValidationError("--screenshot", "needs a window; it cannot go with --headless");
+    if (*screenshotOpt && !*secondsOpt)
+      throw CLI::ValidationError("--screenshot", "needs --seconds: the last frame of a timed run");
+  } catch (const CLI::ParseError& e) {
+    exitCode = cli.exit(e, out, err);
+    return std::nullopt;
+  }
+  options.dataDir = dataDir;
+  options.contentDir = contentDir;
+  if (*secondsOpt) options.seconds = seconds;
+  if (*maxFpsOpt) options.maxFps = maxFps;
+  options.screenshot = screenshot;
+  options.adsConfig = adsConfig;
+  exitCode = 0;
+  return result;
+}
+
+}  // namespace lw

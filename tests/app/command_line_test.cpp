@@ -1,0 +1,98 @@
+#include "app/command_line.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace lw {
+namespace {
+
+struct Parsed {
+  std::optional<CommandLine> line;
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+Parsed Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "longwatch");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out;
+  std::ostringstream err;
+  Parsed p;
+  p.line = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, p.exitCode);
+  p.out = out.str();
+  p.err = err.str();
+  return p;
+}
+
+TEST(CommandLine, MistakesAreRefusedWithTheReasonAndANonZeroStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  };
+  const Case cases[] = {
+      // Would never end the run.
+      {{"--headless", "--seconds", "nan"}, "positive number of seconds"},
+      {{"--headless", "--seconds", "inf"}, "positive number of seconds"},
+      {{"--headless", "--seconds", "-1"}, "positive number of seconds"},
+      {{"--headless", "--seconds", "0"}, "positive number of seconds"},
+      {{"--headless", "--seconds", "soon"}, "positive number of seconds"},
+      // Would quietly use the player's real data, or the installed content.
+      {{"--headless", "--data-dir", ""}, "must name a folder"},
+      {{"--headless", "--content", ""}, "must name a folder"},
+      // Would run to the end and then fail to write.
+      {{"--seconds", "1", "--screenshot", "/no/such/folder/shot.png"}, "does not exist"},
+      {{"--seconds", "1", "--screenshot", "/tmp"}, "is a folder"},
+      {{"--seconds", "1", "--screenshot", ""}, "must name a PNG file"},
+      {{"--headless", "--seconds", "1", "--screenshot", "shot.png"}, "needs a window"},
+      {{"--screenshot", "shot.png"}, "needs --seconds"},
+      {{"--max-fps", "-1"}, "--max-fps"},
+      {{"--max-fps", "100000"}, "--max-fps"},
+      {{"--no-such-option"}, "no-such-option"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a + "] ";
+    SCOPED_TRACE(shown);
+    const Parsed p = Parse(c.args);
+    EXPECT_FALSE(p.line);
+    EXPECT_NE(p.exitCode, 0);
+    EXPECT_NE(p.err.find(c.reason), std::string::npos) << p.err;
+  }
+}
+
+TEST(CommandLine, GoodOptionsReachTheLaunchOptions) {
+  const auto folder = std::filesystem::temp_directory_path();
+  const Parsed p = Parse({"--seconds", "2.5", "--data-dir", "saves", "--max-fps", "30",
+                          "--screenshot", (folder / "shot.png").string(), "--seed", "7"});
+  ASSERT_TRUE(p.line) << p.err;
+  EXPECT_EQ(p.exitCode, 0);
+  const LaunchOptions& o = p.line->options;
+  EXPECT_EQ(o.seconds, 2.5);
+  EXPECT_EQ(o.dataDir, "saves");
+  EXPECT_EQ(o.maxFps, 30);
+  EXPECT_EQ(o.screenshot, folder / "shot.png");
+  EXPECT_EQ(o.seed, 7u);
+
+  const Parsed plain = Parse({"--headless"});
+  ASSERT_TRUE(plain.line);
+  EXPECT_FALSE(plain.line->options.seconds);
+  EXPECT_FALSE(plain.line->options.maxFps);
+  EXPECT_TRUE(plain.line->options.dataDir.empty());
+}
+
+TEST(CommandLine, HelpIsNotAMistake) {
+  const Parsed p = Parse({"--help"});
+  EXPECT_FALSE(p.line);
+  EXPECT_EQ(p.exitCode, 0);
+  EXPECT_NE(p.out.find("--max-fps"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lw
