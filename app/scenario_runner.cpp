@@ -120,14 +120,19 @@ bool ReadScenarioHeader(const Json& d, LaunchOptions& options, std::string& prob
       return false;
     }
   }
-  for (const char* key : {"name", "start", "data_dir"}) {
+  for (const char* key : {"name", "start"}) {
     if (d.contains(key) && !d[key].is_string()) {
       problem = std::string(key) + " must be text, got " + d[key].dump();
       return false;
     }
   }
+  if (d.contains("data_dir") &&
+      (!d["data_dir"].is_string() || d["data_dir"].get<std::string>().empty())) {
+    problem = "\"data_dir\" must name a folder (text), got " + d["data_dir"].dump();
+    return false;
+  }
   if (d.contains("online") && !d["online"].is_boolean()) {
-    problem = "online must be true or false, got " + d["online"].dump();
+    problem = "\"online\" must be true or false, got " + d["online"].dump();
     return false;
   }
   options.headless = true;
@@ -929,42 +934,8 @@ void ScenarioRunner::RunText(const std::string& text, const std::string& label) 
     return;
   }
   const Json& d = *doc;
-  out_ << "# "
-       << (d.contains("name") && d["name"].is_string() ? d["name"].get<std::string>() : label)
-       << " (" << label << ")\n";
-
-  LaunchOptions options = base_;
-  options.headless = true;
-  options.seconds.reset();
-  options.scene =
-      d.contains("start") && d["start"].is_string() ? d["start"].get<std::string>() : "";
-  options.inMemoryPrefs = !d.contains("data_dir");
-  if (d.contains("data_dir")) {
-    const Json& dir = d["data_dir"];
-    if (!dir.is_string() || dir.get<std::string>().empty()) {
-      Report(StepOutcome::Fail("scenario " + label,
-                               "\"data_dir\" must name a folder (text), got " + dir.dump()));
-      return;
-    }
-    options.dataDir = dir.get<std::string>();
-  }
-  if (d.contains("online")) {
-    if (!d["online"].is_boolean()) {
-      Report(StepOutcome::Fail("scenario " + label,
-                               "\"online\" must be true or false, got " + d["online"].dump()));
-      return;
-    }
-    options.offline = !d["online"].get<bool>();
-  }
-  if (d.contains("frame_time")) {
-    if (!d["frame_time"].is_number() || !(d["frame_time"].get<double>() > 0.0) ||
-        d["frame_time"].get<double>() > 10.0) {
-      Report(StepOutcome::Fail("scenario " + label,
-                               "frame_time must be a positive number of seconds, at most 10"));
-      return;
-    }
-    options.frameTime = d["frame_time"].get<float>();
-  }
+  out_ << "# " << (d.contains("name") ? d["name"].get<std::string>() : label) << " (" << label
+       << ")\n";
 
   LogCapture log;
   GameApp game(options, registry_);

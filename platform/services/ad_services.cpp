@@ -1,5 +1,7 @@
 #include "platform/services/ad_services.h"
 
+#include "platform/core/application.h"
+
 namespace lw::services {
 
 AdServices::AdServices(World& world)
@@ -12,10 +14,15 @@ AdServices::AdServices(World& world)
       advertisement_(std::make_shared<SimulatedAdvertisement>(simulation_)),
       analytics_(std::make_unique<SimulatedGameAnalytics>(world.app().dataDirectory())) {
   hook_ = world_.AddHook(FramePhase::Input, [this] { OnInput(); });
+  // Going to the background and coming back is what the AdMob client hears as app states.
+  pauseListener_ = world_.app().AddPauseListener([this](bool paused) {
+    mobileAds_->NotifyAppStateChanged(paused ? AppState::Background : AppState::Foreground);
+  });
 }
 
 AdServices::~AdServices() {
   world_.RemoveHook(hook_);
+  world_.app().RemovePauseListener(pauseListener_);
   simulation_->Shutdown();
 }
 

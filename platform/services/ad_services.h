@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -54,6 +55,7 @@ class AdServices {
   std::shared_ptr<SimulatedAdvertisement> advertisement_;
   std::unique_ptr<SimulatedGameAnalytics> analytics_;
   World::HookId hook_ = 0;
+  std::uint64_t pauseListener_ = 0;
 };
 
 }  // namespace lw::services

@@ -183,6 +183,17 @@ TEST_F(AdsRig, ReturningToTheForeground) {
   EXPECT_EQ(OnScreen()->format, services::AdFormat::AppOpen);
 }
 
+TEST_F(AdsRig, TheGameComingBackToTheForegroundShowsTheAppOpenAdvert) {
+  StartAndLoadAll();
+  ASSERT_TRUE(manager->appOpenAd && manager->appOpenAd->CanShowAd());
+  world.app().SetInBackground(true);  // the window lost the focus or was minimised
+  RunFor(0.2);
+  EXPECT_FALSE(OnScreen());
+  world.app().SetInBackground(false);
+  ASSERT_TRUE(RunUntil([&] { return OnScreen().has_value(); }, 1.0));
+  EXPECT_EQ(OnScreen()->format, services::AdFormat::AppOpen);
+}
+
 TEST_F(AdsRig, ForegroundWithNothingHeldSaysSo) {
   MakeManager();
   manager->OnAppStateChanged(services::AppState::Foreground);

@@ -334,8 +334,8 @@ TEST_F(ScenarioRunnerTest, BrokenScenarioOrUnknownStartSceneFails) {
       {R"({ "frame_time": 1e300, "steps": [] })", "frame_time must be a positive number"},
       {R"({ "steps": [ )" + std::string(20000, '[') + std::string(20000, ']') + "] }",
        "nested deeper"},
-      {R"({ "data_dir": 3, "steps": [] })", "data_dir must be text"},
-      {R"({ "online": "yes", "steps": [] })", "online must be true or false"},
+      {R"({ "data_dir": 3, "steps": [] })", R"("data_dir" must name a folder (text))"},
+      {R"({ "online": "yes", "steps": [] })", R"("online" must be true or false)"},
       {R"({ "prefs": { "volume": { "float": 1e300 } }, "steps": [] })", "does not fit"},
   };
   for (const auto& b : broken) {

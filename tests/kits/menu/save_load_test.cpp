@@ -238,11 +238,11 @@ Text& AddFailureText(World& w, SaveScreen& screen) {
 // The mission's side of a save: a record of its own, one that an earlier save wrote, and a count
 // of its saves (so that every save changes something).
 void LinkMissionRecords(World& w, PreferenceStore& store) {
-  w.GetService<MenuGameLink>().saveMissionState = [&store](int slot) {
+  w.GetService<MenuGameLink>().onSaveMissionState.Add([&store](int slot) {
     store.SetInt("guard_dead" + std::to_string(slot), 1);
     store.SetInt("totalenemieskilled" + std::to_string(slot), 5);
     store.SetInt("mission_saves", store.GetInt("mission_saves") + 1);
-  };
+  });
 }
 
 // A slot that cannot be written takes its records and labels with it, and the player is told:
