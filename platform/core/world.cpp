@@ -497,7 +497,7 @@ void World::RunRoutines() {
   for (std::size_t i = 0; i < count; ++i) {
     RoutineEntry* e = routines_[i].get();
     if (e->stopped) continue;
-    Routine::Handle leaf = e->routine.Leaf();
+    Routine::Handle leaf = e->routine.NextToResume();
     if (!leaf || !Routine::IsReady(leaf.promise())) continue;
     e->running = true;
     leaf.resume();
