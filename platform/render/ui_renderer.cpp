@@ -607,9 +607,16 @@ void UiRenderer::Draw(World& world, glm::ivec2 drawableSize) {
     if (item.slider) {
       DrawSlider(*item.slider, ScalingsOf(item.slider->gameObject()));
     } else if (const auto* image = dynamic_cast<const Image*>(item.graphic)) {
-      auto b = buttonFor.find(image);
-      const glm::vec4 tint =
-          b == buttonFor.end() ? glm::vec4(1.0f) : ButtonTint(b->second->state());
+      const Button* button = nullptr;
+      if (auto b = buttonFor.find(image); b != buttonFor.end()) {
+        button = b->second;
+      } else {
+        // A switched-off button is out of the UI's lists but still dims its own object's image.
+        for (const Button* own : image->gameObject().GetComponents<Button>()) {
+          if (own->targetGraphic.get() == image) button = own;
+        }
+      }
+      const glm::vec4 tint = button ? ButtonTint(button->state()) : glm::vec4(1.0f);
       DrawImage(*image, tint, ScalingsOf(image->gameObject()));
     } else if (const auto* text = dynamic_cast<const Text*>(item.graphic)) {
       DrawText(*text, ScalingsOf(text->gameObject()));
