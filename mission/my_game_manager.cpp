@@ -102,16 +102,9 @@ void myGameManager::OnDestroy() {
 }
 
 Routine myGameManager::DrawStoredGun(Ref<WeaponManager> weapons, int number) {
-  // The kit's routine belongs to the weapon manager; run here, it would outlive a weapon manager
-  // destroyed mid-switch. Step it by hand and stop as soon as its owner is gone.
-  Routine select = weapons->SelectWeapon(number, false, false);
-  select.handle().promise().clock = &world().clock();
-  select.handle().resume();
-  while (!select.done()) {
-    co_await Until([&] { return !weapons || Routine::IsReady(select.Leaf().promise()); });
-    if (!weapons) co_return;
-    select.Leaf().resume();
-  }
+  // The kit's routine belongs to the weapon manager; run here, it must not outlive a weapon
+  // manager destroyed mid-switch.
+  co_await WhileAlive(weapons, weapons->SelectWeapon(number, false, false));
 }
 
 Text* myGameManager::RowLabel(std::size_t position, std::size_t child) {

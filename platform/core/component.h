@@ -34,6 +34,8 @@ class Component : public Object {
   void SetEnabled(bool enabled);
   // Enabled, on an object active in the hierarchy, and not destroyed.
   bool isActiveAndEnabled() const;
+  // Rises with every component added to the world: sorts components into creation order.
+  std::uint64_t creationIndex() const { return creationIndex_; }
 
   // Lookups on the same object.
   template <class T>
@@ -83,6 +85,7 @@ class Component : public Object {
   bool startQueued_ = false;
   bool destroying_ = false;
   std::uint32_t routineCount_ = 0;
+  std::uint64_t creationIndex_ = 0;
 };
 
 }  // namespace lw

@@ -20,6 +20,24 @@ void Routine::promise_type::unhandled_exception() {
   }
 }
 
+Routine::Handle Routine::NextToResume() const {
+  Handle h = handle_;
+  while (h && h.promise().child) {
+    promise_type& p = h.promise();
+    if (p.childGuard && !p.childGuard()) {
+      // The child's frame belongs to the awaiter in h's frame and goes when h resumes; nothing
+      // below here runs again.
+      p.child = {};
+      p.childGuard = nullptr;
+      p.childDropped = true;
+      p.waitKind = WaitKind::None;
+      break;
+    }
+    h = p.child;
+  }
+  return h;
+}
+
 bool Routine::IsReady(const promise_type& p) {
   if (!p.clock) return true;
   if (p.waitKind != WaitKind::None && p.clock->frameCount() <= p.waitFrame) return false;

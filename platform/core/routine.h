@@ -6,8 +6,11 @@
 #include <utility>
 
 #include "platform/core/clock.h"
+#include "platform/core/ref.h"
 
 namespace lw {
+
+class World;
 
 // A timed routine: a C++20 coroutine run by the frame loop on behalf of the component that started
 // it. Write routines as member functions returning Routine:
@@ -20,6 +23,11 @@ namespace lw {
 // A routine can await game time (Wait), real time (WaitUnscaled), the next frame (NextFrame), a
 // condition (Until), or another routine (co_await OtherRoutine()). Every wait, even of zero,
 // resumes no earlier than the next frame.
+//
+// A routine of another component is awaited through WhileAlive, so that it is dropped, never
+// resumed, once that component is gone:
+//
+//   if (!co_await WhileAlive(weapons, weapons->SelectWeapon(2, false, false))) co_return;
 class Routine {
  public:
   struct promise_type;
@@ -35,6 +43,9 @@ class Routine {
     const GameClock* clock = nullptr;
     Handle child;
     Handle parent;
+    // While awaiting a child through WhileAlive: true as long as the child may go on.
+    std::function<bool()> childGuard;
+    bool childDropped = false;  // the guard failed and the child was dropped unfinished
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -44,6 +55,7 @@ class Routine {
         Handle waiting = h.promise().parent;
         if (waiting) {
           waiting.promise().child = {};
+          waiting.promise().childGuard = nullptr;
           waiting.promise().waitKind = WaitKind::None;
           return waiting;
         }
@@ -72,17 +84,6 @@ class Routine {
 
   bool valid() const { return static_cast<bool>(handle_); }
   bool done() const { return !handle_ || handle_.done(); }
-  Handle handle() const { return handle_; }
-
-  // The innermost routine this one is waiting on (itself when it awaits no other routine).
-  Handle Leaf() const {
-    Handle h = handle_;
-    while (h && h.promise().child) h = h.promise().child;
-    return h;
-  }
-
-  // True when the innermost wait is over at the clock's current frame.
-  static bool IsReady(const promise_type& p);
 
   // Awaiting another routine runs it at once, up to its first wait.
   bool await_ready() const noexcept { return !handle_ || handle_.done(); }
@@ -96,6 +97,16 @@ class Routine {
   void await_resume() const noexcept {}
 
  private:
+  friend class World;
+
+  Handle handle() const { return handle_; }
+  // The routine to resume next: the innermost one this one waits on (itself when it awaits no
+  // other). On the way down, a child whose guard has failed is dropped and its parent is the one
+  // to resume.
+  Handle NextToResume() const;
+  // True when the wait of `p` is over at the clock's current frame.
+  static bool IsReady(const promise_type& p);
+
   void Reset() {
     if (handle_) handle_.destroy();
     handle_ = {};
@@ -149,6 +160,50 @@ inline PredicateAwaiter Until(std::function<bool()> predicate) {
 }
 inline PredicateAwaiter While(std::function<bool()> predicate) {
   return {[p = std::move(predicate)] { return !p(); }};
+}
+
+// Awaits `routine` while `target` lives: the routine runs as a child (at once, up to its first
+// wait) and the awaiting one resumes when it ends, or on the first frame `target` reads empty,
+// when the child is dropped without running another step. Yields true when the child ran to its
+// end, false when it was cut short (or never started because `target` was already gone).
+class GuardedRoutine {
+ public:
+  GuardedRoutine(std::function<bool()> alive, Routine&& routine)
+      : alive_(std::move(alive)), routine_(std::move(routine)) {}
+  GuardedRoutine(GuardedRoutine&&) = delete;
+
+  bool await_ready() {
+    if (!alive_()) {
+      dropped_ = true;
+      return true;
+    }
+    return routine_.done();
+  }
+  std::coroutine_handle<> await_suspend(Routine::Handle parent) {
+    parent_ = parent;
+    parent.promise().childGuard = alive_;
+    parent.promise().childDropped = false;
+    return routine_.await_suspend(parent);
+  }
+  bool await_resume() {
+    if (parent_) {
+      dropped_ = parent_.promise().childDropped;
+      parent_.promise().childDropped = false;
+      parent_.promise().childGuard = nullptr;
+    }
+    return !dropped_;
+  }
+
+ private:
+  std::function<bool()> alive_;
+  Routine routine_;  // the child's frame lives here, in the awaiting routine's frame
+  Routine::Handle parent_;
+  bool dropped_ = false;
+};
+
+template <class T>
+GuardedRoutine WhileAlive(const Ref<T>& target, Routine&& routine) {
+  return GuardedRoutine([target] { return static_cast<bool>(target); }, std::move(routine));
 }
 
 // Watches a started routine; the component that started it owns it.

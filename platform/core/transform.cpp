@@ -179,6 +179,7 @@ void Transform::SetSiblingIndex(std::size_t index) {
   } else if (Scene* s = owner_.scene()) {
     MoveTo(s->roots_, &owner_, index);
   }
+  owner_.world().HierarchyChanged();
 }
 
 void Transform::SetAsLastSibling() {

@@ -62,6 +62,7 @@ SceneObject* World::CreateObject(std::string name, Transform* parent) {
   o->scene_ = parent->gameObject().scene_;
   o->transform_.parent_ = parent;
   parent->children_.push_back(&o->transform_);
+  HierarchyChanged();
   o->activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
   return o;
 }
@@ -69,6 +70,7 @@ SceneObject* World::CreateObject(std::string name, Transform* parent) {
 void World::AttachToScene(SceneObject& object, Scene& scene) {
   object.scene_ = &scene;
   scene.roots_.push_back(&object);
+  HierarchyChanged();
 }
 
 void World::DetachFromParentOrScene(SceneObject& object) {
@@ -79,6 +81,7 @@ void World::DetachFromParentOrScene(SceneObject& object) {
   } else if (object.scene_) {
     std::erase(object.scene_->roots_, &object);
   }
+  HierarchyChanged();
 }
 
 void World::Reparent(Transform& child, Transform* parent, bool worldPositionStays) {
@@ -91,6 +94,7 @@ void World::Reparent(Transform& child, Transform* parent, bool worldPositionStay
   if (parent) {
     child.parent_ = parent;
     parent->children_.push_back(&child);
+    HierarchyChanged();
     Scene* scene = parent->gameObject().scene_;
     // The whole subtree follows its new parent's scene.
     std::vector<Transform*> stack{&child};
@@ -133,6 +137,7 @@ void World::DontDestroyOnLoad(SceneObject* object) {
     for (Transform* c : t->children_) stack.push_back(c);
   }
   persistent.roots_.push_back(object);
+  HierarchyChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -218,6 +223,7 @@ void World::ComponentEnabledChanged(Component& c) {
 }
 
 void World::RegisterComponent(Component& c) {
+  c.creationIndex_ = nextCreationIndex_++;
   components_.push_back(&c);
   if (!Batching() && c.object_->activeInHierarchy_) ActivateComponent(c);
 }
@@ -497,7 +503,7 @@ void World::RunRoutines() {
   for (std::size_t i = 0; i < count; ++i) {
     RoutineEntry* e = routines_[i].get();
     if (e->stopped) continue;
-    Routine::Handle leaf = e->routine.Leaf();
+    Routine::Handle leaf = e->routine.NextToResume();
     if (!leaf || !Routine::IsReady(leaf.promise())) continue;
     e->running = true;
     leaf.resume();

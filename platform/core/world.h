@@ -165,6 +165,10 @@ class World {
   void Shutdown();
   bool isShutDown() const { return shutDown_; }
 
+  // Rises whenever an object is made, moved, reordered among its siblings or taken out of the
+  // hierarchy: what is sorted in hierarchy order is out of date once it changed.
+  std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+
   std::size_t componentCount() const;
   std::size_t routineCount() const;
 
@@ -229,6 +233,7 @@ class World {
   void ProcessPendingDestroys();
   void CollectGarbage();
   bool Batching() const { return batchDepth_ > 0; }
+  void HierarchyChanged() { ++hierarchyVersion_; }
 
   GameClock clock_;
   Random random_;
@@ -257,6 +262,8 @@ class World {
   int batchDepth_ = 0;
   std::vector<Ref<SceneObject>> batchObjects_;
   bool shutDown_ = false;
+  std::uint64_t hierarchyVersion_ = 1;
+  std::uint64_t nextCreationIndex_ = 1;
 };
 
 }  // namespace lw

@@ -177,18 +177,25 @@ void AudioListener::SetPause(bool pause) {
 }
 
 void AudioListener::OnEnable() {
-  for (AudioListener* other : world().FindAll<AudioListener>()) {
+  auto& listeners = world().GetService<AudioSystem>().listeners_;
+  for (AudioListener* other : listeners.items()) {
     if (other != this && other->isActiveAndEnabled()) {
       Log::Warning("Two audio listeners are on, on \"" + other->name() + "\" and \"" + name() +
                    "\"; sound is heard from the first");
-      return;
+      break;
     }
   }
+  listeners.Add(*this);
+}
+
+void AudioListener::OnDisable() {
+  if (auto* audio = world().FindService<AudioSystem>()) audio->listeners_.Remove(*this);
 }
 
 // --- system -------------------------------------------------------------------------------------
 
-AudioSystem::AudioSystem(World& world) : world_(world) {
+AudioSystem::AudioSystem(World& world)
+    : world_(world), listeners_(world, ComponentOrder::Creation) {
   hook_ = world_.AddHook(FramePhase::Animation, [this] { Advance(); });
 }
 
@@ -211,8 +218,8 @@ void AudioSystem::ClearPlayed() {
 }
 
 AudioListener* AudioSystem::listener() const {
-  for (AudioListener* l : world_.FindAll<AudioListener>()) {
-    if (l->enabled()) return l;
+  for (AudioListener* l : listeners_.items()) {
+    if (l->isActiveAndEnabled()) return l;
   }
   return nullptr;
 }

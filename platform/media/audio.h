@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/component_list.h"
 #include "platform/core/ref.h"
 #include "platform/core/world.h"
 #include "platform/data/field_traits.h"
@@ -147,7 +148,9 @@ class AudioListener : public Component {
   bool pause() const;
   void SetPause(bool pause);
 
+  // Join and leave the audio system's listeners.
   void OnEnable() override;
+  void OnDisable() override;
 };
 
 // One sound started: by Play or PlayOneShot.
@@ -183,7 +186,7 @@ class AudioSystem {
   std::uint64_t playedCount() const { return playedCount_; }
   void ClearPlayed();
 
-  // The enabled listener on an active object, if any.
+  // The enabled listener on an active object, if any: the first made when several are.
   AudioListener* listener() const;
   // Sources playing now (paused ones left out).
   std::vector<AudioSource*> playingSources() const;
@@ -197,6 +200,7 @@ class AudioSystem {
 
  private:
   friend class AudioSource;
+  friend class AudioListener;
   void Track(AudioSource& source);
   void Record(AudioSource& source, const AudioClip& clip, float volume, bool oneShot);
   void Advance();
@@ -206,6 +210,7 @@ class AudioSystem {
   float masterVolume_ = 1.0f;
   bool paused_ = false;
   std::vector<Ref<AudioSource>> sources_;
+  ComponentList<AudioListener> listeners_;
   std::deque<PlayedSound> played_;
   std::uint64_t playedCount_ = 0;
   std::vector<std::pair<std::uint64_t, StartObserver>> startObservers_;

@@ -7,6 +7,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
+#include "platform/render/render_lists.h"
 
 namespace lw {
 
@@ -61,7 +62,9 @@ bool SphereInFrustum(const Frustum& frustum, const glm::vec3& center, float radi
 
 Camera* FindMainCamera(const World& world) {
   Camera* first = nullptr;
-  for (Camera* camera : world.FindAll<Camera>()) {
+  const auto* lists = world.FindService<RenderLists>();
+  if (!lists) return nullptr;
+  for (Camera* camera : lists->cameras.items()) {
     if (!camera->isActiveAndEnabled()) continue;
     if (camera->CompareTag("MainCamera")) return camera;
     if (!first) first = camera;

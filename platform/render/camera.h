@@ -26,6 +26,10 @@ class Camera : public Component {
   // World to OpenGL eye space for this camera's object.
   glm::mat4 viewMatrix() const;
   glm::mat4 projectionMatrix(float aspect) const;
+
+  // Join and leave the renderer's list (RenderLists), which the main camera is picked from.
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 // Our axes are left-handed (+Z forward) while OpenGL's eye space looks down -Z, so the view

@@ -16,6 +16,10 @@ class Light : public Component {
   Color color = Color::White();
   float intensity = 1.0f;
   float range = 10.0f;  // point lights only
+
+  // Join and leave the renderer's list (RenderLists).
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 // Scene-wide look: ambient light and exponential-squared fog. One per scene; the first active
@@ -26,6 +30,9 @@ class RenderSettings : public Component {
   bool fog = false;
   Color fogColor{0.5f, 0.5f, 0.5f, 1.0f};
   float fogDensity = 0.01f;
+
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace lw

@@ -14,6 +14,10 @@ class MeshRenderer : public Component {
   bool castShadows = true;  // kept for scene data; no shadows are drawn yet
   // Shows hot in thermal vision (so do objects tagged "Player" or "Enemy", and their children).
   bool warm = false;
+
+  // Join and leave the renderer's list (RenderLists).
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace lw

@@ -25,6 +25,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/meshes.h"
+#include "platform/render/render_lists.h"
 
 namespace lw {
 namespace {
@@ -196,11 +197,63 @@ glm::vec3 Rgb(const Color& c) {
 }
 
 template <class T>
-T* FirstActive(const World& world) {
-  for (T* c : world.FindAll<T>()) {
+T* FirstActive(const ComponentList<T>& list) {
+  for (T* c : list.items()) {
     if (c->isActiveAndEnabled()) return c;
   }
   return nullptr;
+}
+
+// What one frame is drawn with: the main camera's view, the effects that are on, and where the
+// 3D view goes (the window, or the offscreen picture the effects read).
+struct FramePlan {
+  const ThermalVisionEffect* thermal = nullptr;  // each set only while switched on
+  const NightVisionEffect* night = nullptr;
+  const BrightnessContrast* grade = nullptr;
+  bool post = false;  // through the offscreen picture and the effects pass
+  glm::ivec2 size{0};
+  glm::ivec2 sceneSize{0};
+  glm::vec3 cameraPosition{0.0f};
+  glm::mat4 viewProjection{1.0f};
+  Color background;
+};
+
+// The scene-wide light: the first directional light, the first point lights, and the
+// RenderSettings' ambient light and fog.
+struct SceneLighting {
+  glm::vec3 toLight{0.0f, 1.0f, 0.0f};
+  glm::vec3 lightColor{0.0f};
+  std::vector<glm::vec4> pointPositionRange;
+  std::vector<glm::vec3> pointColor;
+  glm::vec3 ambient{0.0f};
+  glm::vec3 fogColor{0.0f};
+  float fogDensity = 0.0f;  // 0 with fog off
+};
+
+SceneLighting CollectLighting(const RenderLists& lists) {
+  SceneLighting out;
+  bool haveDirectional = false;
+  for (Light* light : lists.lights.items()) {
+    if (!light->isActiveAndEnabled()) continue;
+    const glm::vec3 c = Rgb(light->color) * light->intensity;
+    if (light->type == LightType::Directional) {
+      if (haveDirectional) continue;
+      haveDirectional = true;
+      out.toLight = -glm::normalize(light->transform().forward());
+      out.lightColor = c;
+    } else if (static_cast<int>(out.pointColor.size()) < Renderer::kMaxPointLights) {
+      out.pointPositionRange.emplace_back(light->transform().position(),
+                                          std::max(light->range, 1e-3f));
+      out.pointColor.push_back(c);
+    }
+  }
+  const RenderSettings defaults;
+  const RenderSettings* settings = FirstActive(lists.settings);
+  if (!settings) settings = &defaults;
+  out.ambient = Rgb(settings->ambientLight);
+  out.fogColor = Rgb(settings->fogColor);
+  out.fogDensity = settings->fog ? std::max(settings->fogDensity, 0.0f) : 0.0f;
+  return out;
 }
 
 }  // namespace
@@ -241,6 +294,17 @@ struct Renderer::Gl {
   void Destroy();
   bool EnsureFramebuffer(glm::ivec2 size);
   GLuint TextureFor(const TexturePtr& texture);
+  void DropExpiredTextures();
+
+  // The steps of one frame, in order.
+  FramePlan Plan(const Camera& camera, glm::ivec2 size, float renderScale);
+  void CollectVisible(const RenderLists& lists, const FramePlan& plan, Renderer::FrameStats& stats);
+  void DrawScenePass(const FramePlan& plan, const SceneLighting& lighting,
+                     Renderer::FrameStats& stats);
+  void UploadInstances();
+  void DrawInstancedRuns(Renderer::FrameStats& stats);
+  void DrawEffectsPass(const FramePlan& plan, double unscaledTime);
+  void FinishFrame();
 };
 
 bool Renderer::Gl::Create() {
@@ -408,56 +472,75 @@ void Renderer::Draw(World& world, glm::ivec2 size) {
   stats_ = FrameStats{};
   if (glFailed_ || size.x <= 0 || size.y <= 0) return;
   Camera* camera = FindMainCamera(world);
-  if (!camera) return;
-  if (!gl_) {
-    gl_ = std::make_unique<Gl>();
-    if (!gl_->Create()) {
-      Log::Error("The scene renderer cannot start; the 3D view stays blank");
-      gl_->Destroy();
-      gl_.reset();
-      glFailed_ = true;
-      return;
-    }
-  }
+  const auto* lists = world.FindService<RenderLists>();
+  if (!camera || !lists) return;
+  if (!EnsureGl()) return;
   Gl& g = *gl_;
   ++g.frames;
-  // Drop uploads whose textures are gone now and then, not every frame.
-  if (g.frames % 600 == 0) {
-    std::erase_if(g.textures, [](auto& kv) {
-      if (!kv.second.source.expired()) return false;
-      glDeleteTextures(1, &kv.second.id);
-      return true;
-    });
-  }
+  if (g.frames % 600 == 0) g.DropExpiredTextures();
 
-  const auto* thermal = camera->GetComponent<ThermalVisionEffect>();
-  const auto* night = camera->GetComponent<NightVisionEffect>();
-  const auto* grade = camera->GetComponent<BrightnessContrast>();
-  const bool thermalOn = thermal && thermal->enabled();
-  const bool nightOn = night && night->enabled();
-  const bool gradeOn = grade && grade->enabled();
+  const FramePlan plan = g.Plan(*camera, size, renderScale_);
+  stats_.postProcessed = plan.post;
+  stats_.sceneSize = plan.sceneSize;
+  g.CollectVisible(*lists, plan, stats_);
+  g.DrawScenePass(plan, CollectLighting(*lists), stats_);
+  if (plan.post) g.DrawEffectsPass(plan, world.clock().unscaledTime());
+  g.FinishFrame();
+}
+
+bool Renderer::EnsureGl() {
+  if (gl_) return true;
+  gl_ = std::make_unique<Gl>();
+  if (gl_->Create()) return true;
+  Log::Error("The scene renderer cannot start; the 3D view stays blank");
+  gl_->Destroy();
+  gl_.reset();
+  glFailed_ = true;
+  return false;
+}
+
+void Renderer::Gl::DropExpiredTextures() {
+  // Now and then, not every frame: uploads whose textures are gone.
+  std::erase_if(textures, [](auto& kv) {
+    if (!kv.second.source.expired()) return false;
+    glDeleteTextures(1, &kv.second.id);
+    return true;
+  });
+}
+
+FramePlan Renderer::Gl::Plan(const Camera& camera, glm::ivec2 size, float renderScale) {
+  FramePlan plan;
+  const auto* thermal = camera.GetComponent<ThermalVisionEffect>();
+  const auto* night = camera.GetComponent<NightVisionEffect>();
+  const auto* grade = camera.GetComponent<BrightnessContrast>();
+  if (thermal && thermal->enabled()) plan.thermal = thermal;
+  if (night && night->enabled()) plan.night = night;
+  if (grade && grade->enabled()) plan.grade = grade;
   const glm::ivec2 scaled =
-      glm::max(glm::ivec2(1), glm::ivec2(glm::round(glm::vec2(size) * renderScale_)));
+      glm::max(glm::ivec2(1), glm::ivec2(glm::round(glm::vec2(size) * renderScale)));
   const bool smaller = scaled != size;
-  const bool post = (thermalOn || nightOn || gradeOn || smaller) && g.EnsureFramebuffer(scaled);
-  const glm::ivec2 sceneSize = post ? scaled : size;
-  stats_.postProcessed = post;
-  stats_.sceneSize = sceneSize;
+  plan.post = (plan.thermal || plan.night || plan.grade || smaller) && EnsureFramebuffer(scaled);
+  plan.size = size;
+  plan.sceneSize = plan.post ? scaled : size;
 
-  const Transform& ct = camera->transform();
-  const glm::vec3 cameraPosition = ct.position();
+  plan.cameraPosition = camera.transform().position();
   const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
-  const glm::mat4 viewProjection = camera->projectionMatrix(aspect) * camera->viewMatrix();
-  const Frustum frustum = FrustumFromMatrix(viewProjection);
+  plan.viewProjection = camera.projectionMatrix(aspect) * camera.viewMatrix();
+  plan.background = plan.thermal ? Color::Black() : camera.backgroundColor;
+  return plan;
+}
 
-  // What to draw: visible renderers, grouped by texture and mesh, nearest first inside a group
-  // so the depth test throws away hidden pixels before shading.
-  g.items.clear();
-  for (MeshRenderer* r : world.FindAll<MeshRenderer>()) {
+void Renderer::Gl::CollectVisible(const RenderLists& lists, const FramePlan& plan,
+                                  Renderer::FrameStats& stats) {
+  // Visible renderers, grouped by texture and mesh, nearest first inside a group so the depth
+  // test throws away hidden pixels before shading.
+  const Frustum frustum = FrustumFromMatrix(plan.viewProjection);
+  items.clear();
+  for (MeshRenderer* r : lists.meshRenderers.items()) {
     if (!r->isActiveAndEnabled()) continue;
     const int meshIndex = static_cast<int>(r->mesh);
     if (meshIndex < 0 || meshIndex >= kPrimitiveMeshCount) continue;
-    const GpuMesh& mesh = g.meshes[static_cast<std::size_t>(meshIndex)];
+    const GpuMesh& mesh = meshes[static_cast<std::size_t>(meshIndex)];
     const glm::mat4 model = r->transform().localToWorldMatrix();
     // A zero scale leaves nothing to see and no normal matrix.
     if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) continue;
@@ -466,47 +549,25 @@ void Renderer::Draw(World& world, glm::ivec2 size) {
         std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                   glm::length(glm::vec3(model[2]))});
     if (!SphereInFrustum(frustum, center, mesh.boundsRadius * scale)) {
-      ++stats_.culled;
+      ++stats.culled;
       continue;
     }
-    const glm::vec3 d = center - cameraPosition;
-    g.items.push_back({g.TextureFor(r->material.mainTexture), meshIndex, glm::dot(d, d), r, model,
-                       thermalOn ? (IsWarm(*r) ? 0.95f : 0.2f) : -1.0f});
+    const glm::vec3 d = center - plan.cameraPosition;
+    items.push_back({TextureFor(r->material.mainTexture), meshIndex, glm::dot(d, d), r, model,
+                     plan.thermal ? (IsWarm(*r) ? 0.95f : 0.2f) : -1.0f});
   }
-  std::sort(g.items.begin(), g.items.end(), [](const DrawItem& a, const DrawItem& b) {
+  std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.texture != b.texture) return a.texture < b.texture;
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
     return a.distance2 < b.distance2;
   });
+}
 
-  // Lights and the scene-wide look.
-  glm::vec3 toLight(0.0f, 1.0f, 0.0f);
-  glm::vec3 lightColor(0.0f);
-  std::vector<glm::vec4> pointPositionRange;
-  std::vector<glm::vec3> pointColor;
-  bool haveDirectional = false;
-  for (Light* light : world.FindAll<Light>()) {
-    if (!light->isActiveAndEnabled()) continue;
-    const glm::vec3 c = Rgb(light->color) * light->intensity;
-    if (light->type == LightType::Directional) {
-      if (haveDirectional) continue;
-      haveDirectional = true;
-      toLight = -glm::normalize(light->transform().forward());
-      lightColor = c;
-    } else if (static_cast<int>(pointColor.size()) < kMaxPointLights) {
-      pointPositionRange.emplace_back(light->transform().position(), std::max(light->range, 1e-3f));
-      pointColor.push_back(c);
-    }
-  }
-  const RenderSettings defaults;
-  const RenderSettings* settings = FirstActive<RenderSettings>(world);
-  if (!settings) settings = &defaults;
-
-  // Scene pass.
-  glBindFramebuffer(GL_FRAMEBUFFER, post ? g.fbo : 0);
-  glViewport(0, 0, sceneSize.x, sceneSize.y);
-  const Color bg = thermalOn ? Color::Black() : camera->backgroundColor;
-  glClearColor(bg.r, bg.g, bg.b, 1.0f);
+void Renderer::Gl::DrawScenePass(const FramePlan& plan, const SceneLighting& lighting,
+                                 Renderer::FrameStats& stats) {
+  glBindFramebuffer(GL_FRAMEBUFFER, plan.post ? fbo : 0);
+  glViewport(0, 0, plan.sceneSize.x, plan.sceneSize.y);
+  glClearColor(plan.background.r, plan.background.g, plan.background.b, 1.0f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
@@ -515,49 +576,62 @@ void Renderer::Draw(World& world, glm::ivec2 size) {
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // the view matrix mirrors Z, see ViewMatrix
 
-  glUseProgram(g.sceneProgram);
-  glUniformMatrix4fv(g.su.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniform1i(g.su.texture, 0);
-  glUniform3fv(g.su.ambient, 1, glm::value_ptr(Rgb(settings->ambientLight)));
-  glUniform3fv(g.su.toLight, 1, glm::value_ptr(toLight));
-  glUniform3fv(g.su.lightColor, 1, glm::value_ptr(lightColor));
-  glUniform1i(g.su.pointCount, static_cast<GLint>(pointColor.size()));
-  if (!pointColor.empty()) {
-    const auto n = static_cast<GLsizei>(pointColor.size());
-    glUniform4fv(g.su.pointPositionRange, n, glm::value_ptr(pointPositionRange[0]));
-    glUniform3fv(g.su.pointColor, n, glm::value_ptr(pointColor[0]));
+  glUseProgram(sceneProgram);
+  glUniformMatrix4fv(su.viewProjection, 1, GL_FALSE, glm::value_ptr(plan.viewProjection));
+  glUniform1i(su.texture, 0);
+  glUniform3fv(su.ambient, 1, glm::value_ptr(lighting.ambient));
+  glUniform3fv(su.toLight, 1, glm::value_ptr(lighting.toLight));
+  glUniform3fv(su.lightColor, 1, glm::value_ptr(lighting.lightColor));
+  glUniform1i(su.pointCount, static_cast<GLint>(lighting.pointColor.size()));
+  if (!lighting.pointColor.empty()) {
+    const auto n = static_cast<GLsizei>(lighting.pointColor.size());
+    glUniform4fv(su.pointPositionRange, n, glm::value_ptr(lighting.pointPositionRange[0]));
+    glUniform3fv(su.pointColor, n, glm::value_ptr(lighting.pointColor[0]));
   }
-  glUniform3fv(g.su.cameraPosition, 1, glm::value_ptr(cameraPosition));
-  glUniform3fv(g.su.fogColor, 1, glm::value_ptr(Rgb(settings->fogColor)));
-  glUniform1f(g.su.fogDensity, settings->fog ? std::max(settings->fogDensity, 0.0f) : 0.0f);
+  glUniform3fv(su.cameraPosition, 1, glm::value_ptr(plan.cameraPosition));
+  glUniform3fv(su.fogColor, 1, glm::value_ptr(lighting.fogColor));
+  glUniform1f(su.fogDensity, lighting.fogDensity);
   glActiveTexture(GL_TEXTURE0);
 
-  // Every visible object's values in one upload, then one instanced draw per run of the same
-  // mesh and texture.
-  g.instances.clear();
-  for (const DrawItem& item : g.items) {
+  UploadInstances();
+  DrawInstancedRuns(stats);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindVertexArray(0);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glDisable(GL_DEPTH_TEST);
+}
+
+void Renderer::Gl::UploadInstances() {
+  // Every visible object's values in one upload.
+  instances.clear();
+  for (const DrawItem& item : items) {
     const glm::mat3 linear(item.model);
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
     const Material& m = item.renderer->material;
     const glm::vec3 emission = m.emissionEnabled ? Rgb(m.emissionColor) : glm::vec3(0.0f);
-    g.instances.push_back({item.model,
-                           {glm::vec4(normalMatrix[0], 0.0f), glm::vec4(normalMatrix[1], 0.0f),
-                            glm::vec4(normalMatrix[2], 0.0f)},
-                           {m.color.r, m.color.g, m.color.b, m.color.a},
-                           glm::vec4(emission, item.heat)});
+    instances.push_back({item.model,
+                         {glm::vec4(normalMatrix[0], 0.0f), glm::vec4(normalMatrix[1], 0.0f),
+                          glm::vec4(normalMatrix[2], 0.0f)},
+                         {m.color.r, m.color.g, m.color.b, m.color.a},
+                         glm::vec4(emission, item.heat)});
   }
-  glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   // A fresh store each frame, so the driver need not wait for last frame's draws.
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instances.size() * sizeof(Instance)),
-               g.instances.data(), GL_STREAM_DRAW);
-  for (std::size_t first = 0; first < g.items.size();) {
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)),
+               instances.data(), GL_STREAM_DRAW);
+}
+
+void Renderer::Gl::DrawInstancedRuns(Renderer::FrameStats& stats) {
+  // One instanced draw per run of the same mesh and texture.
+  for (std::size_t first = 0; first < items.size();) {
     std::size_t end = first + 1;
-    while (end < g.items.size() && g.items[end].mesh == g.items[first].mesh &&
-           g.items[end].texture == g.items[first].texture) {
+    while (end < items.size() && items[end].mesh == items[first].mesh &&
+           items[end].texture == items[first].texture) {
       ++end;
     }
-    const GpuMesh& mesh = g.meshes[static_cast<std::size_t>(g.items[first].mesh)];
-    glBindTexture(GL_TEXTURE_2D, g.items[first].texture);
+    const GpuMesh& mesh = meshes[static_cast<std::size_t>(items[first].mesh)];
+    glBindTexture(GL_TEXTURE_2D, items[first].texture);
     glBindVertexArray(mesh.vao);
     // Core 3.3 has no base instance, so the instance attributes point at this run.
     const auto stride = static_cast<GLsizei>(sizeof(Instance));
@@ -569,39 +643,37 @@ void Renderer::Draw(World& world, glm::ivec2 size) {
     }
     glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(end - first));
-    stats_.drawn += static_cast<int>(end - first);
+    stats.drawn += static_cast<int>(end - first);
     first = end;
   }
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindVertexArray(0);
-  glDisable(GL_CULL_FACE);
-  glFrontFace(GL_CCW);
-  glDisable(GL_DEPTH_TEST);
+}
 
-  // Effects pass: the offscreen picture through the effect chain onto the screen.
-  if (post) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, size.x, size.y);
-    glUseProgram(g.postProgram);
-    glBindTexture(GL_TEXTURE_2D, g.fboColor);
-    glUniform1i(g.pu.scene, 0);
-    glUniform2f(g.pu.size, static_cast<float>(size.x), static_cast<float>(size.y));
-    glUniform1i(g.pu.thermal, thermalOn ? 1 : 0);
-    glUniform1i(g.pu.night, nightOn ? 1 : 0);
-    glUniform1f(g.pu.nightBrightness, nightOn ? night->brightness : 1.0f);
-    glUniform1f(g.pu.nightNoise, nightOn ? night->noise : 0.0f);
-    glUniform1f(g.pu.time, static_cast<float>(std::fmod(world.clock().unscaledTime(), 1000.0)));
-    glUniform1i(g.pu.grade, gradeOn ? 1 : 0);
-    glUniform1f(g.pu.brightness, gradeOn ? grade->brightness : 1.0f);
-    glUniform1f(g.pu.contrast, gradeOn ? grade->contrast : 1.0f);
-    glBindVertexArray(g.emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-  }
+void Renderer::Gl::DrawEffectsPass(const FramePlan& plan, double unscaledTime) {
+  // The offscreen picture through the effect chain onto the screen.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, plan.size.x, plan.size.y);
+  glUseProgram(postProgram);
+  glBindTexture(GL_TEXTURE_2D, fboColor);
+  glUniform1i(pu.scene, 0);
+  glUniform2f(pu.size, static_cast<float>(plan.size.x), static_cast<float>(plan.size.y));
+  glUniform1i(pu.thermal, plan.thermal ? 1 : 0);
+  glUniform1i(pu.night, plan.night ? 1 : 0);
+  glUniform1f(pu.nightBrightness, plan.night ? plan.night->brightness : 1.0f);
+  glUniform1f(pu.nightNoise, plan.night ? plan.night->noise : 0.0f);
+  glUniform1f(pu.time, static_cast<float>(std::fmod(unscaledTime, 1000.0)));
+  glUniform1i(pu.grade, plan.grade ? 1 : 0);
+  glUniform1f(pu.brightness, plan.grade ? plan.grade->brightness : 1.0f);
+  glUniform1f(pu.contrast, plan.grade ? plan.grade->contrast : 1.0f);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+}
+
+void Renderer::Gl::FinishFrame() {
   glBindTexture(GL_TEXTURE_2D, 0);
   glUseProgram(0);
-  if (!g.errorsChecked) {
-    g.errorsChecked = true;
+  if (!errorsChecked) {
+    errorsChecked = true;
     gl::CheckErrors("the first scene frame");
   }
 }

@@ -47,6 +47,9 @@ class Renderer {
 
  private:
   struct Gl;
+  // Makes the GL resources on first use; false (and no more tries) when that fails.
+  bool EnsureGl();
+
   std::unique_ptr<Gl> gl_;
   bool glFailed_ = false;
   float renderScale_ = 1.0f;

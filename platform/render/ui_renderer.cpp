@@ -532,12 +532,15 @@ void UiRenderer::DrawVideoImage(const VideoImage& image, const std::vector<Scali
 
 void UiRenderer::Draw(World& world, glm::ivec2 drawableSize) {
   if (drawableSize.x <= 0 || drawableSize.y <= 0) return;
-  const std::vector<Graphic*> graphics = world.GetService<UiSystem>().DrawOrder();
+  UiSystem& ui = world.GetService<UiSystem>();
+  const std::vector<Graphic*> graphics = ui.DrawOrder();
 
   // Sliders are no graphics, so they join the drawing order by where they sit in the hierarchy:
   // after the graphics of their own object, before those of later objects on their canvas.
   struct Key {
-    int sortingOrder, canvas, object, slider;
+    int sortingOrder;
+    std::size_t canvas, object;
+    int slider;
     auto operator<=>(const Key&) const = default;
   };
   struct Item {
@@ -545,24 +548,21 @@ void UiRenderer::Draw(World& world, glm::ivec2 drawableSize) {
     Graphic* graphic = nullptr;
     Slider* slider = nullptr;
   };
-  std::unordered_map<const SceneObject*, int> order;
-  std::unordered_map<const Image*, const Button*> buttonFor;
-  std::vector<Item> sliders;
-  const std::vector<SceneObject*> objects = world.AllObjects(false);
-  for (SceneObject* o : objects) order.emplace(o, static_cast<int>(order.size()));
+  HierarchyOrder& hierarchy = HierarchyOrderOf(world);
   auto keyOf = [&](const SceneObject& o, const Canvas& c, int slider) {
-    return Key{c.sortingOrder, order[&c.gameObject()], order[&o], slider};
+    return Key{c.sortingOrder, hierarchy.RankOf(c.gameObject()), hierarchy.RankOf(o), slider};
   };
-  for (SceneObject* o : objects) {
-    for (const Button* b : o->GetComponents<Button>()) {
-      if (const Image* target = b->targetGraphic.get()) buttonFor[target] = b;
-    }
-    for (Slider* s : o->GetComponents<Slider>()) {
-      const Canvas* c = o->GetComponentInParent<Canvas>();
-      if (!s->isActiveAndEnabled() || !c || !c->IsShown() || !o->GetComponent<RectTransform>())
-        continue;
-      sliders.push_back({keyOf(*o, *c, 1), nullptr, s});
-    }
+  std::unordered_map<const Image*, const Button*> buttonFor;
+  for (const Button* b : ui.buttons()) {
+    if (const Image* target = b->targetGraphic.get()) buttonFor[target] = b;
+  }
+  std::vector<Item> sliders;
+  for (Slider* s : ui.sliders()) {
+    const SceneObject& o = s->gameObject();
+    const Canvas* c = o.GetComponentInParent<Canvas>();
+    if (!s->isActiveAndEnabled() || !c || !c->IsShown() || !o.GetComponent<RectTransform>())
+      continue;
+    sliders.push_back({keyOf(o, *c, 1), nullptr, s});
   }
   if (graphics.empty() && sliders.empty()) return;
   std::vector<Item> items;
@@ -607,9 +607,16 @@ void UiRenderer::Draw(World& world, glm::ivec2 drawableSize) {
     if (item.slider) {
       DrawSlider(*item.slider, ScalingsOf(item.slider->gameObject()));
     } else if (const auto* image = dynamic_cast<const Image*>(item.graphic)) {
-      auto b = buttonFor.find(image);
-      const glm::vec4 tint =
-          b == buttonFor.end() ? glm::vec4(1.0f) : ButtonTint(b->second->state());
+      const Button* button = nullptr;
+      if (auto b = buttonFor.find(image); b != buttonFor.end()) {
+        button = b->second;
+      } else {
+        // A switched-off button is out of the UI's lists but still dims its own object's image.
+        for (const Button* own : image->gameObject().GetComponents<Button>()) {
+          if (own->targetGraphic.get() == image) button = own;
+        }
+      }
+      const glm::vec4 tint = button ? ButtonTint(button->state()) : glm::vec4(1.0f);
       DrawImage(*image, tint, ScalingsOf(image->gameObject()));
     } else if (const auto* text = dynamic_cast<const Text*>(item.graphic)) {
       DrawText(*text, ScalingsOf(text->gameObject()));

@@ -5,6 +5,7 @@
 
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/ui/ui_system.h"
 
 namespace lw {
 
@@ -19,6 +20,14 @@ float Canvas::scaleFactor() const {
     return 1.0f;
   }
   return std::min(screen.x / ref.x, screen.y / ref.y);
+}
+
+void Canvas::OnEnable() {
+  world().GetService<UiSystem>().Register(*this);
+}
+
+void Canvas::OnDisable() {
+  if (auto* ui = world().FindService<UiSystem>()) ui->Unregister(*this);
 }
 
 }  // namespace lw

@@ -21,6 +21,10 @@ class Canvas : public Component {
   UiRect ScreenRect() const { return {{0.0f, 0.0f}, screenSize()}; }
   // Switched on and enabled: its widgets are drawn and get events.
   bool IsShown() const { return isActiveAndEnabled(); }
+
+  // Join and leave the UI system's list of shown canvases.
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace lw

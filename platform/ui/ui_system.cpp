@@ -45,7 +45,14 @@ void Send(SceneObject* object, F&& call) {
 
 }  // namespace
 
-UiSystem::UiSystem(World& world) : world_(world), input_(world.GetService<Input>()) {
+UiSystem::UiSystem(World& world)
+    : world_(world),
+      input_(world.GetService<Input>()),
+      eventSystems_(world, ComponentOrder::Creation),
+      canvases_(world, ComponentOrder::Hierarchy),
+      graphics_(world, ComponentOrder::Hierarchy),
+      buttons_(world, ComponentOrder::Hierarchy),
+      sliders_(world, ComponentOrder::Hierarchy) {
   // Input's own hook is in by now, so ours runs after it has read the devices.
   hook_ = world_.AddHook(FramePhase::Input, [this] { Tick(); });
 }
@@ -69,15 +76,15 @@ std::vector<Graphic*> UiSystem::DrawOrder() const {
     }
     return nullptr;
   };
-  // Depth first, parents before children: a canvas is met before anything under it.
-  for (SceneObject* o : world_.AllObjects(false)) {
-    if (auto* c = o->GetComponent<Canvas>(); c && c->IsShown()) batches.push_back({c, {}});
-    for (Graphic* g : o->GetComponents<Graphic>()) {
-      if (!g->isActiveAndEnabled()) continue;
-      Canvas* c = g->canvas();
-      if (!c || !c->IsShown()) continue;
-      if (Batch* b = batchOf(c)) b->graphics.push_back(g);
-    }
+  // Both lists are in hierarchy order, and a canvas is above (or on) its graphics' objects.
+  for (Canvas* c : canvases_.items()) {
+    if (c->IsShown()) batches.push_back({c, {}});
+  }
+  for (Graphic* g : graphics_.items()) {
+    if (!g->isActiveAndEnabled()) continue;
+    Canvas* c = g->canvas();
+    if (!c || !c->IsShown()) continue;
+    if (Batch* b = batchOf(c)) b->graphics.push_back(g);
   }
   std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) {
     return a.canvas->sortingOrder < b.canvas->sortingOrder;
@@ -189,34 +196,21 @@ void UiSystem::ReadTouches() {
 // Selection
 
 void UiSystem::Register(EventSystem& system) {
-  for (const auto& e : eventSystems_) {
-    if (e.get() == &system) return;
-  }
-  if (std::any_of(eventSystems_.begin(), eventSystems_.end(), [](const auto& e) { return e; })) {
+  if (eventSystems_.Contains(system)) return;
+  if (!eventSystems_.empty()) {
     Log::Warning("A second EventSystem on '" + system.gameObject().name() +
                  "' is ignored while the first one is enabled");
   }
-  eventSystems_.emplace_back(&system);
+  eventSystems_.Add(system);
 }
 
 void UiSystem::Unregister(EventSystem& system) {
-  std::erase_if(eventSystems_, [&](const auto& e) { return !e || e.get() == &system; });
-}
-
-void UiSystem::Register(Button& button) {
-  for (const auto& b : buttons_) {
-    if (b.get() == &button) return;
-  }
-  buttons_.emplace_back(&button);
-}
-
-void UiSystem::Unregister(Button& button) {
-  std::erase_if(buttons_, [&](const auto& b) { return !b || b.get() == &button; });
+  eventSystems_.Remove(system);
 }
 
 EventSystem* UiSystem::eventSystem() const {
-  for (const auto& e : eventSystems_) {
-    if (e && e->isActiveAndEnabled()) return e.get();
+  for (EventSystem* e : eventSystems_.items()) {
+    if (e->isActiveAndEnabled()) return e;
   }
   return nullptr;
 }
@@ -227,10 +221,10 @@ void UiSystem::Select(SceneObject* object) {
 
 std::vector<Button*> UiSystem::SelectableButtons() const {
   std::vector<Button*> out;
-  for (SceneObject* o : world_.AllObjects(false)) {
-    auto* b = o->GetComponent<Button>();
-    if (!b || !b->IsInteractable()) continue;
-    auto* c = o->GetComponentInParent<Canvas>();
+  for (Button* b : buttons_.items()) {
+    // The first button of an object stands for it.
+    if (!b->IsInteractable() || b->gameObject().GetComponent<Button>() != b) continue;
+    auto* c = b->gameObject().GetComponentInParent<Canvas>();
     if (c && c->IsShown()) out.push_back(b);
   }
   return out;
@@ -342,7 +336,7 @@ void UiSystem::Tick() {
   }
   ReadNavigation();
   // Interactable flags and canvas groups change without telling anyone.
-  std::vector<Ref<Button>> buttons = buttons_;
+  std::vector<Ref<Button>> buttons(buttons_.items().begin(), buttons_.items().end());
   for (auto& b : buttons) {
     if (b) b->RefreshLook();
   }

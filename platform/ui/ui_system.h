@@ -8,7 +8,9 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/core/component_list.h"
 #include "platform/core/world.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/widgets.h"
 
@@ -68,11 +70,23 @@ class UiSystem {
   bool ReleaseOn(SceneObject& widget, std::string& why);
   bool ClickOn(SceneObject& widget, std::string& why);
 
-  // Called by the components themselves.
+  // --- what the UI is made of: the switched-on canvases, graphics, buttons and sliders, each in
+  // hierarchy order. The components add themselves in OnEnable and leave in OnDisable.
+  const std::vector<Canvas*>& canvases() const { return canvases_.items(); }
+  const std::vector<Graphic*>& graphics() const { return graphics_.items(); }
+  const std::vector<Button*>& buttons() const { return buttons_.items(); }
+  const std::vector<Slider*>& sliders() const { return sliders_.items(); }
+
   void Register(EventSystem& system);
   void Unregister(EventSystem& system);
-  void Register(Button& button);
-  void Unregister(Button& button);
+  void Register(Canvas& canvas) { canvases_.Add(canvas); }
+  void Unregister(Canvas& canvas) { canvases_.Remove(canvas); }
+  void Register(Graphic& graphic) { graphics_.Add(graphic); }
+  void Unregister(Graphic& graphic) { graphics_.Remove(graphic); }
+  void Register(Button& button) { buttons_.Add(button); }
+  void Unregister(Button& button) { buttons_.Remove(button); }
+  void Register(Slider& slider) { sliders_.Add(slider); }
+  void Unregister(Slider& slider) { sliders_.Remove(slider); }
 
  private:
   struct TouchPress {
@@ -92,8 +106,11 @@ class UiSystem {
   World& world_;
   Input& input_;
   World::HookId hook_ = 0;
-  std::vector<Ref<EventSystem>> eventSystems_;
-  std::vector<Ref<Button>> buttons_;
+  ComponentList<EventSystem> eventSystems_;  // creation order: the first one is in charge
+  ComponentList<Canvas> canvases_;
+  ComponentList<Graphic> graphics_;
+  ComponentList<Button> buttons_;
+  ComponentList<Slider> sliders_;
   Ref<SceneObject> hovered_;
   Ref<SceneObject> pressed_;
   std::unordered_map<std::int64_t, TouchPress> touches_;

@@ -11,6 +11,13 @@
 
 namespace lw {
 
+namespace {
+// Components leaving at shutdown may find the UI system gone with the other services.
+UiSystem* UiOf(const Component& c) {
+  return c.world().FindService<UiSystem>();
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // CanvasGroup
 
@@ -59,6 +66,14 @@ Canvas* Graphic::canvas() const {
   return gameObject().GetComponentInParent<Canvas>();
 }
 
+void Graphic::OnEnable() {
+  world().GetService<UiSystem>().Register(*this);
+}
+
+void Graphic::OnDisable() {
+  if (UiSystem* ui = UiOf(*this)) ui->Unregister(*this);
+}
+
 float Image::fillAmount() const {
   return fillAmount_;
 }
@@ -76,12 +91,6 @@ void Image::Awake() {
 
 // ---------------------------------------------------------------------------------------------
 // Button
-
-namespace {
-UiSystem* UiOf(const Component& c) {
-  return c.world().FindService<UiSystem>();
-}
-}  // namespace
 
 bool Button::IsInteractable() const {
   return interactable && isActiveAndEnabled() && !CanvasGroup::NotInteractableAt(gameObject());
@@ -222,6 +231,14 @@ void Slider::Awake() {
   // Scene data writes the fields directly; bring the value into range quietly.
   if (!std::isfinite(value_)) value_ = minValue_;
   value_ = Normalised(value_);
+}
+
+void Slider::OnEnable() {
+  world().GetService<UiSystem>().Register(*this);
+}
+
+void Slider::OnDisable() {
+  if (UiSystem* ui = UiOf(*this)) ui->Unregister(*this);
 }
 
 void Slider::SetFromPointer(glm::vec2 position) {

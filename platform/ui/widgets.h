@@ -54,6 +54,10 @@ class Graphic : public Component {
   UiRect ScreenRect() const;
   Canvas* canvas() const;
 
+  // Join and leave the UI system's drawing list.
+  void OnEnable() override;
+  void OnDisable() override;
+
  protected:
   explicit Graphic(bool raycastTargetByDefault) : raycastTarget(raycastTargetByDefault) {}
 };
@@ -151,6 +155,8 @@ class Slider : public Component, public PointerTarget {
   bool IsInteractable() const;
 
   void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void OnPointerDown(glm::vec2 position) override;
   void OnDrag(glm::vec2 position) override;
 

@@ -159,6 +159,118 @@ TEST_F(RoutineTest, StopOneOrAll) {
   EXPECT_EQ(runner->journal.size(), 2u);
 }
 
+// A routine of another component, awaited through WhileAlive. Its steps write into the helper
+// itself, so a step run after the helper is freed shows under ASan.
+class Helper : public Component {
+ public:
+  std::vector<std::string> steps;
+  Routine Steps(int n, double every) {
+    for (int i = 0; i < n; ++i) {
+      co_await Wait(every);
+      steps.push_back("step" + std::to_string(i));
+    }
+  }
+  Routine Nested() {
+    steps.push_back("outer");
+    co_await Steps(3, 0.1);
+    steps.push_back("outer-end");
+  }
+};
+
+class Waiter : public Runner {
+ public:
+  Routine AwaitHelper(Ref<Helper> helper, int count) {
+    Routine steps = helper ? helper->Steps(count, 0.1) : Routine();
+    const bool finished = co_await WhileAlive(helper, std::move(steps));
+    Note(finished ? "finished" : "dropped");
+  }
+  Routine AwaitNested(Ref<Helper> helper) {
+    const bool finished = co_await WhileAlive(helper, helper->Nested());
+    Note(finished ? "finished" : "dropped");
+  }
+};
+
+class WhileAliveTest : public RoutineTest {
+ protected:
+  Waiter* waiter = world.CreateObject("Waiter")->AddComponent<Waiter>();
+  Helper* helper = world.CreateObject("Helper")->AddComponent<Helper>();
+};
+
+TEST_F(WhileAliveTest, ResumesWhenTheOtherRoutineEnds) {
+  waiter->StartRoutine(waiter->AwaitHelper(helper, 2));
+  Frames(12);
+  EXPECT_EQ(helper->steps, (std::vector<std::string>{"step0", "step1"}));
+  EXPECT_EQ(waiter->journal, (std::vector<std::string>{"finished@12"}));
+  EXPECT_EQ(world.routineCount(), 0u);
+}
+
+TEST_F(WhileAliveTest, EndsWhenTheReferenceEmptiesMidWait) {
+  enum class Gone { Immediately, AtFrameEnd, ObjectDestroyed };
+  struct Case {
+    const char* name;
+    Gone how;
+    bool nested;
+  };
+  const Case cases[] = {
+      {"destroyed now", Gone::Immediately, false},
+      {"destroyed at frame end", Gone::AtFrameEnd, false},
+      {"destroyed while its routine awaits another", Gone::Immediately, true},
+      {"its object destroyed", Gone::ObjectDestroyed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    auto* waiting = w.CreateObject("Waiter")->AddComponent<Waiter>();
+    auto* other = w.CreateObject("Helper")->AddComponent<Helper>();
+    waiting->StartRoutine(c.nested ? waiting->AwaitNested(other) : waiting->AwaitHelper(other, 5));
+    for (int i = 0; i < 7; ++i) w.Step();  // one step done, the second under way
+    ASSERT_EQ(other->steps.size(), c.nested ? 2u : 1u);
+    switch (c.how) {
+      case Gone::Immediately:
+        w.DestroyImmediate(other);
+        break;
+      case Gone::AtFrameEnd:
+        w.Destroy(other);
+        break;
+      case Gone::ObjectDestroyed:
+        w.Destroy(&other->gameObject());
+        break;
+    }
+    // The helper's memory is freed at this frame's end; a step run later would read it.
+    for (int i = 0; i < 20; ++i) w.Step();
+    ASSERT_EQ(waiting->journal.size(), 1u);
+    EXPECT_EQ(waiting->journal[0].substr(0, 8), "dropped@");
+    EXPECT_EQ(w.routineCount(), 0u);
+  }
+}
+
+TEST_F(WhileAliveTest, AGoneReferenceNeverStartsTheRoutine) {
+  world.DestroyImmediate(helper);
+  waiter->StartRoutine(waiter->AwaitHelper(Ref<Helper>(), 2));
+  EXPECT_EQ(waiter->journal, (std::vector<std::string>{"dropped@0"}));
+}
+
+TEST_F(WhileAliveTest, PausedClockHoldsTheWaitAndTheChild) {
+  waiter->StartRoutine(waiter->AwaitHelper(helper, 2));
+  world.clock().SetSpeed(0.0f);
+  Frames(120);
+  EXPECT_TRUE(helper->steps.empty());
+  EXPECT_TRUE(waiter->journal.empty());
+  world.clock().SetSpeed(1.0f);
+  Frames(12);
+  EXPECT_EQ(helper->steps.size(), 2u);
+  EXPECT_EQ(waiter->journal, (std::vector<std::string>{"finished@132"}));
+}
+
+TEST_F(WhileAliveTest, OwnerGoingFirstFreesTheChildWithoutRunningIt) {
+  waiter->StartRoutine(waiter->AwaitHelper(helper, 5));
+  Frames(7);
+  world.Destroy(&waiter->gameObject());
+  Frames(20);
+  EXPECT_EQ(helper->steps.size(), 1u) << "the child went with the routine that awaited it";
+  EXPECT_EQ(world.routineCount(), 0u);
+}
+
 TEST_F(RoutineTest, StartOnInactiveObjectIsRefusedAndLogged) {
   LogCapture log;
   runner->gameObject().SetActive(false);

@@ -240,6 +240,21 @@ TEST_F(AudioTest, KeepsALogOfSoundsPlayed) {
   EXPECT_EQ(audio().playedCount(), AudioSystem::kPlayedLogSize + 4);
 }
 
+TEST_F(AudioTest, ListenerIsTheFirstMadeOfThoseSwitchedOn) {
+  auto* first = object->AddComponent<AudioListener>();
+  LogCapture quiet;
+  auto* second = world.CreateObject("Camera2")->AddComponent<AudioListener>();
+  first->gameObject().SetActive(false);
+  EXPECT_EQ(audio().listener(), second);
+  first->gameObject().SetActive(true);
+  EXPECT_EQ(audio().listener(), first);
+  world.DestroyImmediate(first);
+  EXPECT_EQ(audio().listener(), second);
+  world.Destroy(&second->gameObject());
+  world.Step();
+  EXPECT_EQ(audio().listener(), nullptr);
+}
+
 TEST_F(AudioTest, SecondListenerIsReported) {
   auto* first = object->AddComponent<AudioListener>();
   EXPECT_EQ(audio().listener(), first);

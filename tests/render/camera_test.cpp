@@ -142,5 +142,20 @@ TEST(MainCamera, TheTaggedCameraWinsElseTheFirstEnabledOne) {
   EXPECT_EQ(FindMainCamera(world), nullptr);
 }
 
+TEST(MainCamera, ADestroyedCameraLeavesAndAReEnabledOneTakesItsCreationPlace) {
+  World world;
+  auto* first = world.CreateObject("First")->AddComponent<Camera>();
+  auto* second = world.CreateObject("Second")->AddComponent<Camera>();
+  first->SetEnabled(false);
+  EXPECT_EQ(FindMainCamera(world), second);
+  first->SetEnabled(true);
+  EXPECT_EQ(FindMainCamera(world), first) << "the first made, not the last switched on";
+  world.Destroy(&first->gameObject());
+  world.Step();
+  EXPECT_EQ(FindMainCamera(world), second);
+  world.DestroyImmediate(second);
+  EXPECT_EQ(FindMainCamera(world), nullptr);
+}
+
 }  // namespace
 }  // namespace lw

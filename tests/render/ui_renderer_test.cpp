@@ -550,7 +550,8 @@ TEST_F(UiDrawing, ButtonTintsAndSlider) {
   const std::vector<Case> cases = {{"Normal", 150, 128},
                                    {"Highlighted", 350, 140},
                                    {"Pressed", 550, 102},
-                                   {"Disabled", 750, 50}};
+                                   {"Disabled", 750, 50},
+                                   {"SwitchedOff", 950, 50}};
   std::vector<SceneObject*> buttons;
   for (const Case& c : cases) {
     Image* image = MakeBox(c.name, {c.x, 500}, {100, 60}, {0.5f, 0.5f, 0.5f, 1});
@@ -558,6 +559,7 @@ TEST_F(UiDrawing, ButtonTintsAndSlider) {
     buttons.push_back(&image->gameObject());
   }
   buttons[3]->GetComponent<Button>()->interactable = false;
+  buttons[4]->GetComponent<Button>()->SetEnabled(false);  // out of the UI's lists, still dimmed
   // Highlighted by the keyboard selection, pressed by the pointer.
   world.CreateObject("EventSystem")->AddComponent<EventSystem>()->SetSelected(buttons[1]);
   std::string why;

@@ -174,5 +174,42 @@ TEST_F(HitTest, TopmostGraphicWinsAndGroupsMultiplyAlpha) {
   EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{frontImage, backImage}));
 }
 
+TEST_F(HitTest, DrawingAndHitOrderFollowTheHierarchyAndWhatIsSwitchedOn) {
+  SceneObject* low = MakeCanvas("Low", 0);
+  SceneObject* high = MakeCanvas("High", 1);
+  auto image = [&](SceneObject* parent, const std::string& name, glm::vec2 at) {
+    return MakeRect(parent, name, At(at, {200, 200}))->AddComponent<Image>();
+  };
+  Image* a = image(low, "A", {0, 0});
+  Image* b = image(low, "B", {0, 0});
+  Image* c = image(high, "C", {400, 0});
+  const glm::vec2 centre{640, 360};
+  EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{a, b, c}));
+  EXPECT_EQ(ui->Raycast(centre), b);
+
+  // Into the canvas drawn on top: A now covers B.
+  a->transform().SetParent(&high->transform(), false);
+  EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{b, c, a}));
+  EXPECT_EQ(ui->Raycast(centre), a);
+
+  a->SetEnabled(false);
+  EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{b, c}));
+  EXPECT_EQ(ui->Raycast(centre), b);
+  a->SetEnabled(true);
+  EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{b, c, a}));
+
+  high->SetActive(false);
+  EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{b}));
+  high->SetActive(true);
+  high->GetComponent<Canvas>()->SetEnabled(false);
+  EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{b}));
+  high->GetComponent<Canvas>()->SetEnabled(true);
+  EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{b, c, a}));
+
+  world.DestroyImmediate(&b->gameObject());
+  EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{c, a}));
+  EXPECT_EQ(ui->Raycast(centre), a);
+}
+
 }  // namespace
 }  // namespace lw::test
