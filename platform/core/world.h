@@ -256,6 +256,7 @@ class World {
   std::vector<std::type_index> serviceOrder_;
   int batchDepth_ = 0;
   std::vector<Ref<SceneObject>> batchObjects_;
+  std::vector<Ref<Component>> batchComponents_;  // every component added while batching
   bool shutDown_ = false;
 };
 
