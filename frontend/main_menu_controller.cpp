@@ -49,8 +49,8 @@ void MainMenuController::Awake() {
                      "the stored difficulty is not applied")) {
     difficulty->setDifficulty(Config::GetIntegerGameKeyValue(kDifficultyKey));
   }
-  if (btn_Music) btn_Music->onClick.AddListener([this] { OnMusic(); });
-  if (btn_Sound) btn_Sound->onClick.AddListener([this] { OnSound(); });
+  if (btn_Music) btn_Music->onClick.AddListener(*this, [this] { OnMusic(); });
+  if (btn_Sound) btn_Sound->onClick.AddListener(*this, [this] { OnSound(); });
 }
 
 void MainMenuController::Start() {
@@ -161,12 +161,14 @@ void MainMenuController::ShowPopUp(std::string title, std::string details,
   AcceptButton->gameObject().SetActive(true);
   SetButtonLabel(DenyButton.get(), "NO");
   if (detailText) detailText->text = std::move(details);
-  AcceptButton->onClick.AddListener([this, action = std::move(toPerform)] {
+  // A pop-up shown over another replaces its action.
+  RemovePopUpListeners();
+  acceptListener_ = AcceptButton->onClick.AddListener(*this, [this, action = std::move(toPerform)] {
     if (action) action();
     DismisPopUp();
     PlaySound(kClick);
   });
-  DenyButton->onClick.AddListener([this] { DismisPopUp(); });
+  denyListener_ = DenyButton->onClick.AddListener(*this, [this] { DismisPopUp(); });
   if (animPopup) animPopup->Play("ShowPopup");
 }
 
@@ -180,7 +182,8 @@ void MainMenuController::ShowOneButtonPopUp(std::string title, std::string detai
   AcceptButton->gameObject().SetActive(false);
   SetButtonLabel(DenyButton.get(), buttonText);
   if (detailText) detailText->text = std::move(details);
-  DenyButton->onClick.AddListener([this] { DismisPopUp(); });
+  RemovePopUpListeners();
+  denyListener_ = DenyButton->onClick.AddListener(*this, [this] { DismisPopUp(); });
   if (animPopup) animPopup->Play("ShowPopup");
 }
 
@@ -191,8 +194,11 @@ void MainMenuController::DismisPopUp() {
 }
 
 void MainMenuController::RemovePopUpListeners() {
-  if (AcceptButton) AcceptButton->onClick.RemoveAllListeners();
-  if (DenyButton) DenyButton->onClick.RemoveAllListeners();
+  // Only ours: other code may listen to the same buttons.
+  if (AcceptButton) AcceptButton->onClick.RemoveListener(acceptListener_);
+  if (DenyButton) DenyButton->onClick.RemoveListener(denyListener_);
+  acceptListener_ = 0;
+  denyListener_ = 0;
 }
 
 void MainMenuController::RateUs() {

@@ -52,7 +52,7 @@ void myGameManager::Awake() {
 
   if (check_.Require(btn_Objective, *this, "myGameManager.btn_Objective",
                      "the objective screen cannot be opened")) {
-    btn_Objective->onClick.AddListener([self = Ref<myGameManager>(this)] {
+    btn_Objective->onClick.AddListener(*this, [self = Ref<myGameManager>(this)] {
       if (self) self->OnObjectiveScreen();
     });
   }
@@ -227,7 +227,7 @@ void myGameManager::ObjectiveButtonAction(bool enable, ObjectiveAction toPerform
     // One listener of ours runs whichever action is current, so a trigger left behind never
     // stays attached to the button.
     if (clickButton_ != objectiveButton) {
-      objectiveButton->onClick.AddListener([self = Ref<myGameManager>(this)] {
+      objectiveButton->onClick.AddListener(*this, [self = Ref<myGameManager>(this)] {
         if (self) self->RunClickAction();
       });
       clickButton_ = objectiveButton;

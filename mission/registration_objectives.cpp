@@ -10,6 +10,7 @@
 #include "platform/kits/fps/player_health.h"
 #include "platform/kits/fps/weapon_manager.h"
 #include "platform/kits/minimap/minimap_marker.h"
+#include "platform/physics/colliders.h"
 
 namespace lw {
 
@@ -79,6 +80,7 @@ void RegisterMissionObjectives(ComponentRegistry& registry) {
       .Op("ScaleAnimation", &InteractionPanel::ScaleAnimation);
 
   registry.Register<ObjectiveTrigger>("ObjectiveTrigger")
+      .Requires<BoxCollider>()
       .Field("objective", &ObjectiveTrigger::objective)
       .Field("lastObjective", &ObjectiveTrigger::lastObjective)
       .ReadOnly("once", &ObjectiveTrigger::once)

@@ -17,6 +17,7 @@ void RegisterMissionSecurity(ComponentRegistry& registry) {
       .Field("initialPostion", &MovingObjects::initialPostion);
 
   registry.Register<ObjectiveMachine>("ObjectiveMachine")
+      .Requires<BoxCollider>()
       .Field("ThirdPrsnKeyPadModel", &ObjectiveMachine::ThirdPrsnKeyPadModel)
       .Field("isObjectiveMachine", &ObjectiveMachine::isObjectiveMachine)
       .Field("isKeypadDoor", &ObjectiveMachine::isKeypadDoor)
@@ -75,6 +76,7 @@ void RegisterMissionSecurity(ComponentRegistry& registry) {
       .Op("AlertEnemies", &CameraController::AlertEnemies);
 
   registry.Register<CameraEventHandler>("CameraEventHandler")
+      .Requires<AudioSource>()
       .ReadOnly("alertFX", &CameraEventHandler::alertFX)
       .ReadOnly("myController", &CameraEventHandler::myController);
 }

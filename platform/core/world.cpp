@@ -225,7 +225,11 @@ void World::ComponentEnabledChanged(Component& c) {
 void World::RegisterComponent(Component& c) {
   c.creationIndex_ = nextCreationIndex_++;
   components_.push_back(&c);
-  if (!Batching() && c.object_->activeInHierarchy_) ActivateComponent(c);
+  if (Batching()) {
+    batchComponents_.emplace_back(&c);
+  } else if (c.object_->activeInHierarchy_) {
+    ActivateComponent(c);
+  }
 }
 
 World::LifecycleBatch::LifecycleBatch(World& world) : world_(world) {
@@ -238,13 +242,12 @@ void World::LifecycleBatch::Discard() {
 
 World::LifecycleBatch::~LifecycleBatch() {
   if (--world_.batchDepth_ > 0) return;
-  if (discard_) {
-    world_.batchObjects_.clear();
-    return;
-  }
-  // Objects were created parents first, so creation order wakes each hierarchy top down.
   std::vector<Ref<SceneObject>> created = std::move(world_.batchObjects_);
+  std::vector<Ref<Component>> added = std::move(world_.batchComponents_);
   world_.batchObjects_.clear();
+  world_.batchComponents_.clear();
+  if (discard_) return;
+  // Objects were created parents first, so creation order wakes each hierarchy top down.
   for (const Ref<SceneObject>& ref : created) {
     SceneObject* o = ref.get();
     if (!o || !o->activeInHierarchy_) continue;
@@ -252,6 +255,12 @@ World::LifecycleBatch::~LifecycleBatch() {
       if (!o->activeInHierarchy_ || o->IsDestroyed()) break;
       world_.ActivateComponent(*o->components_[i]);
     }
+  }
+  // Then components the batch added to objects that were there before it, in the order added.
+  // Those on the objects above are awake already, and waking twice does nothing.
+  for (const Ref<Component>& ref : added) {
+    Component* c = ref.get();
+    if (c && c->object_->activeInHierarchy_) world_.ActivateComponent(*c);
   }
 }
 

@@ -261,6 +261,7 @@ class World {
   std::vector<std::type_index> serviceOrder_;
   int batchDepth_ = 0;
   std::vector<Ref<SceneObject>> batchObjects_;
+  std::vector<Ref<Component>> batchComponents_;  // every component added while batching
   bool shutDown_ = false;
   std::uint64_t hierarchyVersion_ = 1;
   std::uint64_t nextCreationIndex_ = 1;

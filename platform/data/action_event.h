@@ -9,6 +9,7 @@
 // "arg" may be left out: the operation gets nothing, or a value event's value. An operation that
 // takes an object or component gets it as {"arg": {"ref": "machine1", "component": "Machine"}}.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,8 @@ Json WriteBindings(const std::vector<EventBinding>& bindings);
 // Scene bindings plus listeners added in code. Invoke calls the bindings, then the listeners.
 // Listeners added during Invoke are first called by the next one; those removed during Invoke
 // are not called if they have not been yet. The event may even be destroyed by a listener.
+// A component listening to another object's event adds its listener with itself as the owner, so
+// the listener goes with it.
 template <class... Args>
 class BasicEvent {
   static_assert(sizeof...(Args) <= 1, "an event carries at most one value");
@@ -82,7 +85,14 @@ class BasicEvent {
 
   ListenerId AddListener(Listener listener) {
     const ListenerId id = nextId_++;
-    listeners_.push_back(std::make_shared<Entry>(Entry{id, std::move(listener), false}));
+    listeners_.push_back(std::make_shared<Entry>(Entry{id, std::move(listener), {}, false}));
+    return id;
+  }
+  // A listener that belongs to `owner` (a component listening to another object's event): it
+  // goes when its owner is destroyed, so it never calls into a freed owner.
+  ListenerId AddListener(const Object& owner, Listener listener) {
+    const ListenerId id = nextId_++;
+    listeners_.push_back(std::make_shared<Entry>(Entry{id, std::move(listener), &owner, true}));
     return id;
   }
   bool RemoveListener(ListenerId id) {
@@ -97,7 +107,12 @@ class BasicEvent {
   }
   // Removes the listeners added in code; the scene's bindings stay.
   void RemoveAllListeners() { DropListeners(); }
-  std::size_t listenerCount() const { return listeners_.size(); }
+  // Listeners whose owner is still there.
+  std::size_t listenerCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(listeners_.begin(), listeners_.end(),
+                      [](const std::shared_ptr<Entry>& e) { return e->Live(); }));
+  }
 
   const std::vector<EventBinding>& bindings() const {
     static const std::vector<EventBinding> kNone;
@@ -108,6 +123,7 @@ class BasicEvent {
   }
 
   void Invoke(const Args&... values) {
+    DropGoneOwners();
     // Snapshots: a call may change this event's bindings or listeners, or destroy the event.
     std::shared_ptr<const std::vector<EventBinding>> bindings = bindings_;
     std::vector<std::shared_ptr<Entry>> listeners = listeners_;
@@ -120,7 +136,7 @@ class BasicEvent {
       }
     }
     for (const auto& entry : listeners) {
-      if (!entry->removed) entry->fn(values...);
+      if (entry->Live()) entry->fn(values...);
     }
   }
 
@@ -128,12 +144,29 @@ class BasicEvent {
   struct Entry {
     ListenerId id;
     Listener fn;
-    bool removed;
+    Ref<const Object> owner;
+    bool owned;  // added with an owner, so it goes once `owner` reads empty
+    bool removed = false;
+
+    bool Live() const { return !removed && (!owned || owner); }
   };
+
+  // Listeners whose owner was destroyed since the last call; one that goes during a call is
+  // skipped by Live() and dropped on the next.
+  void DropGoneOwners() {
+    std::erase_if(listeners_, [](const std::shared_ptr<Entry>& e) {
+      if (e->Live()) return false;
+      e->removed = true;
+      return true;
+    });
+  }
 
   void CopyListeners(const BasicEvent& other) {
     for (const auto& entry : other.listeners_) {
-      listeners_.push_back(std::make_shared<Entry>(Entry{entry->id, entry->fn, false}));
+      if (entry->Live()) {
+        listeners_.push_back(
+            std::make_shared<Entry>(Entry{entry->id, entry->fn, entry->owner, entry->owned}));
+      }
     }
   }
   void DropListeners() {

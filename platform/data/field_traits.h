@@ -129,6 +129,9 @@ struct FieldInfo {
   // `owner` is the Component (for component types) or the record itself.
   std::function<bool(void* owner, const Json&, const FieldContext&, const FieldErrors&)> set;
   std::function<Json(const void* owner)> get;
+  // Event fields: invokes the event (a value event with its value type's default), as the widget
+  // that owns it would.
+  std::function<void(void* owner)> fire;
 
   std::string typeDescription() const { return describe ? describe() : std::string(); }
 };

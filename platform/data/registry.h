@@ -32,6 +32,7 @@
 #include "platform/core/component.h"
 #include "platform/core/scene_object.h"
 #include "platform/data/content.h"
+#include "platform/data/action_event.h"
 #include "platform/data/field_traits.h"
 
 namespace lw {
@@ -81,6 +82,8 @@ struct TypeInfo {
   std::vector<RequiredField> required;                // a base's first
   std::unique_ptr<Component> (*factory)() = nullptr;  // null for abstract types
   bool (*isInstance)(const Component&) = nullptr;     // this type or one derived from it
+  // Components this one works with on the same object (`Requires<T>()`), in declaration order.
+  std::vector<std::type_index> requiredSiblings;
 
   const FieldInfo* FindField(std::string_view field) const;
   const OperationInfo* FindOperation(std::string_view operation) const;
@@ -117,6 +120,13 @@ FieldInfo MakeFieldInfo(std::string name, bool readOnly) {
   return info;
 }
 
+template <class M>
+struct EventValue {};  // fires an event field with its value type's default
+template <class... A>
+struct EventValue<BasicEvent<A...>> {
+  static void Fire(BasicEvent<A...>& event) { event.Invoke(A{}...); }
+};
+
 template <class Owner, class C, class M>
 FieldInfo DataField(std::string name, M C::*member, bool readOnly) {
   static_assert(std::is_base_of_v<C, Owner>, "the member belongs to another type");
@@ -139,6 +149,10 @@ FieldInfo DataField(std::string name, M C::*member, bool readOnly) {
     }
   }
   info.get = [member](const void* owner) { return WriteValue(OwnerOf<Owner>(owner).*member); };
+  if constexpr (FieldTraits<std::remove_const_t<M>>::kind == FieldKind::Event &&
+                !std::is_const_v<M>) {
+    info.fire = [member](void* owner) { EventValue<M>::Fire(OwnerOf<Owner>(owner).*member); };
+  }
   return info;
 }
 
@@ -303,6 +317,15 @@ class TypeBuilder : public FieldListBuilder<TypeBuilder<T>, T> {
   // whole first), ahead of this type's own.
   template <class B>
   TypeBuilder& Base();
+
+  // Declares a component this one works with on the same object, for tests and tools that
+  // build objects from the registry. Nothing adds it by itself.
+  template <class R>
+  TypeBuilder& Requires() {
+    static_assert(std::is_base_of_v<Component, R>, "only components are required");
+    if (!scratch_) info_->requiredSiblings.emplace_back(typeid(R));
+    return *this;
+  }
 
   // A member function taking nothing or one plain argument (bool, a whole number, float,
   // std::string, std::string_view or a registered enum), or one object or component of the

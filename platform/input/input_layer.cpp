@@ -7,8 +7,6 @@
 
 namespace lw {
 
-InputLayer* InputLayer::instance = nullptr;
-
 float InputLayer::GetAxis(std::string_view axis) const {
   return world().GetService<Input>().GetAxis(axis);
 }
@@ -24,7 +22,7 @@ void InputLayer::Awake() {
 }
 
 void InputLayer::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  if (instance == this) instance.reset();
 }
 
 }  // namespace lw

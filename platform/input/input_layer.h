@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/core/component.h"
+#include "platform/core/ref.h"
 
 namespace lw {
 
@@ -10,7 +11,7 @@ namespace lw {
 // second copy removes itself.
 class InputLayer : public Component {
  public:
-  static InputLayer* instance;
+  static inline Ref<InputLayer> instance;
 
   // "Horizontal", "Vertical" and the other axes of the Input service.
   float GetAxis(std::string_view axis) const;

@@ -55,7 +55,7 @@ glm::vec2 Anchor(AdPosition position) {
 
 void AdOverlay::Start() {
   if (closeButton && !listening_) {
-    closeButton->onClick.AddListener([this] { CloseAdvert(); });
+    closeButton->onClick.AddListener(*this, [this] { CloseAdvert(); });
     listening_ = true;
   }
   if (screen) screen->SetActive(false);

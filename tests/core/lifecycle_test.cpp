@@ -149,6 +149,24 @@ const LifecycleCase kLifecycleCases[] = {
        }
      },
      {"--built", "p:Awake", "p:OnEnable", "c:Awake", "c:OnEnable"}},
+    {"BatchWakesComponentsAddedToObjectsMadeBeforeIt",
+     [](World& w, Journal& j) {
+       SceneObject* old = w.CreateObject("Old");
+       SceneObject* asleep = w.CreateObject("Asleep");
+       asleep->SetActive(false);
+       {
+         World::LifecycleBatch batch(w);
+         old->AddComponent<Recorder>(&j, "old")->recordUpdates = false;
+         asleep->AddComponent<Recorder>(&j, "asleep")->recordUpdates = false;
+         w.CreateObject("New")->AddComponent<Recorder>(&j, "new")->recordUpdates = false;
+         j.push_back("--built");
+       }
+       w.Step();
+       j.push_back("--on");
+       asleep->SetActive(true);
+     },
+     {"--built", "new:Awake", "new:OnEnable", "old:Awake", "old:OnEnable", "new:Start", "old:Start",
+      "--on", "asleep:Awake", "asleep:OnEnable"}},
     {"QuitTellsEveryComponentThenTearsDown",
      [](World& w, Journal& j) {
        w.CreateObject("A")->AddComponent<Recorder>(&j, "a")->recordUpdates = false;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,7 @@ void RegisterTestTypes(ComponentRegistry& r) {
       .Op("Reset", &Shape::Reset);
   r.Register<BoxShape>("BoxShape").Base<Shape>().Field("size", &BoxShape::size);
   r.Register<Button>("Button")
+      .Requires<Lamp>()
       .Field("onClick", &Button::onClick)
       .Field("onValueChanged", &Button::onValueChanged);
 }
@@ -728,6 +730,67 @@ TEST_F(EventTest, ListenerMayDestroyTheEventItIsCalledFrom) {
   owner->Invoke();
   EXPECT_EQ(owner, nullptr);
   EXPECT_EQ(later, 0) << "a destroyed event calls no more listeners";
+}
+
+// A component listening to another object's button: its listener goes with it, whichever way
+// it is destroyed, while listeners without an owner and those of live owners stay.
+TEST_F(EventTest, OwnedListenersGoWithTheirOwner) {
+  for (const bool immediate : {true, false}) {
+    SCOPED_TRACE(immediate ? "destroyed at once" : "destroyed at the end of the frame");
+    ActionEvent& click = button->onClick;
+    click.RemoveAllListeners();
+    std::vector<std::string> heard;
+    auto* listener = world.CreateObject("Listener")->AddComponent<Lamp>();
+    click.AddListener(*listener, [&heard, listener] {
+      heard.push_back(listener->on ? "lit listener" : "listener");
+    });
+    click.AddListener(*gateLamp, [&heard] { heard.push_back("gate"); });
+    click.AddListener([&heard] { heard.push_back("unowned"); });
+    ActionEvent copy = click;
+    if (immediate) {
+      world.DestroyImmediate(&listener->gameObject());
+    } else {
+      world.Destroy(&listener->gameObject());
+      world.Step();
+    }
+    EXPECT_EQ(click.listenerCount(), 2u);
+    click.Invoke();
+    copy.Invoke();
+    EXPECT_EQ(heard, (std::vector<std::string>{"gate", "unowned", "gate", "unowned"}));
+    EXPECT_EQ(ActionEvent(click).listenerCount(), 2u);
+  }
+}
+
+// An owner destroyed by an earlier listener of the same call is not called either.
+TEST_F(EventTest, OwnerDestroyedDuringInvokeIsSkipped) {
+  auto* listener = world.CreateObject("Listener")->AddComponent<Lamp>();
+  int calls = 0;
+  button->onClick.AddListener([&] { world.DestroyImmediate(&listener->gameObject()); });
+  button->onClick.AddListener(*listener, [&calls] { ++calls; });
+  button->onClick.Invoke();
+  button->onClick.Invoke();
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(button->onClick.listenerCount(), 1u);
+}
+
+// What tools that build objects from the registry use: the siblings a type declares, and event
+// fields fired as their widget would (a value event with its type's default).
+TEST_F(EventTest, RegistryFiresEventFieldsAndKnowsRequiredSiblings) {
+  const TypeInfo* type = registry.Find("Button");
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->requiredSiblings, std::vector<std::type_index>{typeid(Lamp)});
+  EXPECT_TRUE(registry.Find("Lamp")->requiredSiblings.empty());
+  EXPECT_EQ(registry.Find("Lamp")->FindField("on")->fire, nullptr);
+
+  int clicks = 0;
+  std::vector<float> values;
+  button->onClick.AddListener([&clicks] { ++clicks; });
+  button->onValueChanged.AddListener([&values](float v) { values.push_back(v); });
+  button->onValueChanged.Invoke(0.5f);
+  type->FindField("onClick")->fire(button);
+  type->FindField("onValueChanged")->fire(button);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(values, (std::vector<float>{0.5f, 0.0f}));
 }
 
 TEST_F(EventTest, ValueEventsPassTheirValue) {

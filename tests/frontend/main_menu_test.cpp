@@ -175,6 +175,64 @@ TEST_F(MainMenuTest, OneButtonPopUpThenTwoButtonPopUp) {
   EXPECT_TRUE(world.app().quitRequested());
 }
 
+TEST_F(MainMenuTest, APopUpShownOverAnotherCarriesOnlyItsOwnAction) {
+  MakeMenu();
+  menu->PrivacyPolicy();
+  menu->Quit();
+  menu->AcceptButton->Click();
+  EXPECT_TRUE(world.app().quitRequested());
+  EXPECT_TRUE(links->opened().empty()) << "the privacy policy's action went with its pop-up";
+}
+
+TEST_F(MainMenuTest, DismissingThePopUpKeepsOtherListenersOnItsButtons) {
+  MakeMenu();
+  int accepts = 0;
+  int denies = 0;
+  menu->AcceptButton->onClick.AddListener([&accepts] { ++accepts; });
+  menu->DenyButton->onClick.AddListener([&denies] { ++denies; });
+  menu->Quit();
+  menu->DenyButton->Click();
+  menu->AcceptButton->Click();
+  menu->DenyButton->Click();
+  EXPECT_EQ(accepts, 1);
+  EXPECT_EQ(denies, 2);
+  EXPECT_FALSE(world.app().quitRequested());
+}
+
+// The switches and the pop-up's buttons may outlive the controller (a designer removes it, or
+// the buttons sit on an object of their own): their clicks must no longer reach it.
+TEST_F(MainMenuTest, ButtonsOutlivingTheControllerCallNothing) {
+  struct Case {
+    const char* name;
+    Ref<Button> MainMenuController::*button;
+    bool popUpOpen;
+  };
+  const Case cases[] = {
+      {"music", &MainMenuController::btn_Music, false},
+      {"sound", &MainMenuController::btn_Sound, false},
+      {"accept", &MainMenuController::AcceptButton, true},
+      {"deny", &MainMenuController::DenyButton, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    panels.clear();  // the last round's went with its menu
+    MakeMenu();
+    if (c.popUpOpen) menu->Quit();
+    Ref<Button> button = menu->*c.button;
+    button->transform().SetParent(nullptr);
+    world.Destroy(&menu->transform().root()->gameObject());
+    world.Step();
+    ASSERT_TRUE(button);
+    button->gameObject().SetActive(true);
+    button->Click();
+    world.Step();
+    EXPECT_EQ(store->GetInt("gameMusic"), 1);
+    EXPECT_EQ(store->GetInt("gameSound"), 1);
+    EXPECT_FALSE(world.app().quitRequested());
+    world.DestroyImmediate(&button->gameObject());
+  }
+}
+
 TEST_F(MainMenuTest, MusicAndSoundSwitchesToggleTheirKeysAndLabels) {
   MakeMenu();
   menu->btn_Music->Click();

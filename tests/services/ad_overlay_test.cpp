@@ -157,6 +157,23 @@ TEST_F(AdOverlayTest, ShowsFromOtherThreadsReachTheScreenOnTheMainThread) {
   ASSERT_EQ(Drawn().size(), 1u) << "the last call was a show";
 }
 
+// A scene may keep the close button after the overlay goes (the button moved elsewhere, or the
+// overlay component removed): a click then reaches nobody.
+TEST_F(AdOverlayTest, CloseButtonOutlivingTheOverlayCallsNothing) {
+  ASSERT_NE(overlay, nullptr);
+  Ref<Button> close = overlay->closeButton;
+  ASSERT_TRUE(close);
+  close->transform().SetParent(nullptr);
+  world.Destroy(overlay);
+  world.Step();
+  world.Step();
+  ASSERT_TRUE(close);
+  close->gameObject().SetActive(true);
+  close->Click();
+  world.Step();
+  EXPECT_EQ(close->onClick.listenerCount(), 0u) << "the overlay's listener left with it";
+}
+
 TEST_F(AdOverlayTest, MissingDesignerFieldsAreReportedOnceAndDrawNothing) {
   ASSERT_NE(overlay, nullptr);
   for (const char* field : {"banners", "bannerTemplate"}) {

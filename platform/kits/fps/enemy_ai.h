@@ -84,7 +84,7 @@ class EnemyAI : public Component {
   void TurnTowards(const glm::vec3& where, float dt);
   void Attack(PlayerHealth& player, float distance);
 
-  NavMeshAgent* agent_ = nullptr;
+  Ref<NavMeshAgent> agent_;
   mutable Ref<PlayerHealth> player_;
   std::size_t waypoint_ = 0;
   bool patrolDone_ = false;

@@ -59,7 +59,7 @@ class PlayerMovement : public Component {
   void SetCrouched(bool crouched);
   bool RoomToStand() const;
 
-  CharacterController* controller_ = nullptr;
+  Ref<CharacterController> controller_;
   float standHeight_ = 2.0f;
   glm::vec3 standCenter_{0.0f, 1.0f, 0.0f};
   glm::vec3 cameraStandLocal_{0.0f};

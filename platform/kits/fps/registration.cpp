@@ -1,6 +1,7 @@
 #include "platform/kits/fps/registration.h"
 
 #include "platform/data/registry.h"
+#include "platform/input/onscreen_joystick.h"
 #include "platform/kits/fps/bullet_time.h"
 #include "platform/kits/fps/enemy_ai.h"
 #include "platform/kits/fps/enemy_damage.h"
@@ -11,7 +12,9 @@
 #include "platform/kits/fps/player_movement.h"
 #include "platform/kits/fps/player_pickup.h"
 #include "platform/kits/fps/weapon_manager.h"
+#include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/waypoint_group.h"
+#include "platform/physics/character_controller.h"
 
 namespace lw {
 namespace {
@@ -59,6 +62,7 @@ void RegisterPlayer(ComponentRegistry& registry) {
       .Op("Heal", &PlayerHealth::Heal);
 
   registry.Register<PlayerMovement>("PlayerMovement")
+      .Requires<CharacterController>()
       .Field("walkSpeed", &PlayerMovement::walkSpeed)
       .Field("stickLookSpeed", &PlayerMovement::stickLookSpeed)
       .Field("sprintSpeed", &PlayerMovement::sprintSpeed)
@@ -153,6 +157,7 @@ void RegisterEnemyComponents(ComponentRegistry& registry) {
       .Op("HeadShot", &EnemyDamage::HeadShot);
 
   registry.Register<EnemyAI>("EnemyAI")
+      .Requires<NavMeshAgent>()
       .Field("kind", &EnemyAI::kind)
       .Field("route", &EnemyAI::route)
       .Field("walkOnPatrol", &EnemyAI::walkOnPatrol)
@@ -200,7 +205,7 @@ void RegisterPickups(ComponentRegistry& registry) {
 
 // Phone controls.
 void RegisterTouchControls(ComponentRegistry& registry) {
-  registry.Register<JoystickPad>("JoystickPad");
+  registry.Register<JoystickPad>("JoystickPad").Requires<OnScreenJoystick>();
 }
 
 }  // namespace

@@ -143,6 +143,31 @@ TEST_F(EnemyAITest, PatrolOnceStopsAtTheLastPointWhileALoopGoesRound) {
   }
 }
 
+// Losing the agent (removed by a designer's script, or destroyed with a death effect) leaves the
+// soldier where it stands; it must not steer a freed agent.
+TEST_F(EnemyAITest, LosingTheAgentLeavesTheSoldierStanding) {
+  for (const bool immediate : {true, false}) {
+    SCOPED_TRACE(immediate ? "destroyed at once" : "destroyed at the end of the frame");
+    WaypointGroup* route = AddRoute({{0, 0, 6}, {6, 0, 6}});
+    test::Enemy e = AddEnemy("Enemy", {0, 0, 0});
+    e.ai->walkOnPatrol = true;
+    e.ai->route = route;
+    Run(1.0f);
+    ASSERT_TRUE(e.agent->hasPath());
+    if (immediate) {
+      world.DestroyImmediate(e.agent);
+    } else {
+      world.Destroy(e.agent);
+    }
+    world.Step();
+    const glm::vec3 at = e.object->transform().position();
+    Run(2.0f);
+    EXPECT_EQ(e.object->transform().position(), at);
+    world.DestroyImmediate(e.object);
+    world.DestroyImmediate(&route->gameObject());
+  }
+}
+
 TEST_F(EnemyAITest, DogRunsUpAndBitesWhileASniperHoldsItsPost) {
   for (const EnemyKind kind : {EnemyKind::Dog, EnemyKind::Sniper}) {
     SCOPED_TRACE(kind == EnemyKind::Dog ? "dog" : "sniper");

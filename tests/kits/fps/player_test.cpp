@@ -155,6 +155,19 @@ TEST_F(MovementTest, CrouchLowersControllerAndCameraAndJumpLeavesTheGround) {
   EXPECT_TRUE(player.movement->isGrounded()) << "back down";
 }
 
+// Without its controller the player neither walks nor falls, and looking round still works.
+TEST_F(MovementTest, LosingTheControllerStopsMovementButNotLooking) {
+  world.DestroyImmediate(player.object->GetComponent<CharacterController>());
+  input.InjectAxis("Vertical", 1.0f);
+  input.InjectKeyDown("Space");
+  EXPECT_FALSE(player.movement->isGrounded());
+  EXPECT_NEAR(ForwardOver(0.5f), 0.0f, 1e-5f);
+  input.InjectAxis("Mouse X", 10.0f);  // 20 degrees a frame
+  world.Step();
+  input.InjectAxis("Mouse X", 0.0f);
+  EXPECT_NEAR(player.object->transform().eulerAngles().y, 20.0f, 0.01f);
+}
+
 TEST_F(MovementTest, LookTurnsTheBodyAndTiltsTheCameraWithinLimits) {
   input.InjectAxis("Mouse X", 10.0f);  // 20 degrees a frame
   world.Step();
