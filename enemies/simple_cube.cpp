@@ -13,7 +13,7 @@ void SimpleCube::Update() {
   float h = 0.0f;
   float v = 0.0f;
   // The input layer is one for the whole run; one left from another world does not count.
-  if (const InputLayer* layer = InputLayer::instance; layer && &layer->world() == &world()) {
+  if (const InputLayer* layer = InputLayer::instance.get(); layer && &layer->world() == &world()) {
     h = layer->GetAxis("Horizontal");
     v = layer->GetAxis("Vertical");
   } else if (const Input* input = world().FindService<Input>()) {
