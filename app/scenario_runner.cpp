@@ -176,7 +176,6 @@ Object* FindReferenceArg(const Json& arg, const ScenarioContext& c, std::string&
   return component;
 }
 
-
 // A step's value that is missing or of the wrong kind; the runner reports it with the step.
 struct StepValueError : std::runtime_error {
   using std::runtime_error::runtime_error;

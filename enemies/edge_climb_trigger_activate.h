@@ -5,9 +5,9 @@
 //
 // Main thread only.
 
-#include "platform/data/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/data/designer_check.h"
 
 namespace lw {
 

@@ -7,10 +7,10 @@
 //
 // Main thread only.
 
-#include "platform/data/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
+#include "platform/data/designer_check.h"
 
 namespace lw {
 

@@ -23,11 +23,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/data/designer_check.h"
 #include "foundation/singleton.h"
 #include "mission/mission_records.h"
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
+#include "platform/data/designer_check.h"
 #include "platform/data/scene_loader.h"
 #include "platform/ui/widgets.h"
 

@@ -12,10 +12,10 @@
 
 #include <functional>
 
-#include "platform/data/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/data/action_event.h"
+#include "platform/data/designer_check.h"
 
 namespace lw {
 

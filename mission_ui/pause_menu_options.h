@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "platform/data/designer_check.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/data/designer_check.h"
 
 namespace lw {
 

@@ -31,8 +31,8 @@
 
 #include "platform/core/component.h"
 #include "platform/core/scene_object.h"
-#include "platform/data/content.h"
 #include "platform/data/action_event.h"
+#include "platform/data/content.h"
 #include "platform/data/field_traits.h"
 
 namespace lw {

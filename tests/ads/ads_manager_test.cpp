@@ -318,12 +318,15 @@ TEST_F(AdsRig, ARequestThatGoesToUnityAdsDropsEarlierPendingCallbacks) {
   Set("admob.rewardedInterstitial.fill", false);
   Set("ironsource.rewarded.userWatchesToEnd", false);
   StartAndLoadAll();
+  // ironSource has one video; the reload asked for after it shows finds nothing.
+  Set("ironsource.rewarded.fill", false);
   int first = 0;
   int second = 0;
   manager->ShowRewarded([&] { ++first; });
+  ASSERT_TRUE(RunUntil([&] { return OnScreen().has_value(); }, 1.0));
+  EXPECT_EQ(OnScreen()->network, AdNetwork::IronSource);
   WaitForScreenToClear();
-  RunFor(0.5);
-  // The reload asked for while it showed left ironSource with nothing.
+  RunFor(2.0);
   ASSERT_FALSE(net().levelPlay().IsRewardedVideoAvailable());
   ASSERT_TRUE(manager->isReadyRewarded);
   manager->ShowRewarded([&] { ++second; });

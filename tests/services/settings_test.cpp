@@ -69,7 +69,7 @@ TEST(SimulationSettings, UnreadableOrMalformedFileLogsAnErrorAndKeepsTheDefaults
       {"number too large for any type",
        files.Write("huge.json", R"({"admob": {"rewarded": {"fill": 1e999}}})")},
       {"nested too deep", files.Write("deep.json", R"({"admob": )" + std::string(100000, '[') +
-                                                     std::string(100000, ']') + "}")},
+                                                       std::string(100000, ']') + "}")},
       {"missing", testing::UniqueTempPath("does_not_exist.json")},
   };
   for (const auto& c : cases) {
