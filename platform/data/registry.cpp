@@ -288,16 +288,25 @@ std::optional<Json> ComponentRegistry::GetField(const Component& component,
   return f->get(&component);
 }
 
-bool ComponentRegistry::Call(Component& component, std::string_view operation, const Json* arg,
-                             std::string* error) const {
-  std::string problem;
-  const TypeInfo* info = Find(component);
+const OperationInfo* ComponentRegistry::FindOperationOf(const Component& component,
+                                                        std::string_view operation,
+                                                        const TypeInfo*& info,
+                                                        std::string& problem) const {
+  info = Find(component);
   const OperationInfo* op = info ? info->FindOperation(operation) : nullptr;
   if (!info) {
     problem = TypeName(component) + " is not a registered component type";
   } else if (!op) {
     problem = info->name + " has no operation \"" + std::string(operation) + "\"";
-  } else {
+  }
+  return op;
+}
+
+bool ComponentRegistry::Call(Component& component, std::string_view operation, const Json* arg,
+                             std::string* error) const {
+  std::string problem;
+  const TypeInfo* info = nullptr;
+  if (const OperationInfo* op = FindOperationOf(component, operation, info, problem)) {
     const bool hasArg = arg && !arg->is_null();
     const std::string qualified = info->name + "." + op->name;
     if (!op->takesArg && hasArg) {
@@ -322,13 +331,8 @@ const ComponentRegistry& ComponentRegistry::Of(const World& world) {
 bool ComponentRegistry::CallWithReference(Component& component, std::string_view operation,
                                           Object* arg, std::string* error) const {
   std::string problem;
-  const TypeInfo* info = Find(component);
-  const OperationInfo* op = info ? info->FindOperation(operation) : nullptr;
-  if (!info) {
-    problem = TypeName(component) + " is not a registered component type";
-  } else if (!op) {
-    problem = info->name + " has no operation \"" + std::string(operation) + "\"";
-  } else {
+  const TypeInfo* info = nullptr;
+  if (const OperationInfo* op = FindOperationOf(component, operation, info, problem)) {
     const std::string qualified = info->name + "." + op->name;
     Object* narrowed = nullptr;
     if (!op->takesReference) {

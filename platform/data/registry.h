@@ -433,6 +433,10 @@ class ComponentRegistry {
   void InstallDispatcher(World& world) const;
 
  private:
+  // The operation `operation` of `component`'s registered type; null with the reason in `problem`
+  // when the type is not registered or has no such operation.
+  const OperationInfo* FindOperationOf(const Component& component, std::string_view operation,
+                                       const TypeInfo*& info, std::string& problem) const;
   template <class T>
   friend class TypeBuilder;
 
