@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/component_list.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/kits/fps/enemy_damage.h"
@@ -69,8 +70,31 @@ void EnemyAI::Start() {
   }
 }
 
+namespace {
+
+// The soldiers switched on, filled by the soldiers themselves, so a noise never searches the
+// world.
+struct EnemyRoster {
+  explicit EnemyRoster(World& world) : soldiers(world, ComponentOrder::Creation) {}
+  ComponentList<EnemyAI> soldiers;
+};
+
+}  // namespace
+
+void EnemyAI::OnEnable() {
+  world().GetService<EnemyRoster>().soldiers.Add(*this);
+}
+
+void EnemyAI::OnDisable() {
+  if (auto* roster = world().FindService<EnemyRoster>()) roster->soldiers.Remove(*this);
+}
+
 void EnemyAI::HearNoise(World& world, const glm::vec3& where) {
-  for (EnemyAI* ai : world.FindAll<EnemyAI>()) {
+  auto* roster = world.FindService<EnemyRoster>();
+  if (!roster) return;
+  // Copied: an alerted soldier may switch others on or off.
+  const std::vector<EnemyAI*> soldiers = roster->soldiers.items();
+  for (EnemyAI* ai : soldiers) {
     if (!ai->isActiveAndEnabled()) continue;
     if (glm::length(ai->transform().position() - where) <= ai->listenRange) ai->Alert();
   }

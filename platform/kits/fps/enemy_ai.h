@@ -70,6 +70,8 @@ class EnemyAI : public Component {
 
   void Start() override;
   void Update() override;
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
   PlayerHealth* Player() const;

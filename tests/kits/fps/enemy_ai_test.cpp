@@ -57,6 +57,25 @@ TEST_F(EnemyAITest, WallHidesThePlayerButAShotInListeningRangeGivesThemAway) {
   }
 }
 
+TEST_F(EnemyAITest, ANoiseReachesTheSoldiersSwitchedOnWithinRange) {
+  test::Enemy near = AddEnemy("Near", {0, 0, 5}, 0.0f);
+  test::Enemy far = AddEnemy("Far", {0, 0, 60}, 0.0f);
+  test::Enemy off = AddEnemy("Off", {0, 0, 4}, 0.0f);
+  test::Enemy back = AddEnemy("Back", {0, 0, 3}, 0.0f);
+  for (test::Enemy* e : {&near, &far, &off, &back}) e->ai->standWatch = true;
+  world.Step();
+  off.ai->gameObject().SetActive(false);
+  back.ai->gameObject().SetActive(false);
+  back.ai->gameObject().SetActive(true);
+  EnemyAI::HearNoise(world, {0, 0, 0});
+  EXPECT_TRUE(near.ai->alerted);
+  EXPECT_FALSE(far.ai->alerted) << "out of listening range";
+  EXPECT_FALSE(off.ai->alerted) << "switched off";
+  EXPECT_TRUE(back.ai->alerted) << "switched on again";
+  world.DestroyImmediate(&near.ai->gameObject());
+  EnemyAI::HearNoise(world, {0, 0, 0});  // a destroyed soldier is never read
+}
+
 TEST_F(EnemyAITest, DifficultyKeysSetSoldiersOnlyAndMissingKeysReadZero) {
   struct Case {
     const char* what;
