@@ -69,6 +69,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
                      "(0: no cap; default: the maxFrameRate preference, else 60)")
           ->check(CLI::Range(0, kMaxFrameRateLimit));
   cli.add_flag("--offline", options.offline, "Behave as if the internet cannot be reached");
+  cli.add_flag("--verbose", result.verbose,
+               "Show information lines on the console as well as warnings and errors");
   cli.add_option("--seed", options.seed, "Seed of the random numbers, for repeatable runs");
   auto* screenshotOpt =
       cli.add_option("--screenshot", screenshot, "With --seconds: write the last frame as a PNG")

@@ -14,6 +14,9 @@ namespace lw {
 struct CommandLine {
   LaunchOptions options;
   std::vector<std::string> scenarios;
+  // Information lines on the console too; without it the console shows warnings and errors and
+  // the rest goes only to the log file.
+  bool verbose = false;
 };
 
 // Reads the command line. On --help, or on a mistake (an unknown option, `--seconds nan`, an

@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
     return runner.Finish();
   }
 
+  // A player's console shows what needs their attention; the log file keeps everything.
+  if (!commandLine->verbose) lw::Log::SetConsoleLevel(lw::LogLevel::Warning);
+
   if (!options.headless && !lw::DisplayAvailable()) {
     std::cerr << "longwatch: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
                  "Run it without a window with:  longwatch --headless\n";

@@ -85,6 +85,8 @@ TEST(CommandLine, GoodOptionsReachTheLaunchOptions) {
   EXPECT_FALSE(plain.line->options.seconds);
   EXPECT_FALSE(plain.line->options.maxFps);
   EXPECT_TRUE(plain.line->options.dataDir.empty());
+  EXPECT_FALSE(plain.line->verbose);
+  EXPECT_TRUE(Parse({"--headless", "--verbose"}).line->verbose);
 }
 
 TEST(CommandLine, HelpIsNotAMistake) {
