@@ -15,6 +15,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/kits/menu/easy_audio_utility.h"
+#include "platform/kits/saveslots/save_slots.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/widgets.h"
 
@@ -53,9 +54,40 @@ void MainMenuController::Awake() {
   if (btn_Sound) btn_Sound->onClick.AddListener(*this, [this] { OnSound(); });
 }
 
+namespace {
+
+// Set once the player has been told, this run, that nothing can be saved.
+struct SavingOffNoticeShown {
+  explicit SavingOffNoticeShown(World& /*world*/) {}
+};
+
+// Why nothing can be saved this run (the settings or the saved games); empty when all is well.
+std::string WhySavingIsOff(World& world) {
+  if (const auto* store = world.FindService<PreferenceStore>(); store && store->savingOff()) {
+    return "Settings cannot be saved: " + store->savingOffReason();
+  }
+  if (const auto* slots = world.FindService<SaveSlots>(); slots && slots->savingOff()) {
+    return "Games cannot be saved: " + slots->savingOffReason();
+  }
+  return {};
+}
+
+}  // namespace
+
 void MainMenuController::Start() {
   anim = Ref<Animator>(transform().root()->gameObject().GetComponent<Animator>());
   Config::SetIntegerGameKeyValue(kQuickSaveKey, quickSaveSlotID);
+  // A disk that is full, read-only or held by another copy of the game keeps everything it has,
+  // but the player is told once a run, before anything else.
+  if (!world().FindService<SavingOffNoticeShown>()) {
+    if (const std::string why = WhySavingIsOff(world()); !why.empty()) {
+      world().GetService<SavingOffNoticeShown>();
+      ShowOneButtonPopUp("Saving is off",
+                         why + "\nWhat you saved before is kept. Nothing new is saved this time.",
+                         "Ok");
+      return;
+    }
+  }
   // About one visit in three asks for a rating, until the player has accepted once.
   if (Config::GetIntegerGameKeyValue(kRateKey) == 0 && world().random().Range(0, 3) == 1) RateUs();
 }

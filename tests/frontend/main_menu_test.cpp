@@ -3,6 +3,10 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "ads/ads_manager.h"
@@ -159,6 +163,30 @@ TEST_F(MainMenuTest, RefusingTheRatingLeavesItToAskAgain) {
   menu->DenyButton->Click();
   EXPECT_EQ(store->GetInt("rate"), 0);
   EXPECT_TRUE(links->opened().empty());
+}
+
+TEST_F(MainMenuTest, WhenNothingCanBeSavedThePlayerIsToldOnceARun) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("lw_saving_off_" + std::to_string(::getpid()));
+  std::shared_ptr<PreferenceStore> readOnly(PreferenceStore::Open(dir, StoreAccess::ReadOnly));
+  ASSERT_TRUE(readOnly->savingOff());
+  readOnly->SetInt("rate", 1);
+  world.AddService(readOnly);
+  MakeMenu();
+  world.Step();
+  EXPECT_EQ(menu->tittle->text, "Saving is off");
+  EXPECT_NE(menu->detailText->text.find("another copy of the game"), std::string::npos)
+      << menu->detailText->text;
+  EXPECT_EQ(Label(menu->DenyButton), "Ok");
+  EXPECT_EQ(popupAnimator->currentState(), "ShowPopup");
+  menu->DenyButton->Click();
+
+  // Back on the menu later in the same run: not again.
+  world.DestroyImmediate(&menu->gameObject());
+  MakeMenu();
+  world.Step();
+  EXPECT_NE(menu->tittle->text, "Saving is off");
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(MainMenuTest, OneButtonPopUpThenTwoButtonPopUp) {
