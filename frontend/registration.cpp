@@ -4,6 +4,7 @@
 #include "frontend/background_changer.h"
 #include "frontend/dummy_loading.h"
 #include "frontend/fader.h"
+#include "frontend/gun_selection.h"
 #include "frontend/level_select_item.h"
 #include "frontend/level_select_manager.h"
 #include "frontend/lumo/character_select_menu_controller.h"
@@ -11,9 +12,13 @@
 #include "frontend/lumo/main_menu_controller.h"
 #include "frontend/main_menu_controller.h"
 #include "frontend/main_menu_keyboard_controller.h"
+#include "frontend/skin_item.h"
+#include "frontend/stored_gun_skin.h"
 #include "platform/anim/animator.h"
 #include "platform/data/registry.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/widgets.h"
 
 namespace lw {
@@ -70,6 +75,7 @@ void RegisterFrontend(ComponentRegistry& registry) {
   registry.Register<DummyLoading>("DummyLoading").Op("TurnOff", &DummyLoading::TurnOff);
   RegisterMenuNavigation(registry);
   RegisterLevelList(registry);
+  RegisterGunSelection(registry);
 }
 
 void RegisterMenuNavigation(ComponentRegistry& registry) {
@@ -198,6 +204,63 @@ void RegisterLevelList(ComponentRegistry& registry) {
       .ReadOnly("isLocked", &I::isLocked)
       .ReadOnly("levelToLoad", &I::levelToLoad)
       .Op("loadThisLevel", &I::loadThisLevel);
+}
+
+void RegisterGunSelection(ComponentRegistry& registry) {
+  registry.RegisterEnum<GunName>("GunName", {{"none", GunName::none},
+                                             {"m1911", GunName::m1911},
+                                             {"ak47", GunName::ak47},
+                                             {"m4", GunName::m4},
+                                             {"mp5", GunName::mp5},
+                                             {"shotgun", GunName::shotgun},
+                                             {"sniper", GunName::sniper}});
+  using G = GunSelection::Guns;
+  registry.RegisterRecord<G>("GunSelection::Guns")
+      .Field("name", &G::name)
+      .Field("image", &G::image)
+      .Field("rectPosition", &G::rectPosition)
+      .Field("subRectPosition", &G::subRectPosition)
+      .Field("gunMaterial", &G::gunMaterial);
+  using S = GunSelection;
+  registry.Register<S>("GunSelection")
+      .Field("currentGun", &S::currentGun)
+      .Field("sliderRect", &S::sliderRect)
+      .Field("sliderSubRect", &S::sliderSubRect)
+      .Field("leftButton", &S::leftButton)
+      .Field("rightButton", &S::rightButton)
+      .Field("PurcahseButton", &S::PurcahseButton)
+      .Field("PurcahseText", &S::PurcahseText)
+      .Field("PriceText", &S::PriceText)
+      .Field("AmountText", &S::AmountText)
+      .Field("guns", &S::guns)
+      .Field("speed", &S::speed)
+      .ReadOnly("Ak47", &S::Ak47)
+      .ReadOnly("M4", &S::M4)
+      .ReadOnly("SNIPER", &S::SNIPER)
+      .ReadOnly("M1911", &S::M1911)
+      .ReadOnly("SHOTGUN", &S::SHOTGUN)
+      .ReadOnly("lastItem", &S::lastItem)
+      .ReadOnly("currentGunNumber", &S::currentGunNumber)
+      .Op("clickRight", &S::clickRight)
+      .Op("clickLeft", &S::clickLeft)
+      .Op("StartGame", &S::StartGame);
+  using K = SkinItem;
+  registry.Register<K>("SkinItem")
+      .Field("Name", &K::Name)
+      .Field("image", &K::image)
+      .Field("texture", &K::texture)
+      .Field("price", &K::price)
+      .Field("sku", &K::sku)
+      .Field("locked", &K::locked)
+      .Field("rewardedAds", &K::rewardedAds)
+      .ReadOnly("gunSelection", &K::gunSelection)
+      .Op("CheckPurchase", &K::CheckPurchase)
+      .Op("purchaseSkin", &K::purchaseSkin)
+      .Op("OnSuccessWatchedAd", &K::OnSuccessWatchedAd);
+  registry.Register<StoredGunSkin>("StoredGunSkin")
+      .Field("gun", &StoredGunSkin::gun)
+      .Field("skins", &StoredGunSkin::skins)
+      .ReadOnly("appliedSkin", &StoredGunSkin::appliedSkin);
 }
 
 }  // namespace lw

@@ -11,5 +11,7 @@ void RegisterFrontend(ComponentRegistry& registry);
 void RegisterMenuNavigation(ComponentRegistry& registry);
 // LevelSelectManager, LevelSelectItem and LevelItemsConfiguration.
 void RegisterLevelList(ComponentRegistry& registry);
+// GunSelection with its Guns records, SkinItem, GunName and StoredGunSkin.
+void RegisterGunSelection(ComponentRegistry& registry);
 
 }  // namespace lw
