@@ -2,8 +2,12 @@
 
 #include "enemies/difficulty_settings.h"
 #include "frontend/background_changer.h"
+#include "frontend/booster.h"
+#include "frontend/booster_element.h"
+#include "frontend/booster_grant.h"
 #include "frontend/dummy_loading.h"
 #include "frontend/fader.h"
+#include "frontend/game_booster_in_app.h"
 #include "frontend/gun_selection.h"
 #include "frontend/level_select_item.h"
 #include "frontend/level_select_manager.h"
@@ -18,6 +22,7 @@
 #include "platform/data/registry.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/widgets.h"
 
@@ -76,6 +81,7 @@ void RegisterFrontend(ComponentRegistry& registry) {
   RegisterMenuNavigation(registry);
   RegisterLevelList(registry);
   RegisterGunSelection(registry);
+  RegisterBoosterStore(registry);
 }
 
 void RegisterMenuNavigation(ComponentRegistry& registry) {
@@ -261,6 +267,44 @@ void RegisterGunSelection(ComponentRegistry& registry) {
       .Field("gun", &StoredGunSkin::gun)
       .Field("skins", &StoredGunSkin::skins)
       .ReadOnly("appliedSkin", &StoredGunSkin::appliedSkin);
+}
+
+void RegisterBoosterStore(ComponentRegistry& registry) {
+  registry.RegisterRecord<Booster>("Booster")
+      .Field("gunType", &Booster::gunType)
+      .Field("gunImage", &Booster::gunImage)
+      .Field("RiffleAmmo", &Booster::RiffleAmmo)
+      .Field("PistolAmmo", &Booster::PistolAmmo)
+      .Field("HealthAmount", &Booster::HealthAmount)
+      .Field("videoToWatch", &Booster::videoToWatch)
+      .Field("staticPrice", &Booster::staticPrice)
+      .Field("sku", &Booster::sku)
+      .Field("videoWatched", &Booster::videoWatched);
+  using G = GameBoosterInApp;
+  registry.Register<G>("GameBoosterInApp")
+      .Field("boosterElementPrefab", &G::boosterElementPrefab)
+      .Field("viewPanel", &G::viewPanel)
+      .Field("boosters", &G::boosters)
+      .Op("StartStore", &G::StartStore);
+  using E = BoosterElement;
+  registry.Register<E>("BoosterElement")
+      .Field("healthAmount", &E::healthAmount)
+      .Field("riffleAmmo", &E::riffleAmmo)
+      .Field("pistolAmmo", &E::pistolAmmo)
+      .Field("purchaseText", &E::purchaseText)
+      .Field("videoText", &E::videoText)
+      .Field("gunImage", &E::gunImage)
+      .Field("endingLine", &E::endingLine)
+      .Field("watchad_btn", &E::watchad_btn)
+      .Field("inapp_btn", &E::inapp_btn)
+      .ReadOnly("sku", &E::sku)
+      .ReadOnly("totalVideo", &E::totalVideo)
+      .ReadOnly("remainingVideo", &E::remainingVideo)
+      .ReadOnly("booster", &E::booster)
+      .Op("WatchVideo", &E::WatchVideo)
+      .Op("PurchaseProduct", &E::PurchaseProduct)
+      .Op("VideoWatched", &E::VideoWatched);
+  registry.Register<BoosterGrant>("BoosterGrant").ReadOnly("granted", &BoosterGrant::granted);
 }
 
 }  // namespace lw

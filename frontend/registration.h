@@ -13,5 +13,7 @@ void RegisterMenuNavigation(ComponentRegistry& registry);
 void RegisterLevelList(ComponentRegistry& registry);
 // GunSelection with its Guns records, SkinItem, GunName and StoredGunSkin.
 void RegisterGunSelection(ComponentRegistry& registry);
+// Booster, GameBoosterInApp, BoosterElement and the mission's BoosterGrant.
+void RegisterBoosterStore(ComponentRegistry& registry);
 
 }  // namespace lw
