@@ -1,5 +1,6 @@
 #include "frontend/level_select_manager.h"
 
+#include "frontend/dynamic_mission_screen.h"
 #include "frontend/fader.h"
 #include "frontend/level_select_item.h"
 #include "frontend/main_menu_controller.h"
@@ -87,9 +88,9 @@ void LevelSelectManager::moreMissionClose() {
 }
 
 void LevelSelectManager::moreMissionOpen() {
-  // The list of more missions is filled by its download; the menu has no such list yet, so
-  // there is never anything to show.
-  const bool listed = false;
+  // The list is filled by its download: until then, or when it failed, there is nothing to show.
+  const auto* screen = world().FindFirst<DynamicMissionScreen>(true);
+  const bool listed = screen && screen->HasMissions();
   if (!listed) {
     if (auto* menu = world().FindFirst<MainMenuController>()) {
       menu->ShowOneButtonPopUp(kSorryTitle, kSorryText, "Ok");

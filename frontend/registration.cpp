@@ -6,6 +6,7 @@
 #include "frontend/booster_element.h"
 #include "frontend/booster_grant.h"
 #include "frontend/dummy_loading.h"
+#include "frontend/dynamic_mission_screen.h"
 #include "frontend/fader.h"
 #include "frontend/game_booster_in_app.h"
 #include "frontend/gun_selection.h"
@@ -16,6 +17,8 @@
 #include "frontend/lumo/main_menu_controller.h"
 #include "frontend/main_menu_controller.h"
 #include "frontend/main_menu_keyboard_controller.h"
+#include "frontend/mission_item.h"
+#include "frontend/mission_stats.h"
 #include "frontend/skin_item.h"
 #include "frontend/stored_gun_skin.h"
 #include "platform/anim/animator.h"
@@ -82,6 +85,7 @@ void RegisterFrontend(ComponentRegistry& registry) {
   RegisterLevelList(registry);
   RegisterGunSelection(registry);
   RegisterBoosterStore(registry);
+  RegisterMoreMissions(registry);
 }
 
 void RegisterMenuNavigation(ComponentRegistry& registry) {
@@ -305,6 +309,30 @@ void RegisterBoosterStore(ComponentRegistry& registry) {
       .Op("PurchaseProduct", &E::PurchaseProduct)
       .Op("VideoWatched", &E::VideoWatched);
   registry.Register<BoosterGrant>("BoosterGrant").ReadOnly("granted", &BoosterGrant::granted);
+}
+
+void RegisterMoreMissions(ComponentRegistry& registry) {
+  registry.RegisterRecord<MissionStats>("MissionStats")
+      .Field("name", &MissionStats::name)
+      .Field("status", &MissionStats::status)
+      .Field("bundle_id", &MissionStats::bundle_id)
+      .Field("thumbnail_url", &MissionStats::thumbnail_url)
+      .Field("game_link", &MissionStats::game_link);
+  using D = DynamicMissionScreen;
+  registry.Register<D>("DynamicMissionScreen")
+      .Field("link", &D::link)
+      .Field("itemMissionStats", &D::itemMissionStats)
+      .Field("pnl_MissionItemsContainer", &D::pnl_MissionItemsContainer);
+  using I = MissionItem;
+  registry.Register<I>("MissionItem")
+      .Field("btn_Mission", &I::btn_Mission)
+      .Field("img_MissionSprite", &I::img_MissionSprite)
+      .Field("txt_LevelCount", &I::txt_LevelCount)
+      .Field("txt_Loading", &I::txt_Loading)
+      .Field("txt_MissionName", &I::txt_MissionName)
+      .ReadOnly("myStats", &I::myStats)
+      .ReadOnly("sprDownloaded", &I::sprDownloaded)
+      .Op("OnMission", &I::OnMission);
 }
 
 }  // namespace lw

@@ -15,5 +15,7 @@ void RegisterLevelList(ComponentRegistry& registry);
 void RegisterGunSelection(ComponentRegistry& registry);
 // Booster, GameBoosterInApp, BoosterElement and the mission's BoosterGrant.
 void RegisterBoosterStore(ComponentRegistry& registry);
+// DynamicMissionScreen, MissionItem and MissionStats.
+void RegisterMoreMissions(ComponentRegistry& registry);
 
 }  // namespace lw

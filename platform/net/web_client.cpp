@@ -164,6 +164,10 @@ void WebClient::UseCannedAnswers(std::map<std::string, CannedWebAnswer> answers)
 }
 
 void WebClient::Get(std::string url, Done done) {
+  Get(std::move(url), limits_, std::move(done));
+}
+
+void WebClient::Get(std::string url, const WebLimits& limits, Done done) {
   const std::uint64_t id = nextId_++;
   callbacks_.emplace(id, std::move(done));
   if (canned_) {
@@ -171,14 +175,15 @@ void WebClient::Get(std::string url, Done done) {
     if (it == answers_.end()) {
       cannedDone_.push_back({id, Failed("no answer for \"" + url + "\" in this run")});
     } else {
-      waiting_.push_back({id, it->second, world_.clock().unscaledTime() + it->second.delaySeconds});
+      waiting_.push_back(
+          {id, it->second, world_.clock().unscaledTime() + it->second.delaySeconds, limits});
     }
     return;
   }
   StartWorkers();
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back({id, std::move(url), limits_, fileRoot_});
+    jobs_.push_back({id, std::move(url), limits, fileRoot_});
   }
   wake_.notify_one();
 }
@@ -226,7 +231,7 @@ void WebClient::OnInput() {
       ++it;
       continue;
     }
-    WebResponse r = it->answer.fails.empty() ? ReadFile(it->answer.file.string(), limits_, {})
+    WebResponse r = it->answer.fails.empty() ? ReadFile(it->answer.file.string(), it->limits, {})
                                              : Failed(it->answer.fails);
     cannedDone_.push_back({it->id, std::move(r)});
     it = waiting_.erase(it);

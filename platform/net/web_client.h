@@ -67,6 +67,8 @@ class WebClient {
 
   // Starts a GET; `done` runs on the main thread once it has finished either way.
   void Get(std::string url, Done done);
+  // The same under limits of its own (a small picture needs fewer bytes than the default).
+  void Get(std::string url, const WebLimits& limits, Done done);
 
   void SetLimits(const WebLimits& limits);
   WebLimits limits() const;
@@ -98,6 +100,7 @@ class WebClient {
     std::uint64_t id;
     CannedWebAnswer answer;
     double due;
+    WebLimits limits;
   };
 
   void OnInput();
