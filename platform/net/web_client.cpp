@@ -180,6 +180,10 @@ void WebClient::Get(std::string url, const WebLimits& limits, Done done) {
     }
     return;
   }
+  if (!networkAllowed_ && !url.starts_with(kFileScheme)) {
+    cannedDone_.push_back({id, Failed("no network in this run: \"" + url + "\"")});
+    return;
+  }
   StartWorkers();
   {
     std::lock_guard lock(mutex_);

@@ -14,7 +14,8 @@
 // connect and a total timeout, and a byte limit that stops the transfer as soon as it is passed.
 //
 // In a scenario run the client answers from a table instead (UseCannedAnswers): nothing leaves
-// the machine, and any address not in the table fails.
+// the machine, and any address not in the table fails; before that, a scenario run turns the
+// network off (SetNetworkAllowed) so only file addresses answer.
 
 #include <atomic>
 #include <condition_variable>
@@ -76,6 +77,8 @@ class WebClient {
   // From now on only these addresses answer (each as written, exactly); every other one fails.
   void UseCannedAnswers(std::map<std::string, CannedWebAnswer> answers);
   bool canned() const { return canned_; }
+  // With the network off, http and https requests fail at once; file addresses still read.
+  void SetNetworkAllowed(bool allowed) { networkAllowed_ = allowed; }
 
   // Requests started and not yet handed back.
   std::size_t pendingCount() const { return callbacks_.size(); }
@@ -115,6 +118,7 @@ class WebClient {
   std::filesystem::path fileRoot_;
 
   bool canned_ = false;
+  bool networkAllowed_ = true;
   std::map<std::string, CannedWebAnswer> answers_;
   std::vector<Waiting> waiting_;
   std::vector<Finished> cannedDone_;
