@@ -33,20 +33,20 @@ void MissionItem::InitItem(const MissionStats& stats, int c) {
   if (txt_LevelCount) txt_LevelCount->text = std::to_string(c);
   if (txt_Loading) txt_Loading->text = kLoading;
   if (txt_MissionName) txt_MissionName->text = stats.name;
-  StartRoutine(DownloadSprite(stats.thumbnail_url));
+  DownloadSprite(stats.thumbnail_url);
 }
 
-Routine MissionItem::DownloadSprite(std::string url) {
-  auto answer = std::make_shared<std::optional<WebResponse>>();
+void MissionItem::DownloadSprite(const std::string& url) {
   WebClient& web = world().GetService<WebClient>();
   WebLimits limits = web.limits();
   limits.maxBytes = kMaxThumbnailBytes;
-  web.Get(url, limits, [answer](const WebResponse& r) { *answer = r; });
-  // A plain pointer into the frame's answer: the compiler mishandles lambdas with owning captures
-  // in an awaited expression.
-  const std::optional<WebResponse>* arrived = answer.get();
-  co_await Until([arrived] { return arrived->has_value(); });
-  const WebResponse& r = **answer;
+  Ref<MissionItem> self(this);
+  web.Get(url, limits, [self, url](const WebResponse& r) {
+    if (self) self->OnSpriteDownloaded(r, url);
+  });
+}
+
+void MissionItem::OnSpriteDownloaded(const WebResponse& r, const std::string& url) {
   std::string error = r.error;
   PicturePtr picture;
   if (r.ok) {
@@ -58,7 +58,7 @@ Routine MissionItem::DownloadSprite(std::string url) {
   }
   if (!picture) {
     Log::Warning("WWW Error: " + error);
-    co_return;
+    return;
   }
   Log::Info("WWW Ok! and Sprite Downloaded");
   if (txt_Loading) txt_Loading->gameObject().SetActive(false);

@@ -9,12 +9,12 @@
 #include "frontend/mission_stats.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
-#include "platform/core/routine.h"
 #include "platform/data/action_event.h"
 
 namespace lw {
 
 class Button;
+struct WebResponse;
 class Image;
 class Text;
 
@@ -37,7 +37,11 @@ class MissionItem : public Component {
   bool sprDownloaded = false;
 
   void InitItem(const MissionStats& stats, int c);
-  Routine DownloadSprite(std::string url);
+  // Asks for the thumbnail; the answer is applied when it arrives, even while the panel (and so
+  // this entry) is hidden.
+  void DownloadSprite(const std::string& url);
+  // The thumbnail's answer: the picture shown and the entry enabled, or the error logged.
+  void OnSpriteDownloaded(const WebResponse& response, const std::string& url);
   void OnMission();
 
   void Awake() override;

@@ -255,6 +255,17 @@ TEST_F(MoreMissions, AFailedThumbnailLeavesItsEntryLoadingAndTheOthersWork) {
   EXPECT_EQ(Entry(2)->txt_LevelCount->text, "3");
 }
 
+TEST_F(MoreMissions, EntriesOfAHiddenPanelStillGetTheirPictures) {
+  const std::string feed = "[" + Record("Harbour", R"("True")", "com.other", "https://t/4") + "]";
+  Make("https://feed.test/list", {{"https://feed.test/list", {Feed(feed), "", 0.0}},
+                                  {"https://t/4", {root / "thumb.png", "", 0.0}}});
+  container->SetActive(false);  // the panel is closed while the menu opens
+  Frames(5);
+  ASSERT_EQ(container->transform().childCount(), 1u);
+  EXPECT_TRUE(Entry(0)->sprDownloaded);
+  EXPECT_TRUE(Entry(0)->btn_Mission->interactable);
+}
+
 TEST_F(MoreMissions, AcceptingOpensTheStoreLinkAndNoOnlyCloses) {
   const std::string feed = "[" + Record("Harbour", R"("True")", "com.other", "https://t/4") + "]";
   Make("https://feed.test/list", {{"https://feed.test/list", {Feed(feed), "", 0.0}},
