@@ -11,6 +11,7 @@
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/kits/menu/easy_audio_utility.h"
+#include "platform/ui/widgets.h"
 
 namespace lw {
 
@@ -57,9 +58,20 @@ void LevelSelectManager::Panel(const char* state, bool selectFirst) {
   }
   if (!selectFirst) return;
   if (auto* keys = gameObject().GetComponent<MainMenu_KeyboardController>()) {
-    keys->SetNextSelectedGameobject(firstItem);
+    // The level list's first entry; for the panels after it (the list is hidden then), the
+    // first button the state has just shown, so keys and pads always start inside the panel.
+    SceneObject* first =
+        firstItem && firstItem->activeInHierarchy() ? firstItem.get() : FirstUsableButton();
+    keys->SetNextSelectedGameobject(first);
   }
   if (EasyAudioUtility* sounds = EasyAudioUtility::Current()) sounds->Play("Click");
+}
+
+SceneObject* LevelSelectManager::FirstUsableButton() const {
+  for (Button* b : gameObject().GetComponentsInChildren<Button>()) {
+    if (b->IsInteractable()) return &b->gameObject();
+  }
+  return nullptr;
 }
 
 void LevelSelectManager::openLevelSelect() {
