@@ -10,6 +10,7 @@
 #include "frontend/fader.h"
 #include "frontend/game_booster_in_app.h"
 #include "frontend/gun_selection.h"
+#include "frontend/gun_skins.h"
 #include "frontend/level_select_item.h"
 #include "frontend/level_select_manager.h"
 #include "frontend/lumo/character_select_menu_controller.h"
@@ -20,7 +21,6 @@
 #include "frontend/mission_item.h"
 #include "frontend/mission_stats.h"
 #include "frontend/skin_item.h"
-#include "frontend/stored_gun_skin.h"
 #include "platform/anim/animator.h"
 #include "platform/data/registry.h"
 #include "platform/render/mesh_renderer.h"
@@ -267,10 +267,12 @@ void RegisterGunSelection(ComponentRegistry& registry) {
       .Op("CheckPurchase", &K::CheckPurchase)
       .Op("purchaseSkin", &K::purchaseSkin)
       .Op("OnSuccessWatchedAd", &K::OnSuccessWatchedAd);
-  registry.Register<StoredGunSkin>("StoredGunSkin")
-      .Field("gun", &StoredGunSkin::gun)
-      .Field("skins", &StoredGunSkin::skins)
-      .ReadOnly("appliedSkin", &StoredGunSkin::appliedSkin);
+  registry.RegisterRecord<GunSkinSet>("GunSkinSet")
+      .Field("gun", &GunSkinSet::gun)
+      .Field("skins", &GunSkinSet::skins);
+  registry.Register<GunSkins>("GunSkins")
+      .Field("guns", &GunSkins::guns)
+      .ReadOnly("appliedSkins", &GunSkins::appliedSkins);
 }
 
 void RegisterBoosterStore(ComponentRegistry& registry) {

@@ -11,7 +11,7 @@ void RegisterFrontend(ComponentRegistry& registry);
 void RegisterMenuNavigation(ComponentRegistry& registry);
 // LevelSelectManager, LevelSelectItem and LevelItemsConfiguration.
 void RegisterLevelList(ComponentRegistry& registry);
-// GunSelection with its Guns records, SkinItem, GunName and StoredGunSkin.
+// GunSelection with its Guns records, SkinItem, GunName and the mission's GunSkins.
 void RegisterGunSelection(ComponentRegistry& registry);
 // Booster, GameBoosterInApp, BoosterElement and the mission's BoosterGrant.
 void RegisterBoosterStore(ComponentRegistry& registry);

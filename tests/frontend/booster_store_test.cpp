@@ -236,7 +236,7 @@ TEST_F(BoosterStore, AMissionStartingWithAnActiveBoosterGivesThePackOnce) {
   player->SetActive(false);
   auto* health = player->AddComponent<PlayerHealth>();
   auto* guns = player->AddComponent<WeaponManager>();
-  auto* grant = player->AddComponent<BoosterGrant>();
+  auto* grant = world->CreateObject("Loadout")->AddComponent<BoosterGrant>();
   const std::vector<Weapon> before = guns->weapons;
   player->SetActive(true);
   world->Step();
@@ -251,7 +251,7 @@ TEST_F(BoosterStore, AMissionStartingWithAnActiveBoosterGivesThePackOnce) {
   }
   EXPECT_FALSE(config->ActiveBooster) << "spent";
 
-  SceneObject* replay = world->CreateObject("Player2");
+  SceneObject* replay = world->CreateObject("Loadout2");
   auto* second = replay->AddComponent<BoosterGrant>();
   world->Step();
   EXPECT_FALSE(second->granted);

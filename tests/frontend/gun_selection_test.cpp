@@ -6,16 +6,17 @@
 
 #include "ads/ads_manager.h"
 #include "frontend/gun_selection.h"
+#include "frontend/gun_skins.h"
 #include "frontend/level_select_manager.h"
 #include "frontend/registration.h"
 #include "frontend/skin_item.h"
-#include "frontend/stored_gun_skin.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/data/registry.h"
+#include "platform/kits/fps/weapon_manager.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/ui/rect_transform.h"
@@ -238,28 +239,39 @@ TEST_F(GunPanel, PagingChecksTheLastChosenSkinAgainAndLabelsTheButtonStart) {
   EXPECT_EQ(animator->currentState(), "StoreOpen");
 }
 
-TEST_F(GunPanel, AMissionGunWearsTheStoredSkin) {
+TEST_F(GunPanel, TheMissionsGunsWearTheirStoredSkins) {
   struct Case {
     int stored;
-    int applied;
+    bool applied;
   };
-  for (const Case& c : {Case{2, 2}, Case{0, 0}, Case{7, -1}}) {
+  for (const Case& c : {Case{2, true}, Case{0, false}, Case{7, false}}) {
     SCOPED_TRACE(c.stored);
     store->SetInt("cs_m4", c.stored);
+    SceneObject* player = world.CreateObject("Player");
+    auto* weapons = player->AddComponent<WeaponManager>();
     SceneObject* model = world.CreateObject("M4Model");
-    model->SetActive(false);
     auto* body = model->AddComponent<MeshRenderer>();
     SceneObject* barrel = world.CreateObject("Barrel");
     barrel->transform().SetParent(&model->transform());
     auto* barrelRenderer = barrel->AddComponent<MeshRenderer>();
-    auto* skin = model->AddComponent<StoredGunSkin>();
-    skin->gun = GunName::m4;
-    skin->skins = {Swatch(1), Swatch(2), Swatch(3)};
-    model->SetActive(true);
-    EXPECT_EQ(skin->appliedSkin, c.applied);
-    const TexturePtr expected = c.applied >= 0 ? skin->skins[c.applied] : nullptr;
+    for (Weapon& w : weapons->weapons) {
+      if (w.name == "m4") w.model = model;
+    }
+    SceneObject* host = world.CreateObject("Loadout");
+    host->SetActive(false);
+    auto* loadout = host->AddComponent<GunSkins>();
+    loadout->guns = {{GunName::m4, {nullptr, Swatch(2), Swatch(3)}},
+                   {GunName::ak47, {nullptr, Swatch(4)}}};
+    host->SetActive(true);
+    world.Step();
+    const TexturePtr expected = c.applied ? loadout->guns[0].skins[2] : nullptr;
     EXPECT_EQ(body->material.mainTexture, expected);
     EXPECT_EQ(barrelRenderer->material.mainTexture, expected);
+    EXPECT_EQ(loadout->appliedSkins,
+              c.applied ? std::vector<std::string>{"m4:2"} : std::vector<std::string>{});
+    world.DestroyImmediate(host);
+    world.DestroyImmediate(player);
+    world.DestroyImmediate(model);
   }
 }
 
