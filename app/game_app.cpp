@@ -16,6 +16,7 @@
 #include "platform/media/audio.h"
 #include "platform/media/sound_output.h"
 #include "platform/prefs/data_directory_lock.h"
+#include "platform/net/web_client.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_renderer.h"
 #include "platform/render/window.h"
@@ -70,6 +71,8 @@ GameApp::GameApp(LaunchOptions options, const ComponentRegistry& registry)
   world_.scenes().SetSource(content_);
   registry_.InstallDispatcher(world_);
   Resources::SetLoader(content_);
+  // Downloads may name files of the content folder ("file://feeds/missions.json").
+  world_.GetService<WebClient>().SetFileRoot(options_.contentDir);
   world_.random().Seed(options_.seed);
   world_.clock().SetFixedFrameTime(options_.frameTime);
   Application& app = world_.app();

@@ -8,6 +8,7 @@
 #include "platform/data/content.h"
 #include "platform/data/registry.h"
 #include "platform/input/input.h"
+#include "platform/net/web_client.h"
 #include "platform/services/ad_services.h"
 #include "platform/ui/ui_system.h"
 
@@ -739,6 +740,37 @@ StepOutcome ExpectNoLogStep(const Json& s, ScenarioContext& c) {
   return LogStep(s, c, false);
 }
 
+// {"web": {"<address>": {"file": "<path under content>", "delay_seconds": 1},
+//          "<address>": {"fails": "<error text>"}}}: from here on a GET of exactly one of
+// these addresses gets the file's bytes or fails with the text, after the delay (default: the
+// next frame); any other address fails.
+StepOutcome WebStep(const Json& s, ScenarioContext& c) {
+  const Json& table = s["web"];
+  if (!table.is_object()) return StepOutcome::Fail("web", "expected {address: answer}");
+  std::map<std::string, CannedWebAnswer> answers;
+  for (const auto& item : table.items()) {
+    const Json& a = item.value();
+    const std::string what = "web " + item.key();
+    if (!a.is_object() || (a.contains("file") == a.contains("fails"))) {
+      return StepOutcome::Fail(what, "give either \"file\" or \"fails\", got " + a.dump());
+    }
+    CannedWebAnswer answer;
+    if (a.contains("fails")) {
+      answer.fails = Text(a, "fails");
+      if (answer.fails.empty()) return StepOutcome::Fail(what, "\"fails\" needs a text");
+    } else {
+      std::vector<ContentError> errors;
+      auto file = c.game.content().folder().Resolve(Text(a, "file"), &errors);
+      if (!file) return StepOutcome::Fail(what, "\"file\" must lie under the content folder");
+      answer.file = *file;
+    }
+    answer.delaySeconds = NumberOr(a, "delay_seconds", 0.0, 0.0, 86400.0);
+    answers.emplace(item.key(), std::move(answer));
+  }
+  c.world().GetService<WebClient>().UseCannedAnswers(std::move(answers));
+  return StepOutcome::Done();
+}
+
 struct BuiltInStep {
   const char* name;
   StepOutcome (*run)(const Json& step, ScenarioContext& context);
@@ -748,6 +780,7 @@ struct BuiltInStep {
 constexpr BuiltInStep kBuiltInSteps[] = {
     // Time.
     {"frames", &FramesStep},
+    {"web", &WebStep},
     {"seconds", &SecondsStep},
     {"expect_clock", &ExpectClockStep},
     // Scenes, preferences and objects.
@@ -938,6 +971,8 @@ void ScenarioRunner::RunText(const std::string& text, const std::string& label) 
 
   LogCapture log;
   GameApp game(options, registry_);
+  // Nothing leaves the machine in a scenario: only files, or the answers of a "web" step.
+  game.world().GetService<WebClient>().SetNetworkAllowed(false);
   if (d.contains("prefs")) {
     if (!d["prefs"].is_object()) {
       Report(StepOutcome::Fail("scenario " + label, "prefs must be an object of key: value"));

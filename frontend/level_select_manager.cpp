@@ -1,5 +1,6 @@
 #include "frontend/level_select_manager.h"
 
+#include "frontend/dynamic_mission_screen.h"
 #include "frontend/fader.h"
 #include "frontend/level_select_item.h"
 #include "frontend/main_menu_controller.h"
@@ -10,6 +11,7 @@
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/kits/menu/easy_audio_utility.h"
+#include "platform/ui/widgets.h"
 
 namespace lw {
 
@@ -56,9 +58,20 @@ void LevelSelectManager::Panel(const char* state, bool selectFirst) {
   }
   if (!selectFirst) return;
   if (auto* keys = gameObject().GetComponent<MainMenu_KeyboardController>()) {
-    keys->SetNextSelectedGameobject(firstItem);
+    // The level list's first entry; for the panels after it (the list is hidden then), the
+    // first button the state has just shown, so keys and pads always start inside the panel.
+    SceneObject* first =
+        firstItem && firstItem->activeInHierarchy() ? firstItem.get() : FirstUsableButton();
+    keys->SetNextSelectedGameobject(first);
   }
   if (EasyAudioUtility* sounds = EasyAudioUtility::Current()) sounds->Play("Click");
+}
+
+SceneObject* LevelSelectManager::FirstUsableButton() const {
+  for (Button* b : gameObject().GetComponentsInChildren<Button>()) {
+    if (b->IsInteractable()) return &b->gameObject();
+  }
+  return nullptr;
 }
 
 void LevelSelectManager::openLevelSelect() {
@@ -87,9 +100,9 @@ void LevelSelectManager::moreMissionClose() {
 }
 
 void LevelSelectManager::moreMissionOpen() {
-  // The list of more missions is filled by its download; the menu has no such list yet, so
-  // there is never anything to show.
-  const bool listed = false;
+  // The list is filled by its download: until then, or when it failed, there is nothing to show.
+  const auto* screen = world().FindFirst<DynamicMissionScreen>(true);
+  const bool listed = screen && screen->HasMissions();
   if (!listed) {
     if (auto* menu = world().FindFirst<MainMenuController>()) {
       menu->ShowOneButtonPopUp(kSorryTitle, kSorryText, "Ok");

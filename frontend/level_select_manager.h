@@ -49,6 +49,8 @@ class LevelSelectManager : public Component {
  private:
   // Plays `state` on the root object's animator; the first entry selected and a click if asked.
   void Panel(const char* state, bool selectFirst);
+  // The first interactable button under the menu that is on show, depth first; null when none.
+  SceneObject* FirstUsableButton() const;
 };
 
 }  // namespace lw

@@ -2,8 +2,15 @@
 
 #include "enemies/difficulty_settings.h"
 #include "frontend/background_changer.h"
+#include "frontend/booster.h"
+#include "frontend/booster_element.h"
+#include "frontend/booster_grant.h"
 #include "frontend/dummy_loading.h"
+#include "frontend/dynamic_mission_screen.h"
 #include "frontend/fader.h"
+#include "frontend/game_booster_in_app.h"
+#include "frontend/gun_selection.h"
+#include "frontend/gun_skins.h"
 #include "frontend/level_select_item.h"
 #include "frontend/level_select_manager.h"
 #include "frontend/lumo/character_select_menu_controller.h"
@@ -11,9 +18,15 @@
 #include "frontend/lumo/main_menu_controller.h"
 #include "frontend/main_menu_controller.h"
 #include "frontend/main_menu_keyboard_controller.h"
+#include "frontend/mission_item.h"
+#include "frontend/mission_stats.h"
+#include "frontend/skin_item.h"
 #include "platform/anim/animator.h"
 #include "platform/data/registry.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/widgets.h"
 
 namespace lw {
@@ -70,6 +83,9 @@ void RegisterFrontend(ComponentRegistry& registry) {
   registry.Register<DummyLoading>("DummyLoading").Op("TurnOff", &DummyLoading::TurnOff);
   RegisterMenuNavigation(registry);
   RegisterLevelList(registry);
+  RegisterGunSelection(registry);
+  RegisterBoosterStore(registry);
+  RegisterMoreMissions(registry);
 }
 
 void RegisterMenuNavigation(ComponentRegistry& registry) {
@@ -198,6 +214,127 @@ void RegisterLevelList(ComponentRegistry& registry) {
       .ReadOnly("isLocked", &I::isLocked)
       .ReadOnly("levelToLoad", &I::levelToLoad)
       .Op("loadThisLevel", &I::loadThisLevel);
+}
+
+void RegisterGunSelection(ComponentRegistry& registry) {
+  registry.RegisterEnum<GunName>("GunName", {{"none", GunName::none},
+                                             {"m1911", GunName::m1911},
+                                             {"ak47", GunName::ak47},
+                                             {"m4", GunName::m4},
+                                             {"mp5", GunName::mp5},
+                                             {"shotgun", GunName::shotgun},
+                                             {"sniper", GunName::sniper}});
+  using G = GunSelection::Guns;
+  registry.RegisterRecord<G>("GunSelection::Guns")
+      .Field("name", &G::name)
+      .Field("image", &G::image)
+      .Field("rectPosition", &G::rectPosition)
+      .Field("subRectPosition", &G::subRectPosition)
+      .Field("gunMaterial", &G::gunMaterial);
+  using S = GunSelection;
+  registry.Register<S>("GunSelection")
+      .Field("currentGun", &S::currentGun)
+      .Field("sliderRect", &S::sliderRect)
+      .Field("sliderSubRect", &S::sliderSubRect)
+      .Field("leftButton", &S::leftButton)
+      .Field("rightButton", &S::rightButton)
+      .Field("PurcahseButton", &S::PurcahseButton)
+      .Field("PurcahseText", &S::PurcahseText)
+      .Field("PriceText", &S::PriceText)
+      .Field("AmountText", &S::AmountText)
+      .Field("guns", &S::guns)
+      .Field("speed", &S::speed)
+      .ReadOnly("Ak47", &S::Ak47)
+      .ReadOnly("M4", &S::M4)
+      .ReadOnly("SNIPER", &S::SNIPER)
+      .ReadOnly("M1911", &S::M1911)
+      .ReadOnly("SHOTGUN", &S::SHOTGUN)
+      .ReadOnly("lastItem", &S::lastItem)
+      .ReadOnly("currentGunNumber", &S::currentGunNumber)
+      .Op("clickRight", &S::clickRight)
+      .Op("clickLeft", &S::clickLeft)
+      .Op("StartGame", &S::StartGame);
+  using K = SkinItem;
+  registry.Register<K>("SkinItem")
+      .Field("Name", &K::Name)
+      .Field("image", &K::image)
+      .Field("texture", &K::texture)
+      .Field("price", &K::price)
+      .Field("sku", &K::sku)
+      .Field("locked", &K::locked)
+      .Field("rewardedAds", &K::rewardedAds)
+      .ReadOnly("gunSelection", &K::gunSelection)
+      .Op("CheckPurchase", &K::CheckPurchase)
+      .Op("purchaseSkin", &K::purchaseSkin)
+      .Op("OnSuccessWatchedAd", &K::OnSuccessWatchedAd);
+  registry.RegisterRecord<GunSkinSet>("GunSkinSet")
+      .Field("gun", &GunSkinSet::gun)
+      .Field("skins", &GunSkinSet::skins);
+  registry.Register<GunSkins>("GunSkins")
+      .Field("guns", &GunSkins::guns)
+      .ReadOnly("appliedSkins", &GunSkins::appliedSkins);
+}
+
+void RegisterBoosterStore(ComponentRegistry& registry) {
+  registry.RegisterRecord<Booster>("Booster")
+      .Field("gunType", &Booster::gunType)
+      .Field("gunImage", &Booster::gunImage)
+      .Field("RiffleAmmo", &Booster::RiffleAmmo)
+      .Field("PistolAmmo", &Booster::PistolAmmo)
+      .Field("HealthAmount", &Booster::HealthAmount)
+      .Field("videoToWatch", &Booster::videoToWatch)
+      .Field("staticPrice", &Booster::staticPrice)
+      .Field("sku", &Booster::sku)
+      .Field("videoWatched", &Booster::videoWatched);
+  using G = GameBoosterInApp;
+  registry.Register<G>("GameBoosterInApp")
+      .Field("boosterElementPrefab", &G::boosterElementPrefab)
+      .Field("viewPanel", &G::viewPanel)
+      .Field("boosters", &G::boosters)
+      .Op("StartStore", &G::StartStore);
+  using E = BoosterElement;
+  registry.Register<E>("BoosterElement")
+      .Field("healthAmount", &E::healthAmount)
+      .Field("riffleAmmo", &E::riffleAmmo)
+      .Field("pistolAmmo", &E::pistolAmmo)
+      .Field("purchaseText", &E::purchaseText)
+      .Field("videoText", &E::videoText)
+      .Field("gunImage", &E::gunImage)
+      .Field("endingLine", &E::endingLine)
+      .Field("watchad_btn", &E::watchad_btn)
+      .Field("inapp_btn", &E::inapp_btn)
+      .ReadOnly("sku", &E::sku)
+      .ReadOnly("totalVideo", &E::totalVideo)
+      .ReadOnly("remainingVideo", &E::remainingVideo)
+      .ReadOnly("booster", &E::booster)
+      .Op("WatchVideo", &E::WatchVideo)
+      .Op("PurchaseProduct", &E::PurchaseProduct)
+      .Op("VideoWatched", &E::VideoWatched);
+  registry.Register<BoosterGrant>("BoosterGrant").ReadOnly("granted", &BoosterGrant::granted);
+}
+
+void RegisterMoreMissions(ComponentRegistry& registry) {
+  registry.RegisterRecord<MissionStats>("MissionStats")
+      .Field("name", &MissionStats::name)
+      .Field("status", &MissionStats::status)
+      .Field("bundle_id", &MissionStats::bundle_id)
+      .Field("thumbnail_url", &MissionStats::thumbnail_url)
+      .Field("game_link", &MissionStats::game_link);
+  using D = DynamicMissionScreen;
+  registry.Register<D>("DynamicMissionScreen")
+      .Field("link", &D::link)
+      .Field("itemMissionStats", &D::itemMissionStats)
+      .Field("pnl_MissionItemsContainer", &D::pnl_MissionItemsContainer);
+  using I = MissionItem;
+  registry.Register<I>("MissionItem")
+      .Field("btn_Mission", &I::btn_Mission)
+      .Field("img_MissionSprite", &I::img_MissionSprite)
+      .Field("txt_LevelCount", &I::txt_LevelCount)
+      .Field("txt_Loading", &I::txt_Loading)
+      .Field("txt_MissionName", &I::txt_MissionName)
+      .ReadOnly("myStats", &I::myStats)
+      .ReadOnly("sprDownloaded", &I::sprDownloaded)
+      .Op("OnMission", &I::OnMission);
 }
 
 }  // namespace lw

@@ -11,5 +11,11 @@ void RegisterFrontend(ComponentRegistry& registry);
 void RegisterMenuNavigation(ComponentRegistry& registry);
 // LevelSelectManager, LevelSelectItem and LevelItemsConfiguration.
 void RegisterLevelList(ComponentRegistry& registry);
+// GunSelection with its Guns records, SkinItem, GunName and the mission's GunSkins.
+void RegisterGunSelection(ComponentRegistry& registry);
+// Booster, GameBoosterInApp, BoosterElement and the mission's BoosterGrant.
+void RegisterBoosterStore(ComponentRegistry& registry);
+// DynamicMissionScreen, MissionItem and MissionStats.
+void RegisterMoreMissions(ComponentRegistry& registry);
 
 }  // namespace lw

@@ -340,9 +340,13 @@ const UiRenderer::SpriteEntry* UiRenderer::Sprite(const PictureRef& ref) {
   if (it == sprites_.end()) {
     SpriteEntry entry;
     entry.asset = ref.asset;
-    // The loader hands pictures over as the checked file; decoding is ours.
-    const auto* asset = static_cast<const ContentAsset*>(ref.asset.get());
-    entry.picture = Picture::Load(asset->file, asset->path);
+    if (ref.decoded) {
+      entry.picture = std::static_pointer_cast<const Picture>(ref.asset);
+    } else {
+      // The loader hands pictures over as the checked file; decoding is ours.
+      const auto* asset = static_cast<const ContentAsset*>(ref.asset.get());
+      entry.picture = Picture::Load(asset->file, asset->path);
+    }
     if (entry.picture) {
       const Texture& t = *entry.picture->texture();
       entry.texture = MakeTexture(GL_RGBA8, GL_RGBA, t.width(), t.height(), t.pixels().data());

@@ -16,7 +16,7 @@ bool FieldTraits<PictureRef>::FromJson(PictureRef& out, const Json& in, const Fi
 }
 
 Json FieldTraits<PictureRef>::ToJson(const PictureRef& value) {
-  if (value.path.empty()) return nullptr;
+  if (value.path.empty() || value.decoded) return nullptr;  // nothing in the content folder
   return Json{{"picture", value.path}};
 }
 

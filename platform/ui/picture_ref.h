@@ -13,7 +13,18 @@ namespace lw {
 struct PictureRef {
   std::shared_ptr<void> asset;
   std::string path;
+  // `asset` is a picture made in code (a decoded download), not a content file.
+  bool decoded = false;
   explicit operator bool() const { return asset != nullptr; }
+
+  template <class P>
+  static PictureRef Decoded(std::shared_ptr<const P> picture, std::string where) {
+    PictureRef ref;
+    ref.asset = std::const_pointer_cast<P>(std::move(picture));
+    ref.path = std::move(where);
+    ref.decoded = ref.asset != nullptr;
+    return ref;
+  }
 };
 
 template <>
