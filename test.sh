@@ -66,6 +66,7 @@ if cmake --preset fuzz >/dev/null && cmake --build --preset fuzz; then
   run_fuzzer settings content/ads
   run_fuzzer save_slots tests/fuzz/seeds/save_slots
   run_fuzzer prefs tests/fuzz/seeds/prefs
+  run_fuzzer scenario tests/scenarios
 else
   echo "the fuzz build failed" >&2
   failed=$((failed + 1))

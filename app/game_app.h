@@ -1,10 +1,12 @@
 #pragma once
 
+
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/launch_options.h"
 #include "platform/core/world.h"
 #include "platform/data/scene_loader.h"
 #include "platform/prefs/data_directory_lock.h"
@@ -14,24 +16,6 @@
 namespace lw {
 
 // How the game is started: what the command line says.
-struct LaunchOptions {
-  bool headless = false;
-  std::filesystem::path dataDir;     // empty: the user's data directory
-  std::filesystem::path contentDir;  // empty: the installed or source content
-  std::string scene;                 // empty: build index 0
-  std::optional<double> seconds;     // run this much game time, then quit
-  std::filesystem::path screenshot;  // windowed: write the last frame here as a PNG
-  std::filesystem::path adsConfig;   // overrides content/ads/simulation.json
-  bool offline = false;
-  bool inMemoryPrefs = false;
-  std::uint32_t seed = 5489u;
-  float frameTime = GameClock::kDefaultFrameTime;
-  // Frames a second at most when the screen does not pace a windowed run (0: no cap); unset, the
-  // preference "maxFrameRate" decides, else 60.
-  std::optional<int> maxFps;
-};
-
-inline constexpr int kMaxFrameRateLimit = 1000;
 
 // The content folder next to the installed executable, else the source tree's.
 std::filesystem::path DefaultContentDirectory();

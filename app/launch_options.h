@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/core/clock.h"
+
+namespace lw {
+
+// How one run of the game starts: from the command line, or from a scenario file's header.
+struct LaunchOptions {
+  bool headless = false;
+  std::filesystem::path dataDir;     // empty: the user's data directory
+  std::filesystem::path contentDir;  // empty: the installed or source content
+  std::string scene;                 // empty: build index 0
+  std::optional<double> seconds;     // run this much game time, then quit
+  std::filesystem::path screenshot;  // windowed: write the last frame here as a PNG
+  std::filesystem::path adsConfig;   // overrides content/ads/simulation.json
+  bool offline = false;
+  bool inMemoryPrefs = false;
+  std::uint32_t seed = 5489u;
+  float frameTime = GameClock::kDefaultFrameTime;
+  // Frames a second at most when the screen does not pace a windowed run (0: no cap); unset, the
+  // preference "maxFrameRate" decides, else 60.
+  std::optional<int> maxFps;
+};
+
+inline constexpr int kMaxFrameRateLimit = 1000;
+
+}  // namespace lw
