@@ -24,7 +24,13 @@ Routine DynamicMissionScreen::DownloadData(std::string url) {
   const std::optional<WebResponse>* arrived = answer.get();
   co_await Until([arrived] { return arrived->has_value(); });
   const WebResponse& r = **answer;
-  Log::Info(r.body);
+  // What arrived goes to the log, cut short so a large answer cannot flood it.
+  if (r.body.size() > kLoggedBytes) {
+    Log::Info(r.body.substr(0, kLoggedBytes) + "... (" +
+              std::to_string(r.body.size() - kLoggedBytes) + " more bytes)");
+  } else {
+    Log::Info(r.body);
+  }
   if (!r.ok) {
     Log::Warning("More missions: cannot download \"" + url + "\": " + r.error);
     co_return;

@@ -21,6 +21,7 @@ class SceneObject;
 class DynamicMissionScreen : public Component {
  public:
   static constexpr const char* kPublished = "True";
+  static constexpr std::size_t kLoggedBytes = 16 * 1024;
 
   std::string link;
   TemplateRef itemMissionStats;

@@ -261,7 +261,7 @@ TEST_F(GunPanel, TheMissionsGunsWearTheirStoredSkins) {
     host->SetActive(false);
     auto* loadout = host->AddComponent<GunSkins>();
     loadout->guns = {{GunName::m4, {nullptr, Swatch(2), Swatch(3)}},
-                   {GunName::ak47, {nullptr, Swatch(4)}}};
+                     {GunName::ak47, {nullptr, Swatch(4)}}};
     host->SetActive(true);
     world.Step();
     const TexturePtr expected = c.applied ? loadout->guns[0].skins[2] : nullptr;

@@ -283,6 +283,12 @@ TEST_F(MoreMissions, AcceptingOpensTheStoreLinkAndNoOnlyCloses) {
   item->btn_Mission->Click();
   menu->AcceptButton->Click();
   EXPECT_EQ(links->opened(), std::vector<std::string>{"https://store.test/Harbour"});
+
+  // A link of another kind from the feed is refused even after confirmation.
+  item->myStats.game_link = "file:///etc/passwd";
+  item->btn_Mission->Click();
+  menu->AcceptButton->Click();
+  EXPECT_EQ(links->opened().size(), 1u);
 }
 
 TEST_F(MoreMissions, AFileFeedFillsThePanelWithoutANetwork) {

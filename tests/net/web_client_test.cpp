@@ -86,6 +86,8 @@ class Server {
     const std::string path = request.substr(4, request.find(' ', 4) - 4);
     if (path == "/ok") {
       Send(fd, Answer("200 OK", R"([{"name":"A"}])"));
+    } else if (path == "/notjson") {
+      Send(fd, Answer("200 OK", "<html>captive portal</html>"));
     } else if (path == "/slow") {
       Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab");
       Wait(3s);
@@ -150,7 +152,8 @@ TEST(WebFetch, AnswersAndFailuresOfTheTransfer) {
   };
   const Case cases[] = {
       {"/ok", true, R"([{"name":"A"}])", ""},
-      {"/hop", true, R"([{"name":"A"}])", ""},  // one redirect is followed
+      {"/hop", true, R"([{"name":"A"}])", ""},                // one redirect is followed
+      {"/notjson", true, "<html>captive portal</html>", ""},  // judged by the caller, not here
       {"/missing", false, "", "HTTP 404"},
       {"/slow", false, "", "timed out"},   // the total timeout
       {"/never", false, "", "timed out"},  // connected, never answers
