@@ -5,10 +5,10 @@
 #include <limits>
 #include <sstream>
 
+#include "app/reader/scenario_header.h"
 #include "platform/data/content.h"
 #include "platform/data/registry.h"
 #include "platform/input/input.h"
-#include "app/reader/scenario_header.h"
 #include "platform/net/web_client.h"
 #include "platform/services/ad_services.h"
 #include "platform/ui/ui_system.h"
@@ -106,7 +106,6 @@ bool SameValue(const Json& got, const Json& expected) {
   }
   return got == expected;
 }
-
 
 std::string TextOf(const Json& step, const char* key) {
   return step.contains(key) && step[key].is_string() ? step[key].get<std::string>() : "";
