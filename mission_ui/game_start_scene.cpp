@@ -22,13 +22,9 @@ void GameStartScene::Awake() {
   if (!check_.Require(video_, *this, "GameStartScene's VideoPlayer",
                       "no film plays; the skip button leads on"))
     return;
-  filmEndListener_ =
-      video_->loopPointReached.AddListener([this] { UIController_loopPointReached(); });
+  // Owned: never called once this component is gone.
+  video_->loopPointReached.AddListener(*this, [this] { UIController_loopPointReached(); });
   video_->SetEnabled(true);
-}
-
-void GameStartScene::OnDestroy() {
-  if (video_) video_->loopPointReached.RemoveListener(filmEndListener_);
 }
 
 void GameStartScene::Show(const Ref<SceneObject>& object, const char* field, bool shown) {

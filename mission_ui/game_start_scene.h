@@ -14,7 +14,6 @@
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
-#include "platform/data/action_event.h"
 #include "platform/data/designer_check.h"
 
 namespace lw {
@@ -52,7 +51,6 @@ class GameStartScene : public Component {
   std::function<void()> RewardCallback();
 
   void Awake() override;
-  void OnDestroy() override;
 
  private:
   void LeaveFilm();
@@ -60,7 +58,6 @@ class GameStartScene : public Component {
   void Show(const Ref<SceneObject>& object, const char* field, bool shown);
 
   Ref<VideoPlayer> video_;
-  ActionEvent::ListenerId filmEndListener_ = 0;
   DesignerCheck check_;
 };
 
