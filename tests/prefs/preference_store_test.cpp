@@ -31,6 +31,7 @@
 
 #include "platform/core/log.h"
 #include "platform/prefs/data_directory_lock.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -41,29 +42,16 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 // A directory of its own for each use, removed afterwards.
-class TempDir {
+class TempDir : public test::ScratchDir {
  public:
-  TempDir() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("lw-prefs-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  TempDir() : ScratchDir("lw-prefs-test") {}
 
-  const fs::path& path() const { return path_; }
-  fs::path db() const { return path_ / "prefs.db"; }
+  fs::path db() const { return path() / "prefs.db"; }
 
   // Files of the directory whose name contains `part`.
   std::vector<fs::path> FilesContaining(std::string_view part) const {
     std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(path_)) {
+    for (const auto& entry : fs::directory_iterator(path())) {
       if (entry.path().filename().string().find(part) != std::string::npos) {
         found.push_back(entry.path());
       }
@@ -71,9 +59,6 @@ class TempDir {
     std::sort(found.begin(), found.end());
     return found;
   }
-
- private:
-  fs::path path_;
 };
 
 void WriteFile(const fs::path& path, const std::string& bytes) {

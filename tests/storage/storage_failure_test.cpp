@@ -32,6 +32,7 @@
 #include "platform/core/world.h"
 #include "platform/prefs/preference_store.h"
 #include "tests/storage/save_loop_state.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -41,25 +42,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace storage_test;
 
-class TempDir {
+class TempDir : public test::ScratchDir {
  public:
-  TempDir() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("lw-storage-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : ScratchDir("lw-storage-test") {}
 };
 
 std::vector<fs::path> MovedAside(const fs::path& dir) {
