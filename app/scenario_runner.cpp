@@ -906,19 +906,14 @@ void ScenarioRunner::RunFile(const std::filesystem::path& file) {
 }
 
 void ScenarioRunner::RunText(const std::string& text, const std::string& label) {
-  std::vector<ContentError> errors;
-  auto doc = ParseJsonText(text, label, errors);
-  if (!doc) {
-    Report(StepOutcome::Fail("scenario " + label, errors.front().ToString()));
-    return;
-  }
+  Json doc;
   LaunchOptions options = base_;
   std::string problem;
-  if (!ReadScenarioHeader(*doc, options, problem)) {
+  if (!ReadScenarioText(text, label, doc, options, problem)) {
     Report(StepOutcome::Fail("scenario " + label, problem));
     return;
   }
-  const Json& d = *doc;
+  const Json& d = doc;
   out_ << "# " << (d.contains("name") ? d["name"].get<std::string>() : label) << " (" << label
        << ")\n";
 
