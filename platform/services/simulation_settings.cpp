@@ -267,7 +267,7 @@ bool SimulationSettings::MergeLocked(const json& document, std::vector<std::stri
     errors.push_back("the settings must be a JSON object; nothing changed");
   } else {
     MergeInto(values_, document, "", errors);
-    random_.seed(static_cast<std::uint32_t>(values_["seed"].get<std::int64_t>()));
+    random_.Seed(static_cast<std::uint32_t>(values_["seed"].get<std::int64_t>()));
   }
   LogErrors(errors, first);
   return errors.size() == first;
@@ -366,7 +366,7 @@ bool SimulationSettings::RollFill(AdNetwork network, AdFormat format) {
   if (chance >= 1.0) return true;
   if (chance <= 0.0) return false;
   std::lock_guard lock(mutex_);
-  return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < chance;
+  return random_.Unit() < chance;
 }
 
 double SimulationSettings::InitDelaySeconds(AdNetwork network) const {

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/random.h"
 #include "platform/services/ad_types.h"
 
 namespace lw::services {
@@ -84,7 +84,7 @@ class SimulationSettings {
 
   mutable std::mutex mutex_;
   nlohmann::json values_;
-  std::mt19937 random_;
+  lw::Random random_;
 };
 
 }  // namespace lw::services

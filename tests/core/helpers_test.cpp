@@ -1,8 +1,11 @@
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -35,6 +38,36 @@ TEST(Random, SameSeedSameSequence) {
   Random a(7);
   Random b(7);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(a.Range(0, 1000), b.Range(0, 1000));
+}
+
+// The numbers a seed gives are pinned: a seeded run must repeat on any standard library and
+// after any change here, so scenarios recorded with --seed keep their meaning.
+TEST(Random, ASeedGivesTheSameNumbersEverywhere) {
+  Random r(42);
+  std::vector<int> ints;
+  for (int i = 0; i < 6; ++i) ints.push_back(r.Range(0, 1000));
+  std::vector<float> floats;
+  for (int i = 0; i < 3; ++i) floats.push_back(r.Range(-1.0f, 1.0f));
+  const double unit = r.Unit();
+  EXPECT_EQ(ints, (std::vector<int>{374, 796, 950, 183, 731, 779}));
+  EXPECT_EQ(floats, (std::vector<float>{-0.486873269f, 0.587264538f, 0.881538272f}));
+  EXPECT_EQ(unit, 0.44583275285359114);
+}
+
+TEST(Random, RangesAreEvenAndTheWidestDoesNotOverflow) {
+  Random r(1);
+  std::array<int, 3> counts{};
+  for (int i = 0; i < 30000; ++i) ++counts[static_cast<std::size_t>(r.Range(0, 3))];
+  for (int c : counts) EXPECT_NEAR(c, 10000, 400);
+  for (int i = 0; i < 1000; ++i) {
+    const int v = r.Range(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    ASSERT_LT(v, std::numeric_limits<int>::max());
+  }
+  for (int i = 0; i < 1000; ++i) {
+    const double u = r.Unit();
+    ASSERT_GE(u, 0.0);
+    ASSERT_LT(u, 1.0);
+  }
 }
 
 TEST(Smoothing, MoveTowardsNeverOvershoots) {
