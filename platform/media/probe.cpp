@@ -8,6 +8,8 @@
 #include <limits>
 #include <system_error>
 
+#include <ogg/ogg.h>
+
 namespace lw {
 
 namespace {
@@ -18,9 +20,6 @@ std::uint32_t Le16(const std::uint8_t* p) {
 std::uint32_t Le32(const std::uint8_t* p) {
   return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
          (std::uint32_t{p[3]} << 24);
-}
-std::uint64_t Le64(const std::uint8_t* p) {
-  return Le32(p) | (std::uint64_t{Le32(p + 4)} << 32);
 }
 std::uint32_t Be24(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
@@ -37,33 +36,35 @@ bool Starts(std::span<const std::uint8_t> bytes, std::string_view magic) {
 // --- Ogg ----------------------------------------------------------------------------------------
 
 constexpr std::size_t kOggHeader = 27;
-constexpr std::uint8_t kOggFirstPage = 0x02;
 
 struct OggPage {
-  std::uint8_t flags = 0;
+  bool first = false;         // the stream's first page
   std::int64_t granule = -1;  // -1: no packet ends on this page
   std::uint32_t serial = 0;
   std::uint64_t size = 0;  // header and body
   std::vector<std::uint8_t> bytes;
 };
 
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t r = i << 24;
-    for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
-    table[i] = r;
-  }
-  return table;
-}
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+// libogg's page splitter, cleared however the check ends.
+class OggSync {
+ public:
+  OggSync() { ogg_sync_init(&state_); }
+  ~OggSync() { ogg_sync_clear(&state_); }
+  OggSync(const OggSync&) = delete;
+  OggSync& operator=(const OggSync&) = delete;
+  ogg_sync_state* get() { return &state_; }
 
-// A whole page at `offset` with its CRC right; false for anything else. The CRC check is what
-// lets the backwards search trust an "OggS" it found inside compressed data.
+ private:
+  ogg_sync_state state_{};
+};
+
+// A whole page at `offset` that libogg accepts (capture pattern, version, CRC); false for anything
+// else. The CRC check is what lets the backwards search trust an "OggS" it found inside
+// compressed data. The header is read first only to learn how long the page is.
 bool ReadOggPage(ByteSource& source, std::uint64_t offset, OggPage& page) {
   std::array<std::uint8_t, kOggHeader> head{};
   if (!source.ReadAt(offset, head)) return false;
-  if (!Starts(head, "OggS") || head[4] != 0) return false;
+  if (!Starts(head, "OggS")) return false;
   const std::size_t headerSize = kOggHeader + head[26];
   page.bytes.assign(head.begin(), head.end());
   page.bytes.resize(headerSize);
@@ -73,31 +74,39 @@ bool ReadOggPage(ByteSource& source, std::uint64_t offset, OggPage& page) {
   page.bytes.resize(headerSize + body);
   if (!source.ReadAt(offset + headerSize, std::span(page.bytes).subspan(headerSize))) return false;
 
-  const std::uint32_t stored = Le32(&page.bytes[22]);
-  std::fill_n(page.bytes.begin() + 22, 4, std::uint8_t{0});
-  const bool crcOk = OggCrc(page.bytes) == stored;
-  for (int i = 0; i < 4; ++i) page.bytes[22 + i] = static_cast<std::uint8_t>(stored >> (8 * i));
-  if (!crcOk) return false;
+  OggSync sync;
+  const auto length = static_cast<long>(page.bytes.size());
+  char* buffer = ogg_sync_buffer(sync.get(), length);
+  if (!buffer) return false;
+  std::memcpy(buffer, page.bytes.data(), page.bytes.size());
+  ogg_sync_wrote(sync.get(), length);
+  ogg_page og{};
+  if (ogg_sync_pageseek(sync.get(), &og) != length) return false;
 
-  page.flags = head[5];
-  page.granule = static_cast<std::int64_t>(Le64(&head[6]));
-  page.serial = Le32(&head[14]);
+  page.first = ogg_page_bos(&og) != 0;
+  page.granule = ogg_page_granulepos(&og);
+  page.serial = static_cast<std::uint32_t>(ogg_page_serialno(&og));
   page.size = page.bytes.size();
   return true;
 }
 
 // The first packet that starts on the page, if it also ends there.
-std::span<const std::uint8_t> FirstPacket(const OggPage& page) {
-  const std::size_t segments = page.bytes[26];
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < segments; ++i) {
-    const std::uint8_t lacing = page.bytes[kOggHeader + i];
-    length += lacing;
-    if (lacing < 255) {
-      return std::span(page.bytes).subspan(kOggHeader + segments, length);
-    }
+std::vector<std::uint8_t> FirstPacket(const OggPage& page) {
+  ogg_stream_state stream{};
+  if (ogg_stream_init(&stream, static_cast<int>(page.serial)) != 0) return {};
+  const std::size_t headerSize = kOggHeader + page.bytes[26];
+  ogg_page og{};
+  og.header = const_cast<unsigned char*>(page.bytes.data());
+  og.header_len = static_cast<long>(headerSize);
+  og.body = const_cast<unsigned char*>(page.bytes.data() + headerSize);
+  og.body_len = static_cast<long>(page.bytes.size() - headerSize);
+  std::vector<std::uint8_t> packet;
+  ogg_packet op{};
+  if (ogg_stream_pagein(&stream, &og) == 0 && ogg_stream_packetout(&stream, &op) == 1) {
+    packet.assign(op.packet, op.packet + op.bytes);
   }
-  return {};
+  ogg_stream_clear(&stream);
+  return packet;
 }
 
 struct OggStream {
@@ -111,9 +120,8 @@ std::vector<OggStream> ReadFirstPages(ByteSource& source, std::string& why) {
   std::uint64_t offset = 0;
   OggPage page;
   for (int i = 0; i < 64 && ReadOggPage(source, offset, page); ++i) {
-    if (!(page.flags & kOggFirstPage)) break;
-    auto packet = FirstPacket(page);
-    streams.push_back({page.serial, {packet.begin(), packet.end()}});
+    if (!page.first) break;
+    streams.push_back({page.serial, FirstPacket(page)});
     offset += page.size;
   }
   if (streams.empty()) why = "not an Ogg file, or its first page is broken";
@@ -151,12 +159,6 @@ std::optional<std::int64_t> LastGranule(ByteSource& source, std::uint32_t serial
 }
 
 }  // namespace
-
-std::uint32_t OggCrc(std::span<const std::uint8_t> bytes) {
-  std::uint32_t crc = 0;
-  for (std::uint8_t b : bytes) crc = (crc << 8) ^ kCrcTable[((crc >> 24) ^ b) & 0xff];
-  return crc;
-}
 
 // --- sources ------------------------------------------------------------------------------------
 

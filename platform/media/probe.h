@@ -75,9 +75,6 @@ std::optional<SoundInfo> ProbeSound(ByteSource& source, std::string& why);
 // first Vorbis stream beside it (the film's sound) by its last page's granule over its rate.
 std::optional<FilmInfo> ProbeTheora(ByteSource& source, std::string& why);
 
-// The CRC every Ogg page carries (polynomial 0x04c11db7, no reflection, zero start).
-std::uint32_t OggCrc(std::span<const std::uint8_t> bytes);
-
 // `<file>.json` next to an asset, e.g. "gunshot.ogg.json".
 std::filesystem::path SidecarPath(const std::filesystem::path& file);
 // The sidecar's JSON object; nothing (with `why`) when it is missing, too big or not an object.

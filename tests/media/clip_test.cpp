@@ -266,11 +266,5 @@ TEST(ClipLength, CutAndGarbledInputsNeverCrash) {
   }
 }
 
-TEST(ClipLength, OggCrcMatchesTheKnownCheckValue) {
-  // The CRC-32/OGG check value: the CRC of the nine ASCII digits.
-  const Bytes digits = ToBytes("123456789");
-  EXPECT_EQ(OggCrc(digits), 0x89A1897Fu);
-}
-
 }  // namespace
 }  // namespace lw
