@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/data/content.h"
 #include "platform/data/registry.h"
+#include "platform/debug/debug_overlay.h"
 #include "platform/input/input.h"
 #include "platform/kits/menu/graphics_options.h"
 #include "platform/kits/saveslots/save_slots.h"
@@ -120,6 +121,8 @@ GameApp::~GameApp() {
   // GL objects go while the window's context still exists.
   if (auto* renderer = world_.FindService<Renderer>()) renderer->ReleaseGl();
   world_.RemoveService<UiRenderer>();
+  if (window_) window_->SetEventFilter({});
+  overlay_.reset();
   window_.reset();
   world_.RemoveHook(commitHook_);
   world_.RemoveHook(fullscreenHook_);
@@ -171,6 +174,9 @@ bool GameApp::Start() {
       Log::Error("No window: " + error + ". Run with --headless to play without one.");
       return false;
     }
+    overlay_ = std::make_unique<DebugOverlay>(window_->sdlWindow(), window_->glContext());
+    window_->SetEventFilter(
+        [this](const SDL_Event& event) { return overlay_->HandleEvent(event); });
     // Drawing services exist only with a window; headless runs never touch OpenGL.
     world_.AddService(std::make_shared<UiRenderer>(world_, options_.contentDir));
     world_.GetService<SoundOutput>();  // sound only with a window; headless runs open no device
@@ -268,7 +274,10 @@ bool GameApp::StepFrame(float dt) {
 
 bool GameApp::PumpWindow() {
   Input& input = world_.GetService<Input>();
-  if (window_ && !window_->PumpEvents(&input, &presence_)) return false;
+  if (window_) {
+    window_->SetPointerFreed(overlay_ && overlay_->wantsFreePointer());
+    if (!window_->PumpEvents(&input, &presence_)) return false;
+  }
   FollowPresence();
   return true;
 }
@@ -307,6 +316,12 @@ bool GameApp::DrawFrame(const std::filesystem::path& screenshot) {
   window_->BeginFrame(glm::vec4(0.08f, 0.10f, 0.12f, 1.0f));
   world_.GetService<Renderer>().Draw(world_, window_->drawableSize());
   world_.GetService<UiRenderer>().Draw(world_, window_->drawableSize());
+  const auto now = std::chrono::steady_clock::now();
+  const float frameSeconds = lastDrawn_ == std::chrono::steady_clock::time_point{}
+                                 ? 0.0f
+                                 : std::chrono::duration<float>(now - lastDrawn_).count();
+  lastDrawn_ = now;
+  if (overlay_) overlay_->Draw(world_, registry_, window_->drawableSize(), frameSeconds);
   const bool written = screenshot.empty() || window_->SaveScreenshot(screenshot);
   window_->EndFrame();
   return written;

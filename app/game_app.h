@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "app/launch_options.h"
 #include "platform/core/world.h"
 #include "platform/data/scene_loader.h"
+#include "platform/debug/debug_overlay.h"
 #include "platform/prefs/data_directory_lock.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/render/window.h"
@@ -51,6 +53,8 @@ class GameApp {
   // headless runs too, so F11 writes the same preference with or without a window.
   bool fullscreen() const { return fullscreen_; }
   bool windowed() const { return window_ != nullptr; }
+  // The developer's overlay (F3); null in headless runs.
+  DebugOverlay* debugOverlay() const { return overlay_.get(); }
 
   World& world() { return world_; }
   PreferenceStore& prefs() { return *prefs_; }
@@ -84,6 +88,9 @@ class GameApp {
   World::HookId commitHook_ = 0;
   World::HookId fullscreenHook_ = 0;
   std::unique_ptr<GameWindow> window_;
+  // Windowed runs only; goes before the window, whose GL context it draws with.
+  std::unique_ptr<DebugOverlay> overlay_;
+  std::chrono::steady_clock::time_point lastDrawn_{};
   bool fullscreen_ = false;
   int fullscreenPref_ = 0;           // the stored value last applied
   glm::ivec2 windowSizePref_{0, 0};  // the stored windowed size last applied

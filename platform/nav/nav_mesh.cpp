@@ -135,6 +135,27 @@ std::size_t Navigation::polygonCount() const {
   return mesh_ ? static_cast<std::size_t>(mesh_->polygons) : 0;
 }
 
+std::vector<glm::vec3> Navigation::PolygonEdges() const {
+  std::vector<glm::vec3> edges;
+  if (!mesh_ || !mesh_->mesh) return edges;
+  const dtNavMesh& nav = *mesh_->mesh;
+  for (int t = 0; t < nav.getMaxTiles(); ++t) {
+    const dtMeshTile* tile = nav.getTile(t);
+    if (!tile || !tile->header) continue;
+    for (int p = 0; p < tile->header->polyCount; ++p) {
+      const dtPoly& poly = tile->polys[p];
+      if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+      for (int v = 0; v < poly.vertCount; ++v) {
+        const float* a = &tile->verts[poly.verts[v] * 3];
+        const float* b = &tile->verts[poly.verts[(v + 1) % poly.vertCount] * 3];
+        edges.emplace_back(a[0], a[1], a[2]);
+        edges.emplace_back(b[0], b[1], b[2]);
+      }
+    }
+  }
+  return edges;
+}
+
 bool Navigation::SceneChanged() const {
   if (world_.scenes().activeScene() != scene_) return true;
   return hadWitness_ && sceneWitness_ == nullptr;

@@ -76,6 +76,10 @@ class Navigation {
   // Returns `from` unchanged when `from` is not near the mesh.
   glm::vec3 MoveAlongSurface(const glm::vec3& from, const glm::vec3& to) const;
 
+  // Every polygon's outline as line segments (pairs of points), for debug drawing; empty
+  // without a mesh.
+  std::vector<glm::vec3> PolygonEdges() const;
+
  private:
   struct Mesh;
 

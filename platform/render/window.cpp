@@ -375,6 +375,18 @@ double GameWindow::refreshRate() const {
   return mode.refresh_rate;
 }
 
+void GameWindow::SetEventFilter(std::function<bool(const SDL_Event&)> filter) {
+  eventFilter_ = std::move(filter);
+}
+
+SDL_Window* GameWindow::sdlWindow() const {
+  return impl_->window;
+}
+
+void* GameWindow::glContext() const {
+  return impl_->context;
+}
+
 bool GameWindow::PumpEvents(Input* input, WindowPresence* presence) {
   bool open = true;
   const glm::ivec2 size = drawableSize();
@@ -387,9 +399,10 @@ bool GameWindow::PumpEvents(Input* input, WindowPresence* presence) {
   if (input) {
     input->SetScreenSize(glm::vec2(size));
     // The game asks for cursor lock and visibility through the input kit; the window applies it.
-    const bool locked = input->cursorLocked();
+    const bool locked = input->cursorLocked() && !pointerFreed_;
     if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != locked) SetCursorLocked(locked);
-    SDL_ShowCursor(input->cursorVisible() && !locked ? SDL_ENABLE : SDL_DISABLE);
+    const bool visible = pointerFreed_ || (input->cursorVisible() && !locked);
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
   }
   screen.relativeMouse = SDL_GetRelativeMouseMode() == SDL_TRUE;
   SDL_Event e;
@@ -397,6 +410,7 @@ bool GameWindow::PumpEvents(Input* input, WindowPresence* presence) {
     if (e.type == SDL_CONTROLLERDEVICEADDED) impl_->OpenController(e.cdevice.which);
     if (e.type == SDL_CONTROLLERDEVICEREMOVED) impl_->CloseController(e.cdevice.which);
     if (presence) presence->Feed(e);
+    if (eventFilter_ && e.type != SDL_QUIT && eventFilter_(e)) continue;
     if (input) {
       if (!TranslateEvent(e, screen, *input)) open = false;
     } else if (e.type == SDL_QUIT) {

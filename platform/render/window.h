@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <glm/glm.hpp>
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace lw {
 
@@ -109,12 +111,23 @@ class GameWindow {
   // Writes the last drawn frame as a PNG. Call after drawing, before EndFrame.
   bool SaveScreenshot(const std::filesystem::path& file) const;
 
+  // A developer tool's first look at every device event; an event it returns true for never
+  // reaches the game. One filter at a time; an empty function removes it.
+  void SetEventFilter(std::function<bool(const SDL_Event&)> filter);
+  // While set, the pointer stays free and visible whatever the game asks for.
+  void SetPointerFreed(bool freed) { pointerFreed_ = freed; }
+  // For tools that draw into the window themselves.
+  SDL_Window* sdlWindow() const;
+  void* glContext() const;
+
  private:
   GameWindow() = default;
   struct Impl;
   std::unique_ptr<Impl> impl_;
   bool fullscreen_ = false;
   bool vsync_ = false;
+  bool pointerFreed_ = false;
+  std::function<bool(const SDL_Event&)> eventFilter_;
 };
 
 }  // namespace lw
