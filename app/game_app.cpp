@@ -181,6 +181,9 @@ bool GameApp::Start() {
     world_.AddService(std::make_shared<UiRenderer>(world_, options_.contentDir));
     world_.GetService<SoundOutput>();  // sound only with a window; headless runs open no device
   }
+  if (options_.watchContent.value_or(!options_.headless)) {
+    watcher_ = std::make_unique<ContentWatcher>(options_.contentDir, options_.watchInterval);
+  }
   SceneManager& scenes = world_.scenes();
   if (scenes.buildList().empty()) {
     Log::Warning("The build list is empty; the game runs with no scene");
@@ -268,8 +271,37 @@ bool GameApp::Frame(float dt, const std::filesystem::path& screenshot) {
 
 bool GameApp::StepFrame(float dt) {
   if (!PumpWindow()) return false;
+  ReloadChangedContent();
   if (!inBackground_) world_.Step(dt);
   return true;
+}
+
+void GameApp::ReloadChangedContent() {
+  if (!watcher_) return;
+  const std::vector<std::string> changed = watcher_->Poll(std::chrono::steady_clock::now());
+  reloadWanted_ = reloadWanted_ || !changed.empty();
+  SceneManager& scenes = world_.scenes();
+  // A load under way would read the files as they were; try again once it is done.
+  if (!reloadWanted_ || scenes.changePending() || !scenes.activeScene()) return;
+  reloadWanted_ = false;
+  const std::string name = scenes.activeSceneName();
+  content_->ForgetFiles();
+  std::vector<ContentError> errors;
+  if (!content_->PrepareFile(ContentFolder::ScenePath(name), errors) || !errors.empty()) {
+    Log::Error("The scene '" + name + "' is not reloaded: its files have problems");
+    LogContentErrors(errors);
+    return;
+  }
+  std::optional<std::pair<glm::vec3, glm::quat>> place;
+  if (SceneObject* player = world_.FindWithTag("Player")) {
+    place.emplace(player->transform().position(), player->transform().rotation());
+  }
+  if (!scenes.LoadSceneNow(name)) return;
+  if (SceneObject* player = place ? world_.FindWithTag("Player") : nullptr) {
+    player->transform().SetPosition(place->first);
+    player->transform().SetRotation(place->second);
+  }
+  Log::Info("Reloaded the scene '" + name + "' from disk");
 }
 
 bool GameApp::PumpWindow() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/content_watcher.h"
 #include "app/launch_options.h"
 #include "platform/core/world.h"
 #include "platform/data/scene_loader.h"
@@ -65,6 +66,8 @@ class GameApp {
   bool LoadBuildList();
   // The window's events and the world's step; false once the window was closed.
   bool StepFrame(float dt);
+  // Reloads the active scene after its files changed on disk, when they pass the loader's checks.
+  void ReloadChangedContent();
   // The window's events, then the background pause follows them; false once the window closed.
   bool PumpWindow();
   void FollowPresence();
@@ -90,6 +93,8 @@ class GameApp {
   std::unique_ptr<GameWindow> window_;
   // Windowed runs only; goes before the window, whose GL context it draws with.
   std::unique_ptr<DebugOverlay> overlay_;
+  std::unique_ptr<ContentWatcher> watcher_;
+  bool reloadWanted_ = false;  // files changed while a scene change was under way
   std::chrono::steady_clock::time_point lastDrawn_{};
   bool fullscreen_ = false;
   int fullscreenPref_ = 0;           // the stored value last applied

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -25,6 +26,10 @@ struct LaunchOptions {
   // Frames a second at most when the screen does not pace a windowed run (0: no cap); unset, the
   // preference "maxFrameRate" decides, else 60.
   std::optional<int> maxFps;
+  // Reload the scene when its files change on disk, keeping the player's place; unset, windowed
+  // runs watch and headless ones do not.
+  std::optional<bool> watchContent;
+  std::chrono::milliseconds watchInterval{500};  // how often the files are looked at
 };
 
 inline constexpr int kMaxFrameRateLimit = 1000;

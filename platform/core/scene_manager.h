@@ -96,6 +96,8 @@ class SceneManager {
   bool LoadSceneNow(std::string_view name);
 
   Scene* activeScene() const { return active_; }
+  // A scene change asked for and not yet done (a load at the frame's end or in the background).
+  bool changePending() const { return pendingLoad_.has_value() || !pendingAsync_.empty(); }
   std::string activeSceneName() const;
   int activeSceneIndex() const;
   // Loaded scenes, the persistent one last.

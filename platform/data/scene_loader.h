@@ -101,6 +101,12 @@ class ContentLoader : public SceneSource, public std::enable_shared_from_this<Co
                                                const ComponentRegistry& registry);
 
   ContentFolder& folder() { return folder_; }
+  // Forgets every file read so far (parsed JSON, checked templates), so the next load reads the
+  // files as they are on disk now. Not while a background load is reading.
+  void ForgetFiles() {
+    folder_.ClearCache();
+    templates_.clear();
+  }
   const ComponentRegistry& registry() const { return registry_; }
 
   // Scene `name` from scenes/<name>.json; null after logging every problem.

@@ -202,7 +202,9 @@ class WindowedRun : public ::testing::Test {
     options.contentDir = content;
     options.scene = scene;
     options.inMemoryPrefs = true;
-    options.offline = false;
+    // Downloads finish on worker threads in whatever frame they finish: offline, both runs see
+    // the same (no) answers at the same frames.
+    options.offline = true;
     options.frameTime = kFrameTime;
     return options;
   }
