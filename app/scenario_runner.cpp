@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <system_error>
 
 #include "app/reader/scenario_header.h"
 #include "platform/data/content.h"
@@ -730,6 +731,25 @@ struct BuiltInStep {
 };
 
 // Every step a scenario can take, by the key that names it.
+// {"screenshot": "outpost_play.png"}: draws one more frame and writes it as a PNG, relative to the
+// folder the game runs in. Headless (no display), nothing is drawn and the step does nothing.
+StepOutcome ScreenshotStep(const Json& s, ScenarioContext& c) {
+  const Json& name = s["screenshot"];
+  if (!name.is_string() || name.get<std::string>().empty() ||
+      !name.get<std::string>().ends_with(".png")) {
+    return StepOutcome::Fail("screenshot",
+                             "expected a file name ending in .png, got " + name.dump());
+  }
+  if (!c.game.windowed()) return StepOutcome::Done();
+  const std::filesystem::path file = name.get<std::string>();
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (!c.game.Frame(c.frameTime, file)) {
+    return StepOutcome::Fail("screenshot " + file.string(), "the picture could not be written");
+  }
+  return StepOutcome::Done();
+}
+
 constexpr BuiltInStep kBuiltInSteps[] = {
     // Time.
     {"frames", &FramesStep},
@@ -753,6 +773,8 @@ constexpr BuiltInStep kBuiltInSteps[] = {
     {"press", &PressStep},
     {"release", &ReleaseStep},
     {"key", &KeyStep},
+    // Pictures, in a windowed scenario.
+    {"screenshot", &ScreenshotStep},
     // The simulated ad networks: change how they behave, put an advert on screen as a client
     // does when it shows one, or go through a network's own client as the game does.
     {"ads", &AdsStep},
@@ -853,7 +875,12 @@ services::AdDriver& ScenarioContext::ads() {
 void ScenarioContext::Frames(int count) {
   for (int i = 0; i < count && !game.world().app().quitRequested(); ++i) {
     try {
-      game.world().Step(frameTime);
+      // A windowed scenario draws every frame, so a picture shows what the frames led to.
+      if (game.windowed()) {
+        game.Frame(frameTime);
+      } else {
+        game.world().Step(frameTime);
+      }
     } catch (const std::exception& e) {
       throw FrameError("frame " + std::to_string(i + 1) + " of " + std::to_string(count) +
                        " threw: " + e.what());
@@ -917,6 +944,10 @@ void ScenarioRunner::RunText(const std::string& text, const std::string& label) 
   out_ << "# " << (d.contains("name") ? d["name"].get<std::string>() : label) << " (" << label
        << ")\n";
 
+  if (!options.headless && !DisplayAvailable()) {
+    out_ << "# no display: runs headless and takes no pictures\n";
+    options.headless = true;
+  }
   LogCapture log;
   GameApp game(options, registry_);
   // Nothing leaves the machine in a scenario: only files, or the answers of a "web" step.

@@ -10,8 +10,8 @@ namespace lw {
 // The scenario's own keys: how the game starts. False with the reason when one is missing, of the
 // wrong kind or unknown; `options` is then partly written and not to be used.
 bool ReadScenarioHeader(const nlohmann::json& d, LaunchOptions& options, std::string& problem) {
-  static const std::vector<std::string> kKeys = {"name",  "prefs",      "online",  "start",
-                                                 "steps", "frame_time", "data_dir"};
+  static const std::vector<std::string> kKeys = {"name",  "prefs",      "online",   "start",
+                                                 "steps", "frame_time", "data_dir", "window"};
   if (!d.is_object() || !d.contains("steps") || !d["steps"].is_array()) {
     problem = "expected an object with a \"steps\" list";
     return false;
@@ -33,11 +33,15 @@ bool ReadScenarioHeader(const nlohmann::json& d, LaunchOptions& options, std::st
     problem = "\"data_dir\" must name a folder (text), got " + d["data_dir"].dump();
     return false;
   }
-  if (d.contains("online") && !d["online"].is_boolean()) {
-    problem = "\"online\" must be true or false, got " + d["online"].dump();
-    return false;
+  for (const char* key : {"online", "window"}) {
+    if (d.contains(key) && !d[key].is_boolean()) {
+      problem = "\"" + std::string(key) + "\" must be true or false, got " + d[key].dump();
+      return false;
+    }
   }
-  options.headless = true;
+  // A scenario asks for a window to take pictures; the runner falls back to headless without a
+  // display.
+  options.headless = !d.value("window", false);
   options.seconds.reset();
   options.scene = d.contains("start") ? d["start"].get<std::string>() : "";
   options.inMemoryPrefs = !d.contains("data_dir");
