@@ -7,6 +7,7 @@
 
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
+#include "platform/nav/agent_avoidance.h"
 
 namespace lw {
 
@@ -76,11 +77,13 @@ float NavMeshAgent::remainingDistance() const {
 void NavMeshAgent::OnEnable() {
   // The world may have changed while we stood switched off: find the way again before walking.
   repath_ = hasDestination_;
+  world().GetService<AgentAvoidance>().Join(*this);
 }
 
 void NavMeshAgent::OnDisable() {
   velocity_ = glm::vec3(0.0f);
   currentSpeed_ = 0.0f;
+  if (auto* avoidance = world().FindService<AgentAvoidance>()) avoidance->Leave(*this);
 }
 
 void NavMeshAgent::Stop() {
@@ -145,6 +148,12 @@ void NavMeshAgent::Update() {
     }
   }
 
+  if (obstacleAvoidance) {
+    const glm::vec3 wantedVelocity = glm::vec3(aim.x - feet.x, 0.0f, aim.z - feet.z) / dt;
+    const glm::vec3 steered = world().GetService<AgentAvoidance>().Steer(
+        *this, feet, wantedVelocity, std::max(currentSpeed_, 0.0f));
+    if (steered != wantedVelocity) aim = feet + steered * dt;
+  }
   const glm::vec3 moved = world().GetService<Navigation>().MoveAlongSurface(feet, aim);
   transform().SetPosition(moved + glm::vec3(0.0f, baseOffset, 0.0f));
   velocity_ = (moved - feet) / dt;

@@ -15,7 +15,7 @@ namespace lw {
 // `pathPending` is always false. The agent drives the transform itself: each Update it steers
 // towards the next corner, turns to face where it goes, and keeps its feet on the mesh
 // (`baseOffset` above it). Switched off or disabled, it stands still; back on, it carries on
-// to the destination it had.
+// to the destination it had. Other agents in the way are walked round (AgentAvoidance).
 class NavMeshAgent : public Component {
  public:
   float speed = 3.5f;           // m/s
@@ -25,8 +25,9 @@ class NavMeshAgent : public Component {
   bool autoBraking = true;  // slow down to arrive instead of stopping dead
   float radius = 0.4f;      // the mesh is baked for Navigation's radius, not this
   float height = 1.8f;
-  float baseOffset = 0.0f;  // from the mesh up to the object's origin
-  bool isStopped = false;   // keeps the path but stands still
+  float baseOffset = 0.0f;        // from the mesh up to the object's origin
+  bool isStopped = false;         // keeps the path but stands still
+  bool obstacleAvoidance = true;  // steer round other agents instead of through them
 
   // Finds a path and starts walking it. False when no path at all leads towards `target`
   // (PathInvalid); a partial path is walked to its end and returns true.

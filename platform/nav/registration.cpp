@@ -17,6 +17,7 @@ void RegisterNavigation(ComponentRegistry& registry) {
       .Field("height", &NavMeshAgent::height)
       .Field("baseOffset", &NavMeshAgent::baseOffset)
       .Field("isStopped", &NavMeshAgent::isStopped)
+      .Field("obstacleAvoidance", &NavMeshAgent::obstacleAvoidance)
       .ReadOnly("hasPath", &NavMeshAgent::hasPath)
       .ReadOnly("pathPending", &NavMeshAgent::pathPending)
       .ReadOnly("pathStatus", &NavMeshAgent::pathStatusText)
