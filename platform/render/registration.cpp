@@ -2,6 +2,7 @@
 
 #include "platform/data/registry.h"
 #include "platform/render/camera.h"
+#include "platform/render/colour_cue.h"
 #include "platform/render/effects.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
@@ -29,6 +30,7 @@ void RegisterRender(ComponentRegistry& registry) {
       .Field("material", &MeshRenderer::material)
       .Field("castShadows", &MeshRenderer::castShadows)
       .Field("warm", &MeshRenderer::warm);
+  registry.Register<ColourCue>("ColourCue").Field("safeColor", &ColourCue::safeColor);
   registry.Register<Light>("Light")
       .Field("type", &Light::type)
       .Field("color", &Light::color)
