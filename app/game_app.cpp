@@ -315,12 +315,24 @@ bool GameApp::PumpWindow() {
 }
 
 void GameApp::FollowPresence() {
+  if (presence_.TakeTerminating()) {
+    // The system ends the app without asking (a phone); what is pending is written now.
+    Log::Warning("The system is ending the game; saving now");
+    prefs_->CommitPending();
+  }
+  if (presence_.TakeLowMemory()) ReleaseCaches();
   if (presence_.inBackground() == inBackground_) return;
   if (presence_.inBackground()) {
     GoToBackground();
   } else {
     ComeBack();
   }
+}
+
+void GameApp::ReleaseCaches() {
+  // What was read for loading can be read again; what the running scene uses stays.
+  Log::Warning("The system is short of memory; the content read so far is let go");
+  if (!world_.scenes().changePending()) content_->ForgetFiles();
 }
 
 void GameApp::GoToBackground() {

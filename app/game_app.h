@@ -54,6 +54,8 @@ class GameApp {
   // headless runs too, so F11 writes the same preference with or without a window.
   bool fullscreen() const { return fullscreen_; }
   bool windowed() const { return window_ != nullptr; }
+  // Gives back memory that can be had again later (the system asked, on a phone).
+  void ReleaseCaches();
   // The developer's overlay (F3); null in headless runs.
   DebugOverlay* debugOverlay() const { return overlay_.get(); }
 

@@ -261,6 +261,10 @@ bool WindowPresence::Feed(const SDL_Event& e) {
     hidden_ = true;
   } else if (e.type == SDL_APP_DIDENTERFOREGROUND) {
     hidden_ = false;
+  } else if (e.type == SDL_APP_LOWMEMORY) {
+    lowMemory_ = true;
+  } else if (e.type == SDL_APP_TERMINATING) {
+    terminating_ = true;
   }
   return inBackground() != before;
 }

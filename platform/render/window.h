@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -37,10 +38,16 @@ class WindowPresence {
   bool Feed(const SDL_Event& event);
   bool inBackground() const { return !focused_ || minimised_ || hidden_; }
 
+  // The system asked for memory back (phones), or is about to end the app, since the last Take.
+  bool TakeLowMemory() { return std::exchange(lowMemory_, false); }
+  bool TakeTerminating() { return std::exchange(terminating_, false); }
+
  private:
   bool focused_ = true;
   bool minimised_ = false;
   bool hidden_ = false;
+  bool lowMemory_ = false;
+  bool terminating_ = false;
 };
 
 // Keeps a windowed loop from spinning a core when the swap does not wait for the screen: vsync

@@ -141,5 +141,26 @@ TEST_F(ContentReload, HeadlessRunsDoNotWatchUnlessAsked) {
   EXPECT_EQ(Find(game, "Barrel"), nullptr);
 }
 
+TEST_F(ContentReload, ShortOfMemoryTheGameLetsGoOfWhatItReadAndReadsItAgainWhenNeeded) {
+  // Templates are read once and kept; a scene is read each time it loads.
+  Write(dir.path() / "templates/crate.json", R"({ "objects": [ { "name": "Crate" } ] })");
+  Write(scene(), Scene(R"(,
+  { "template": "templates/crate.json", "name": "Spare" })"));
+  GameApp game(Options(false), ComponentRegistry::Global());
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(game.Frame(kFrame));
+  Write(dir.path() / "templates/crate.json",
+        R"({ "objects": [ { "name": "Crate", "children": [ { "name": "Lid" } ] } ] })");
+  ASSERT_TRUE(game.world().scenes().LoadSceneNow("Yard"));
+  EXPECT_EQ(Find(game, "Lid"), nullptr) << "the template as it was first read";
+
+  LogCapture log;
+  game.ReleaseCaches();
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "short of memory"));
+  EXPECT_NE(Find(game, "Spare"), nullptr) << "the running scene is kept";
+  ASSERT_TRUE(game.world().scenes().LoadSceneNow("Yard"));
+  EXPECT_NE(Find(game, "Lid"), nullptr) << "read again from the file";
+}
+
 }  // namespace
 }  // namespace lw

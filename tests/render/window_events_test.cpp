@@ -178,6 +178,30 @@ TEST(WindowPresence, BackgroundWhileUnfocusedMinimisedOrHidden) {
   EXPECT_FALSE(presence.Feed(key));
 }
 
+// A phone's life: sent to the background and back, asked for memory, ended by the system. Each
+// is noticed once.
+TEST(WindowPresence, PhoneLifecycleEventsAreNoticedOnce) {
+  WindowPresence presence;
+  auto feed = [&](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return presence.Feed(e);
+  };
+  EXPECT_TRUE(feed(SDL_APP_WILLENTERBACKGROUND));
+  EXPECT_TRUE(presence.inBackground());
+  EXPECT_TRUE(feed(SDL_APP_DIDENTERFOREGROUND));
+  EXPECT_FALSE(presence.inBackground());
+
+  EXPECT_FALSE(presence.TakeLowMemory());
+  EXPECT_FALSE(feed(SDL_APP_LOWMEMORY)) << "memory is not a change of background";
+  EXPECT_TRUE(presence.TakeLowMemory());
+  EXPECT_FALSE(presence.TakeLowMemory());
+
+  EXPECT_FALSE(feed(SDL_APP_TERMINATING));
+  EXPECT_TRUE(presence.TakeTerminating());
+  EXPECT_FALSE(presence.TakeTerminating());
+}
+
 // Feeds `frames` frames of `seconds` each; returns the sleep asked after the last one.
 double Pace(FramePacer& pacer, int frames, double seconds) {
   double sleep = 0.0;
