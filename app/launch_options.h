@@ -25,6 +25,11 @@ struct LaunchOptions {
   // Frames a second at most when the screen does not pace a windowed run (0: no cap); unset, the
   // preference "maxFrameRate" decides, else 60.
   std::optional<int> maxFps;
+  // The texts' language (`content/strings/<language>.json`); empty: the preference "language",
+  // else English.
+  std::string language;
+  // How large the UI is drawn, 0.75 .. 1.5; unset: the preference "uiScale", else 1.
+  std::optional<float> uiScale;
 };
 
 inline constexpr int kMaxFrameRateLimit = 1000;
