@@ -229,6 +229,7 @@ UiRenderer::~UiRenderer() {
 bool UiRenderer::LoadFont(const std::filesystem::path& file, FontStyle style) {
   // Lines drawn in the old fonts are let go; they are drawn afresh in the new one.
   lines_.Clear();
+  layouts_.Clear();
   std::string error;
   std::unique_ptr<Font>& slot = style == FontStyle::Bold ? bold_ : regular_;
   slot = Font::Load(file, error);
@@ -436,16 +437,26 @@ void UiRenderer::DrawText(const Text& text, const std::vector<Scaling>& scalings
   metrics.ascent *= k;
   metrics.descent *= k;
   metrics.lineHeight *= k;
-  const auto lines =
-      LayOutText(DecodeUtf8(text.text), text.ScreenRect(), text.alignment, metrics,
-                 [&](std::u32string_view run) { return font->Measure(run, pixelSize) * k; });
+  // Laid out in a rect at the origin and kept; placed at the text's rect each frame.
+  const UiRect rect = text.ScreenRect();
+  std::string key = std::to_string(wanted) + (style == FontStyle::Bold ? 'b' : 'r') + ' ' +
+                    std::to_string(rect.size().x) + ' ' + std::to_string(rect.size().y) + ' ' +
+                    std::to_string(static_cast<int>(text.alignment)) + '\n' + text.text;
+  const std::vector<TextLine>* lines = layouts_.Find(key);
+  if (!lines) {
+    lines = &layouts_.Insert(
+        key,
+        LayOutText(DecodeUtf8(text.text), {glm::vec2(0.0f), rect.size()}, text.alignment, metrics,
+                   [&](std::u32string_view run) { return font->Measure(run, pixelSize) * k; }),
+        1);
+  }
   const glm::vec4 color(text.color.r, text.color.g, text.color.b, alpha);
-  for (const TextLine& line : lines) {
+  for (const TextLine& line : *lines) {
     if (line.glyphs.find_first_not_of(U' ') == std::u32string::npos) continue;
     const LineTexture& drawn = Line(*font, style, line.glyphs, pixelSize);
     if (!drawn.texture) continue;
     // Whole pixels keep the text as sharp as it was rendered.
-    const glm::vec2 pen = glm::round(line.pen);
+    const glm::vec2 pen = glm::round(rect.min + line.pen);
     UiRect quad;
     quad.max = glm::vec2(pen.x + static_cast<float>(drawn.width) * k, pen.y + rendered.ascent * k);
     quad.min = glm::vec2(pen.x, quad.max.y - static_cast<float>(drawn.height) * k);

@@ -50,7 +50,9 @@ class UiRenderer {
   // Rendered lines of text kept as textures, the least recently drawn let go past these bounds.
   static constexpr std::size_t kLineCacheEntries = 1024;
   static constexpr std::size_t kLineCacheTexels = std::size_t{16} << 20;
-  std::size_t cachedLines() const { return lines_.size(); }
+  // Laid-out texts (lines and where they go in their rect), so an unchanged text is not wrapped
+  // again every frame.
+  static constexpr std::size_t kLayoutCacheEntries = 2048;
   // The pictures decoded for `player`; null when no screen of it has been drawn lately.
   const VideoFrameSource* filmSource(const VideoPlayer& player) const;
   // Unseen this many draws, a film's decoder and texture are let go.
@@ -123,6 +125,7 @@ class UiRenderer {
   int modeUniform_ = -1;
   std::unordered_map<const void*, SpriteEntry> sprites_;
   std::unordered_map<const VideoPlayer*, FilmEntry> films_;
+  LruCache<std::vector<TextLine>> layouts_{kLayoutCacheEntries, kLayoutCacheEntries};
   std::vector<std::uint32_t> staleTextures_;  // let go of lines and fonts, freed at the next Draw
   // After staleTextures_, so it goes first and its evictions still have somewhere to go.
   LruCache<LineTexture> lines_{kLineCacheEntries, kLineCacheTexels, [this](LineTexture& line) {

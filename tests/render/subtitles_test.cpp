@@ -40,6 +40,20 @@ TEST(SubRip, ReadsBlocksAndSkipsBadOnes) {
   EXPECT_NE(errors[2].find("hh:mm:ss,mmm"), std::string::npos);
 }
 
+TEST(SubRip, OddInputGivesNoCuesAndNoCrash) {
+  for (const char* text : {"", "\n\n\n", "1", "-->", "1\n-->\n", "1\n00:00:01 --> 00:00:02\nx",
+                           "\xEF\xBB", "1\n99999999999:00:00,000 --> 0:0:0,1\n"}) {
+    SCOPED_TRACE(text);
+    std::vector<std::string> errors;
+    EXPECT_TRUE(ParseSubRip(text, errors).empty());
+  }
+  // A timing line with no text is a cue that shows nothing.
+  std::vector<std::string> errors;
+  const auto cues = ParseSubRip("00:00:01,000 --> 00:00:02,000\n", errors);
+  ASSERT_EQ(cues.size(), 1u);
+  EXPECT_EQ(cues[0].text, "");
+}
+
 TEST(SubRip, CueIsShownFromItsStartUntilItsEnd) {
   const std::vector<SubtitleCue> cues = {{1.0, 2.0, "a"}, {3.0, 4.0, "b"}};
   struct Case {
