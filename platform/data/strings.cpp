@@ -19,6 +19,8 @@ std::filesystem::path Strings::BuiltInFolder() {
 Strings::Strings() {
   std::string error;
   const auto file = BuiltInFolder() / (std::string(kDefaultLanguage) + ".json");
+  // An installed game has no source tree: its tables come from the content folder instead.
+  if (!std::filesystem::exists(file)) return;
   if (!ReadTable(file, english_, error)) {
     Log::Error("No English texts, keys are shown instead: " + error);
   }
@@ -65,8 +67,10 @@ bool Strings::LoadFile(const std::filesystem::path& file, std::string& error) {
 bool Strings::LoadLanguage(const std::filesystem::path& folder, std::string_view language) {
   std::string error;
   const std::filesystem::path english = folder / (std::string(kDefaultLanguage) + ".json");
-  if (std::filesystem::exists(english) && !ReadTable(english, english_, error)) {
-    Log::Error("English texts not loaded: " + error);
+  if (std::filesystem::exists(english)) {
+    if (!ReadTable(english, english_, error)) Log::Error("English texts not loaded: " + error);
+  } else if (english_.empty()) {
+    Log::Error("No English texts in " + folder.string() + ", keys are shown instead");
   }
   chosen_.clear();
   warned_.clear();

@@ -22,7 +22,7 @@ class Strings {
   static constexpr std::string_view kDefaultLanguage = "en";
   static constexpr std::string_view kLanguageKey = "language";  // the preference
 
-  // The English table shipped with the game.
+  // The English table shipped with the game, from the source tree when it is there.
   Strings();
   explicit Strings(World& world);
 

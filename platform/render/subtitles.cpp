@@ -130,18 +130,24 @@ Captions& Captions::In(World& world) {
 void Captions::Awake() {
   auto* canvas = gameObject().AddComponent<Canvas>();
   canvas->sortingOrder = kSortingOrder;
-  SceneObject* line = world().CreateObject("CaptionLine", &transform());
-  auto* rt = line->AddComponent<RectTransform>();
-  // Across the lower part of the screen, clear of the edge.
-  rt->anchorMin = {0.1f, 0.0f};
-  rt->anchorMax = {0.9f, 0.0f};
-  rt->pivot = {0.5f, 0.0f};
-  rt->anchoredPosition = {0.0f, 40.0f};
-  rt->sizeDelta = {0.0f, 80.0f};
-  auto* text = line->AddComponent<Text>();
-  text->fontSize = kFontSize;
-  text->alignment = Alignment::LowerCenter;
-  label_ = text;
+  // A dark copy a little down and right, so the line reads over a bright picture too.
+  auto make = [&](const char* name, glm::vec2 offset, Color color) {
+    SceneObject* line = world().CreateObject(name, &transform());
+    auto* rt = line->AddComponent<RectTransform>();
+    // Across the lower part of the screen, clear of the edge.
+    rt->anchorMin = {0.1f, 0.0f};
+    rt->anchorMax = {0.9f, 0.0f};
+    rt->pivot = {0.5f, 0.0f};
+    rt->anchoredPosition = glm::vec2(0.0f, 40.0f) + offset;
+    rt->sizeDelta = {0.0f, 80.0f};
+    auto* text = line->AddComponent<Text>();
+    text->fontSize = kFontSize;
+    text->alignment = Alignment::LowerCenter;
+    text->color = color;
+    return text;
+  };
+  shadow_ = make("CaptionShadow", {2.0f, -2.0f}, {0.0f, 0.0f, 0.0f, 0.85f});
+  label_ = make("CaptionLine", {0.0f, 0.0f}, Color::White());
 }
 
 void Captions::Show(std::string line, float seconds) {
@@ -165,11 +171,8 @@ void Captions::Update() {
 
 void Captions::Refresh() {
   if (!label_) return;
-  if (!SubtitlesOn(world())) {
-    label_->text.clear();
-    return;
-  }
-  label_->text = !filmLine_.empty() ? filmLine_ : caption_;
+  label_->text = !SubtitlesOn(world()) ? std::string() : !filmLine_.empty() ? filmLine_ : caption_;
+  if (shadow_) shadow_->text = label_->text;
 }
 
 // --- Subtitles ----------------------------------------------------------------------------------

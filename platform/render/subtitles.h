@@ -66,6 +66,7 @@ class Captions : public Component {
   void Refresh();
 
   Ref<Text> label_;
+  Ref<Text> shadow_;
   std::string caption_;
   float captionLeft_ = 0.0f;
   std::string filmLine_;
