@@ -78,6 +78,11 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
   cli.add_option("--ads-config", adsConfig,
                  "Simulated ad network behaviour (JSON), over the content's")
       ->check(CLI::ExistingFile);
+  cli.add_option("--language", options.language,
+                 "Show texts in this language (content/strings/<language>.json)");
+  float uiScale = 1.0f;
+  auto* uiScaleOpt = cli.add_option("--ui-scale", uiScale, "Draw the UI this much larger")
+                         ->check(CLI::Range(0.75f, 1.5f));
   cli.add_option("--scenario", result.scenarios, "Run these scenario files headless and report")
       ->check(CLI::ExistingFile);
   try {
@@ -94,6 +99,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
   options.contentDir = contentDir;
   if (*secondsOpt) options.seconds = seconds;
   if (*maxFpsOpt) options.maxFps = maxFps;
+  if (*uiScaleOpt) options.uiScale = uiScale;
   options.screenshot = screenshot;
   options.adsConfig = adsConfig;
   exitCode = 0;

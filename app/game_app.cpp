@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/data/content.h"
 #include "platform/data/registry.h"
+#include "platform/data/strings.h"
 #include "platform/debug/debug_overlay.h"
 #include "platform/input/input.h"
 #include "platform/kits/menu/graphics_options.h"
@@ -22,6 +23,7 @@
 #include "platform/render/ui_renderer.h"
 #include "platform/render/window.h"
 #include "platform/services/ad_services.h"
+#include "platform/ui/canvas.h"
 
 namespace lw {
 namespace {
@@ -109,6 +111,16 @@ GameApp::GameApp(LaunchOptions options, const ComponentRegistry& registry)
   // Components reach the store through the world; everything written during a frame is
   // committed together once the frame is over.
   world_.AddService(prefs_);
+  // The player's language and UI size; a choice on the command line wins over the stored one.
+  const std::string language =
+      !options_.language.empty()
+          ? options_.language
+          : prefs_->GetString(Strings::kLanguageKey, Strings::kDefaultLanguage);
+  world_.GetService<Strings>().LoadLanguage(options_.contentDir / "strings", language);
+  world_.GetService<UiScale>().Set(options_.uiScale
+                                       ? *options_.uiScale
+                                       : prefs_->GetFloatIn(UiScale::kPreferenceKey, UiScale::kMin,
+                                                            UiScale::kMax, UiScale::kDefault));
   commitHook_ = world_.AddHook(FramePhase::EndOfFrame, [this] {
     prefs_->CommitPending();
     // Link openers that finished are reaped here, never waited for.

@@ -30,6 +30,11 @@ struct LaunchOptions {
   // runs watch and headless ones do not.
   std::optional<bool> watchContent;
   std::chrono::milliseconds watchInterval{500};  // how often the files are looked at
+  // The texts' language (`content/strings/<language>.json`); empty: the preference "language",
+  // else English.
+  std::string language;
+  // How large the UI is drawn, 0.75 .. 1.5; unset: the preference "uiScale", else 1.
+  std::optional<float> uiScale;
 };
 
 inline constexpr int kMaxFrameRateLimit = 1000;

@@ -16,6 +16,7 @@
 #include "platform/kits/minimap/minimap_marker.h"
 #include "platform/media/audio.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/render/subtitles.h"
 
 namespace lw {
 namespace {
@@ -186,6 +187,8 @@ void myGameManager::CompleteObjective(int index) {
   if (check_.Require(objectivePanel, *this, "myGameManager.objectivePanel",
                      "the completion is not announced")) {
     objectivePanel->InitPanel(index);
+    // Read out as a caption too, for players who have subtitles on.
+    Captions::In(world()).Show(objectivePanel->message);
   }
 }
 

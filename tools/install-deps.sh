@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   libsqlite3-dev libspdlog-dev libfmt-dev nlohmann-json3-dev libcli11-dev libglm-dev
-  libbullet-dev librecast-dev libstb-dev libsdl2-dev libsdl2-mixer-dev libtheora-dev libogg-dev libvorbis-dev libgl-dev libgl1-mesa-dri fonts-dejavu-core
+  libbullet-dev librecast-dev libstb-dev libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libtheora-dev libogg-dev libvorbis-dev libgl-dev libgl1-mesa-dri
   libcurl4-openssl-dev libimgui-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

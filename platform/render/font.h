@@ -1,9 +1,9 @@
 #pragma once
 
-// TrueType fonts for screen text: glyph atlases baked per pixel size, and line layout inside a
-// rect. Layout needs no GL and no font file, so it can be checked on its own.
+// TrueType fonts for screen text, shaped (kerning, ligatures, right-to-left scripts) and
+// rasterised by SDL_ttf with FreeType and HarfBuzz, and line layout inside a rect. Layout needs no
+// GL and no font file, so it can be checked on its own; fonts need no display.
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,19 +15,10 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/render/lru_cache.h"
 #include "platform/ui/rect_transform.h"
 
 namespace lw {
-
-// One glyph in an atlas. `bearing` goes from the pen on the baseline to the glyph's top-left
-// corner, y up; `size` is its box in pixels.
-struct BakedGlyph {
-  glm::vec2 uvMin{0.0f};  // top-left in the atlas
-  glm::vec2 uvMax{0.0f};  // bottom-right
-  glm::vec2 bearing{0.0f};
-  glm::vec2 size{0.0f};
-  float advance = 0.0f;
-};
 
 // Heights of a font at one pixel size. `descent` is negative (below the baseline).
 struct LineMetrics {
@@ -36,26 +27,21 @@ struct LineMetrics {
   float lineHeight = 0.0f;
 };
 
-// Printable ASCII and Latin-1 glyphs of one font at one pixel size, as 8-bit coverage.
-class GlyphAtlas {
- public:
-  static constexpr char32_t kFirst = 32;
-  static constexpr char32_t kLast = 255;
-
-  int pixelSize = 0;
+// One line of text as 8-bit coverage, rows from the top. Column 0 is the pen on the baseline,
+// row 0 is `ascent` above it.
+struct LineBitmap {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> coverage;  // width * height, rows from the top
-  LineMetrics metrics;
-
-  // Characters outside the baked range come out as '?'.
-  const BakedGlyph& Glyph(char32_t c) const;
-  float Advance(char32_t c) const { return Glyph(c).advance; }
-
- private:
-  friend class Font;
-  std::array<BakedGlyph, kLast - kFirst + 1> glyphs_{};
+  std::vector<std::uint8_t> coverage;
 };
+
+// How a line is shaped: its writing direction and ISO 15924 script tag, from its first letter
+// that has one (digits and punctuation follow the letters around them).
+struct ScriptRun {
+  bool rightToLeft = false;
+  std::string script = "Latn";
+};
+ScriptRun ScriptOf(std::u32string_view text);
 
 class Font {
  public:
@@ -66,34 +52,57 @@ class Font {
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  // Baked on first use and kept; sizes are clamped to 1..kMaxPixelSize.
-  const GlyphAtlas& Atlas(int pixelSize);
+  // `pixelSize` is the height from the highest ascender to the lowest descender; sizes are
+  // clamped to 1..kMaxPixelSize (draw larger text by stretching).
   static constexpr int kMaxPixelSize = 128;
+  LineMetrics Metrics(int pixelSize);
+  // The advance of the shaped run, kerning included. Widths are remembered (a bounded cache).
+  float Measure(std::u32string_view text, int pixelSize);
+  // Empty for an empty run or one the font cannot draw (logged).
+  LineBitmap Render(std::u32string_view text, int pixelSize);
+
+  // Whether the font has a glyph of its own for `c`; others show as its missing-glyph box.
+  bool HasGlyph(char32_t c);
+  // The characters of `text` (line breaks aside) the font has no glyph for, in order.
+  std::u32string MissingGlyphs(std::u32string_view text);
+
+  static constexpr std::size_t kMeasureCacheEntries = 4096;
 
  private:
   Font();
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  std::map<int, std::unique_ptr<GlyphAtlas>> atlases_;
 };
 
-// The font the game's text uses: `fonts/default.ttf` in the content folder when there is one,
-// else the system's DejaVu Sans.
-std::filesystem::path DefaultFontFile(const std::filesystem::path& contentRoot = {});
-inline constexpr const char* kSystemFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The folder of the fonts shipped with the game, `content/fonts` of the source tree: what the
+// renderer falls back to when the content folder it was given has no fonts.
+std::filesystem::path BuiltInFontFolder();
+enum class FontStyle { Regular, Bold };
+// `fonts/default.ttf` (or `fonts/default-bold.ttf`) under `contentRoot` when there is one, else the
+// shipped DejaVu Sans (Bold) in `fonts/` there, else in the built-in folder. Never a system font.
+std::filesystem::path DefaultFontFile(const std::filesystem::path& contentRoot = {},
+                                      FontStyle style = FontStyle::Regular);
 
 // UTF-8 to code points; broken sequences become U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
+std::string EncodeUtf8(std::u32string_view text);
 
 struct TextLine {
   std::u32string glyphs;
-  glm::vec2 pen{0.0f};  // where the first glyph starts, on the baseline, screen pixels
+  glm::vec2 pen{0.0f};  // where the line starts, on the baseline, screen pixels
   float width = 0.0f;
 };
 
+// The width of a run of characters on one line.
+using MeasureRun = std::function<float(std::u32string_view)>;
+
 // Breaks `text` into lines at "\n" and, when the rect has a width, wraps words to it (a word wider
 // than the rect is broken between letters), then places the block in `rect` by `alignment`.
-// Spaces at a wrap are dropped. Text taller or wider than the rect overflows it.
+// Spaces at a wrap are dropped. Text taller or wider than the rect overflows it. Words are
+// measured whole, so kerning inside a word counts; a line's width is measured as one run.
+std::vector<TextLine> LayOutText(std::u32string_view text, const UiRect& rect, Alignment alignment,
+                                 const LineMetrics& metrics, const MeasureRun& measure);
+// The same with a fixed advance per character (no kerning).
 std::vector<TextLine> LayOutText(std::u32string_view text, const UiRect& rect, Alignment alignment,
                                  const LineMetrics& metrics,
                                  const std::function<float(char32_t)>& advance);

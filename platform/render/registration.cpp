@@ -6,6 +6,7 @@
 #include "platform/render/effects.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/subtitles.h"
 #include "platform/render/video_image.h"
 
 namespace lw {
@@ -19,6 +20,8 @@ void RegisterRender(ComponentRegistry& registry) {
                                                          {"Quad", PrimitiveMesh::Quad}});
   registry.RegisterEnum<LightType>(
       "LightType", {{"Directional", LightType::Directional}, {"Point", LightType::Point}});
+  registry.Register<Subtitles>("Subtitles").Field("videoPlayer", &Subtitles::videoPlayer);
+  registry.Register<Captions>("Captions").ReadOnly("shown", &Captions::shown);
   registry.Register<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)
       .Field("nearClipPlane", &Camera::nearClipPlane)

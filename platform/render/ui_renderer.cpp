@@ -217,7 +217,8 @@ std::vector<UiRenderer::Scaling> ScalingsOf(const SceneObject& object) {
 UiRenderer::UiRenderer(World& world) : UiRenderer(world, {}) {}
 
 UiRenderer::UiRenderer(World& /*world*/, const std::filesystem::path& contentRoot) {
-  LoadFont(DefaultFontFile(contentRoot));
+  LoadFont(DefaultFontFile(contentRoot, FontStyle::Regular), FontStyle::Regular);
+  LoadFont(DefaultFontFile(contentRoot, FontStyle::Bold), FontStyle::Bold);
 }
 
 UiRenderer::~UiRenderer() {
@@ -225,13 +226,18 @@ UiRenderer::~UiRenderer() {
   if (glReady_ && SDL_GL_GetCurrentContext()) FreeGl();
 }
 
-bool UiRenderer::LoadFont(const std::filesystem::path& file) {
-  for (auto& [atlas, tex] : atlasTextures_) staleTextures_.push_back(tex);
-  atlasTextures_.clear();
+bool UiRenderer::LoadFont(const std::filesystem::path& file, FontStyle style) {
+  // Lines drawn in the old fonts are let go; they are drawn afresh in the new one.
+  lines_.Clear();
+  layouts_.Clear();
   std::string error;
-  font_ = Font::Load(file, error);
-  if (!font_) {
-    Log::Error("No font for screen text, texts are not drawn: " + error);
+  std::unique_ptr<Font>& slot = style == FontStyle::Bold ? bold_ : regular_;
+  slot = Font::Load(file, error);
+  if (!slot) {
+    Log::Error(
+        std::string("No ") + (style == FontStyle::Bold ? "bold" : "regular") +
+        " font for screen text: " + error +
+        (style == FontStyle::Bold ? "; bold texts use the regular font" : "; texts are not drawn"));
     return false;
   }
   return true;
@@ -285,8 +291,7 @@ void UiRenderer::FreeGl() {
     if (film.texture) glDeleteTextures(1, &film.texture);
   }
   films_.clear();
-  for (auto& [atlas, tex] : atlasTextures_) glDeleteTextures(1, &tex);
-  atlasTextures_.clear();
+  lines_.Clear();
   for (GLuint tex : staleTextures_) glDeleteTextures(1, &tex);
   staleTextures_.clear();
   if (white_) glDeleteTextures(1, &white_);
@@ -356,12 +361,19 @@ const UiRenderer::SpriteEntry* UiRenderer::Sprite(const PictureRef& ref) {
   return it->second.picture ? &it->second : nullptr;
 }
 
-std::uint32_t UiRenderer::AtlasTexture(const GlyphAtlas& atlas) {
-  auto it = atlasTextures_.find(&atlas);
-  if (it != atlasTextures_.end()) return it->second;
-  const GLuint tex = MakeTexture(GL_R8, GL_RED, atlas.width, atlas.height, atlas.coverage.data());
-  atlasTextures_.emplace(&atlas, tex);
-  return tex;
+const UiRenderer::LineTexture& UiRenderer::Line(Font& font, FontStyle style,
+                                                const std::u32string& text, int pixelSize) {
+  std::string key = std::to_string(pixelSize) + (style == FontStyle::Bold ? "b\n" : "r\n");
+  key += EncodeUtf8(text);
+  if (const LineTexture* known = lines_.Find(key)) return *known;
+  const LineBitmap bitmap = font.Render(text, pixelSize);
+  LineTexture line;
+  if (bitmap.width > 0 && bitmap.height > 0) {
+    line.width = bitmap.width;
+    line.height = bitmap.height;
+    line.texture = MakeTexture(GL_R8, GL_RED, bitmap.width, bitmap.height, bitmap.coverage.data());
+  }
+  return lines_.Insert(key, line, bitmap.coverage.size());
 }
 
 void UiRenderer::DrawImage(const Image& image, glm::vec4 tint,
@@ -408,38 +420,48 @@ void UiRenderer::DrawImage(const Image& image, glm::vec4 tint,
 }
 
 void UiRenderer::DrawText(const Text& text, const std::vector<Scaling>& scalings) {
-  if (!font_ || text.text.empty()) return;
+  const FontStyle style = text.bold && bold_ ? FontStyle::Bold : FontStyle::Regular;
+  Font* font = this->font(style);
+  if (!font || text.text.empty()) return;
   const float alpha = text.EffectiveAlpha();
   if (alpha <= 0.0f) return;
   const Canvas* canvas = text.canvas();
   const float scale = canvas ? canvas->scaleFactor() : 1.0f;
   const int wanted =
       std::max(1, static_cast<int>(std::lround(static_cast<float>(text.fontSize) * scale)));
-  const GlyphAtlas& atlas = font_->Atlas(wanted);
-  // Past the largest baked size the glyphs are stretched.
-  const float k = static_cast<float>(wanted) / static_cast<float>(atlas.pixelSize);
-  LineMetrics metrics = atlas.metrics;
+  const int pixelSize = std::min(wanted, Font::kMaxPixelSize);
+  // Past the largest rendered size the lines are stretched.
+  const float k = static_cast<float>(wanted) / static_cast<float>(pixelSize);
+  const LineMetrics rendered = font->Metrics(pixelSize);
+  LineMetrics metrics = rendered;
   metrics.ascent *= k;
   metrics.descent *= k;
   metrics.lineHeight *= k;
-  const auto lines = LayOutText(DecodeUtf8(text.text), text.ScreenRect(), text.alignment, metrics,
-                                [&](char32_t c) { return atlas.Advance(c) * k; });
-  Use(AtlasTexture(atlas), Mode::Coverage);
+  // Laid out in a rect at the origin and kept; placed at the text's rect each frame.
+  const UiRect rect = text.ScreenRect();
+  std::string key = std::to_string(wanted) + (style == FontStyle::Bold ? 'b' : 'r') + ' ' +
+                    std::to_string(rect.size().x) + ' ' + std::to_string(rect.size().y) + ' ' +
+                    std::to_string(static_cast<int>(text.alignment)) + '\n' + text.text;
+  const std::vector<TextLine>* lines = layouts_.Find(key);
+  if (!lines) {
+    lines = &layouts_.Insert(
+        key,
+        LayOutText(DecodeUtf8(text.text), {glm::vec2(0.0f), rect.size()}, text.alignment, metrics,
+                   [&](std::u32string_view run) { return font->Measure(run, pixelSize) * k; }),
+        1);
+  }
   const glm::vec4 color(text.color.r, text.color.g, text.color.b, alpha);
-  for (const TextLine& line : lines) {
-    // Whole pixels keep the glyphs as sharp as they were baked.
-    glm::vec2 pen = glm::round(line.pen);
-    for (char32_t c : line.glyphs) {
-      const BakedGlyph& g = atlas.Glyph(c);
-      if (g.size.x > 0.0f && g.size.y > 0.0f) {
-        UiRect quad;
-        quad.min =
-            glm::vec2(std::round(pen.x + g.bearing.x * k), pen.y + (g.bearing.y - g.size.y) * k);
-        quad.max = quad.min + g.size * k;
-        AddQuad(quad, {g.uvMin.x, g.uvMax.y}, {g.uvMax.x, g.uvMin.y}, color, scalings);
-      }
-      pen.x += g.advance * k;
-    }
+  for (const TextLine& line : *lines) {
+    if (line.glyphs.find_first_not_of(U' ') == std::u32string::npos) continue;
+    const LineTexture& drawn = Line(*font, style, line.glyphs, pixelSize);
+    if (!drawn.texture) continue;
+    // Whole pixels keep the text as sharp as it was rendered.
+    const glm::vec2 pen = glm::round(rect.min + line.pen);
+    UiRect quad;
+    quad.max = glm::vec2(pen.x + static_cast<float>(drawn.width) * k, pen.y + rendered.ascent * k);
+    quad.min = glm::vec2(pen.x, quad.max.y - static_cast<float>(drawn.height) * k);
+    Use(drawn.texture, Mode::Coverage);
+    AddQuad(quad, {0.0f, 1.0f}, {1.0f, 0.0f}, color, scalings);
   }
 }
 

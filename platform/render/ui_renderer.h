@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/core/world.h"
 #include "platform/media/theora_decoder.h"
 #include "platform/render/font.h"
+#include "platform/render/lru_cache.h"
 #include "platform/render/video_image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/widgets.h"
@@ -28,9 +30,9 @@ class Picture;
 // while one of them is drawn: a film nobody sees costs nothing.
 class UiRenderer {
  public:
-  // Loads the system font.
+  // Loads the fonts shipped with the game (see DefaultFontFile).
   explicit UiRenderer(World& world);
-  // Prefers `fonts/default.ttf` under `contentRoot`.
+  // Prefers the fonts under `contentRoot`.
   UiRenderer(World& world, const std::filesystem::path& contentRoot);
   ~UiRenderer();
   UiRenderer(const UiRenderer&) = delete;
@@ -39,9 +41,18 @@ class UiRenderer {
   // Needs the window's GL context current. Leaves depth testing and blending as it found them.
   void Draw(World& world, glm::ivec2 drawableSize);
 
-  // Replaces the font; on failure logs an error and texts are skipped until a font loads.
-  bool LoadFont(const std::filesystem::path& file);
-  Font* font() const { return font_.get(); }
+  // Replaces the font of a style; on failure logs an error and texts of that style are skipped
+  // (bold texts fall back to the regular font) until a font loads.
+  bool LoadFont(const std::filesystem::path& file, FontStyle style = FontStyle::Regular);
+  Font* font(FontStyle style = FontStyle::Regular) const {
+    return style == FontStyle::Bold ? bold_.get() : regular_.get();
+  }
+  // Rendered lines of text kept as textures, the least recently drawn let go past these bounds.
+  static constexpr std::size_t kLineCacheEntries = 1024;
+  static constexpr std::size_t kLineCacheTexels = std::size_t{16} << 20;
+  // Laid-out texts (lines and where they go in their rect), so an unchanged text is not wrapped
+  // again every frame.
+  static constexpr std::size_t kLayoutCacheEntries = 2048;
   // The pictures decoded for `player`; null when no screen of it has been drawn lately.
   const VideoFrameSource* filmSource(const VideoPlayer& player) const;
   // Unseen this many draws, a film's decoder and texture are let go.
@@ -94,9 +105,15 @@ class UiRenderer {
   const FilmEntry& Film(VideoPlayer& player);
   void DropIdleFilms();
   const SpriteEntry* Sprite(const PictureRef& ref);
-  std::uint32_t AtlasTexture(const GlyphAtlas& atlas);
+  struct LineTexture {
+    std::uint32_t texture = 0;  // 0 for a line with nothing to draw
+    int width = 0;
+    int height = 0;
+  };
+  const LineTexture& Line(Font& font, FontStyle style, const std::u32string& text, int pixelSize);
 
-  std::unique_ptr<Font> font_;
+  std::unique_ptr<Font> regular_;
+  std::unique_ptr<Font> bold_;
 
   bool glReady_ = false;
   bool glFailed_ = false;
@@ -108,8 +125,12 @@ class UiRenderer {
   int modeUniform_ = -1;
   std::unordered_map<const void*, SpriteEntry> sprites_;
   std::unordered_map<const VideoPlayer*, FilmEntry> films_;
-  std::unordered_map<const GlyphAtlas*, std::uint32_t> atlasTextures_;
-  std::vector<std::uint32_t> staleTextures_;  // of a replaced font, freed at the next Draw
+  LruCache<std::vector<TextLine>> layouts_{kLayoutCacheEntries, kLayoutCacheEntries};
+  std::vector<std::uint32_t> staleTextures_;  // let go of lines and fonts, freed at the next Draw
+  // After staleTextures_, so it goes first and its evictions still have somewhere to go.
+  LruCache<LineTexture> lines_{kLineCacheEntries, kLineCacheTexels, [this](LineTexture& line) {
+                                 if (line.texture) staleTextures_.push_back(line.texture);
+                               }};
   std::uint64_t drawCount_ = 0;
 
   std::vector<Vertex> batch_;

@@ -6,6 +6,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/services/ad_services.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/widgets.h"
@@ -13,20 +14,20 @@
 namespace lw::services {
 namespace {
 
-std::string FormatName(AdFormat format) {
+const char* FormatNameKey(AdFormat format) {
   switch (format) {
     case AdFormat::Banner:
-      return "banner";
+      return "ads.format.banner";
     case AdFormat::Interstitial:
-      return "advert";
+      return "ads.format.interstitial";
     case AdFormat::Rewarded:
-      return "rewarded video";
+      return "ads.format.rewarded";
     case AdFormat::RewardedInterstitial:
-      return "rewarded advert";
+      return "ads.format.rewardedInterstitial";
     case AdFormat::AppOpen:
-      return "app-open advert";
+      return "ads.format.appOpen";
   }
-  return "advert";
+  return "ads.format.interstitial";
 }
 
 // Where a banner of this position sits on the canvas: anchor and pivot at the same corner or
@@ -86,12 +87,14 @@ void AdOverlay::LateUpdate() {
   if (screen && screen->activeSelf() != showing.has_value()) screen->SetActive(showing.has_value());
   if (!showing) return;
   if (title) {
-    title->text = std::string(DisplayName(showing->network)) + " " + FormatName(showing->format);
+    title->text = std::string(DisplayName(showing->network)) + " " +
+                  world().GetService<Strings>().Get(FormatNameKey(showing->format));
   }
   const int seconds = static_cast<int>(std::ceil(std::max(0.0, showing->secondsLeft)));
   if (countdown) {
     countdown->text = showing->rewarded && !showing->canCloseEarly
-                          ? "Reward in " + std::to_string(seconds)
+                          ? world().GetService<Strings>().Format(
+                                "ads.countdown.reward", {{"seconds", std::to_string(seconds)}})
                           : std::to_string(seconds);
   }
   if (closeButton) closeButton->gameObject().SetActive(showing->canCloseEarly);

@@ -3,11 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui_system.h"
 
 namespace lw {
+
+void UiScale::Set(float value) {
+  if (!std::isfinite(value)) {
+    Log::Warning("The UI scale must be a number from 0.75 to 1.5; the UI is drawn at 1");
+    value_ = kDefault;
+    return;
+  }
+  value_ = std::clamp(value, kMin, kMax);
+}
 
 glm::vec2 Canvas::screenSize() const {
   return world().GetService<Input>().screenSize();
@@ -16,10 +26,12 @@ glm::vec2 Canvas::screenSize() const {
 float Canvas::scaleFactor() const {
   const glm::vec2 screen = screenSize();
   const glm::vec2 ref = referenceResolution;
+  const UiScale* player = world().FindService<UiScale>();
+  const float wanted = player ? player->value() : 1.0f;
   if (!(ref.x > 0.0f) || !(ref.y > 0.0f) || !std::isfinite(ref.x) || !std::isfinite(ref.y)) {
-    return 1.0f;
+    return wanted;
   }
-  return std::min(screen.x / ref.x, screen.y / ref.y);
+  return std::min(screen.x / ref.x, screen.y / ref.y) * wanted;
 }
 
 void Canvas::OnEnable() {

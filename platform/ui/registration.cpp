@@ -69,7 +69,8 @@ void RegisterUi(ComponentRegistry& registry) {
   GraphicFields(text);
   text.Field("text", &Text::text)
       .Field("fontSize", &Text::fontSize)
-      .Field("alignment", &Text::alignment);
+      .Field("alignment", &Text::alignment)
+      .Field("bold", &Text::bold);
 
   registry.Register<Button>("Button")
       .Field("interactable", &Button::interactable)

@@ -89,6 +89,7 @@ class Text : public Graphic {
   std::string text;
   int fontSize = 14;
   Alignment alignment = Alignment::UpperLeft;
+  bool bold = false;  // drawn in the bold face
 };
 
 class Button : public Component, public PointerTarget {

@@ -54,6 +54,8 @@ TEST(CommandLine, MistakesAreRefusedWithTheReasonAndANonZeroStatus) {
       {{"--screenshot", "shot.png"}, "needs --seconds"},
       {{"--max-fps", "-1"}, "--max-fps"},
       {{"--max-fps", "100000"}, "--max-fps"},
+      {{"--ui-scale", "2"}, "--ui-scale"},
+      {{"--ui-scale", "0.5"}, "--ui-scale"},
       {{"--no-such-option"}, "no-such-option"},
   };
   for (const Case& c : cases) {
@@ -70,7 +72,8 @@ TEST(CommandLine, MistakesAreRefusedWithTheReasonAndANonZeroStatus) {
 TEST(CommandLine, GoodOptionsReachTheLaunchOptions) {
   const auto folder = std::filesystem::temp_directory_path();
   const Parsed p = Parse({"--seconds", "2.5", "--data-dir", "saves", "--max-fps", "30",
-                          "--screenshot", (folder / "shot.png").string(), "--seed", "7"});
+                          "--screenshot", (folder / "shot.png").string(), "--seed", "7",
+                          "--language", "de", "--ui-scale", "1.25"});
   ASSERT_TRUE(p.line) << p.err;
   EXPECT_EQ(p.exitCode, 0);
   const LaunchOptions& o = p.line->options;
@@ -79,11 +82,15 @@ TEST(CommandLine, GoodOptionsReachTheLaunchOptions) {
   EXPECT_EQ(o.maxFps, 30);
   EXPECT_EQ(o.screenshot, folder / "shot.png");
   EXPECT_EQ(o.seed, 7u);
+  EXPECT_EQ(o.language, "de");
+  EXPECT_EQ(o.uiScale, 1.25f);
 
   const Parsed plain = Parse({"--headless"});
   ASSERT_TRUE(plain.line);
   EXPECT_FALSE(plain.line->options.seconds);
   EXPECT_FALSE(plain.line->options.maxFps);
+  EXPECT_FALSE(plain.line->options.uiScale);
+  EXPECT_TRUE(plain.line->options.language.empty());
   EXPECT_TRUE(plain.line->options.dataDir.empty());
   EXPECT_FALSE(plain.line->verbose);
   EXPECT_TRUE(Parse({"--headless", "--verbose"}).line->verbose);

@@ -14,7 +14,10 @@
 #include "mission_ui/ui_controller.h"
 #include "platform/core/log.h"
 #include "platform/data/registry.h"
+#include "platform/data/strings.h"
 #include "platform/media/audio.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/ui/canvas.h"
 
 namespace lw {
 namespace {
@@ -125,6 +128,39 @@ TEST_F(BackgroundPauseTest, SoundTheGamePausedStaysPausedAndAnOpenPanelStaysItse
   game.windowPresence().Feed(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
   ASSERT_TRUE(game.Frame(kFrame));
   EXPECT_TRUE(audio().paused());
+}
+
+TEST(GameAppSettings, LanguageAndUiScaleFromTheCommandLineElseThePreferences) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("lw_text_settings_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    auto prefs = PreferenceStore::Open(dir, StoreAccess::ReadWrite);
+    prefs->SetFloat("uiScale", 0.75f);
+    prefs->SetString("language", "xx");  // no such table: English is shown
+    prefs->Save();
+  }
+  LaunchOptions options;
+  options.headless = true;
+  options.dataDir = dir;
+  options.contentDir = std::filesystem::path(LW_SOURCE_CONTENT_DIR).parent_path() / "tests" /
+                       "scenarios" / "engine" / "content";
+  {
+    LogCapture log;
+    GameApp game(options, Registry());
+    EXPECT_FLOAT_EQ(game.world().GetService<UiScale>().value(), 0.75f);
+    EXPECT_EQ(game.world().GetService<Strings>().language(), "en");
+    EXPECT_EQ(game.world().GetService<Strings>().Get("menu.load.emptySlot"), "Empty Slot");
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "No texts for the language \"xx\""));
+  }
+  options.uiScale = 1.5f;
+  options.language = "en";
+  {
+    GameApp game(options, Registry());
+    EXPECT_FLOAT_EQ(game.world().GetService<UiScale>().value(), 1.5f);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // /dev/full as the log file: every flush fails with "no space left on device".

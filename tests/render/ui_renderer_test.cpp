@@ -131,44 +131,6 @@ TEST(TextLayout, DecodesUtf8AndReplacesBrokenBytes) {
             U"\uFFFDa");  // no lead byte
 }
 
-TEST(Font, BakesAtlasWithMetricsThatGrowWithSize) {
-  std::string error;
-  auto font = Font::Load(kSystemFontFile, error);
-  ASSERT_TRUE(font) << error;
-  const GlyphAtlas& small = font->Atlas(14);
-  const GlyphAtlas& big = font->Atlas(48);
-  EXPECT_EQ(&font->Atlas(14), &small);  // cached
-  EXPECT_GT(big.metrics.lineHeight, small.metrics.lineHeight * 3.0f);
-  EXPECT_GT(big.Advance(U'W'), big.Advance(U'i'));
-  const BakedGlyph& w = big.Glyph(U'W');
-  EXPECT_GT(w.size.x, 0.0f);
-  EXPECT_LE(w.bearing.y, big.metrics.ascent + 1.0f);
-  EXPECT_EQ(big.Glyph(U'\u4E00').advance, big.Glyph(U'?').advance);
-  // Some coverage really was drawn into the atlas.
-  int inked = 0;
-  for (auto v : big.coverage) inked += v > 128;
-  EXPECT_GT(inked, 1000);
-}
-
-TEST(Font, MissingOrBrokenFileIsAnErrorNotACrash) {
-  std::string error;
-  EXPECT_FALSE(Font::Load("/nonexistent/font.ttf", error));
-  EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos);
-  EXPECT_FALSE(
-      Font::FromBytes({'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't', '!', '!', '!'}, error));
-  EXPECT_FALSE(Font::FromBytes({}, error));
-}
-
-TEST(Font, ContentFolderFontWinsOverTheSystemOne) {
-  const auto root = std::filesystem::path(testing::TempDir()) / "font_override_content";
-  std::filesystem::remove_all(root);
-  EXPECT_EQ(DefaultFontFile(root), kSystemFontFile);
-  std::filesystem::create_directories(root / "fonts");
-  std::filesystem::copy_file(kSystemFontFile, root / "fonts" / "default.ttf");
-  EXPECT_EQ(DefaultFontFile(root), root / "fonts" / "default.ttf");
-  std::filesystem::remove_all(root);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Fill geometry
 
@@ -589,6 +551,41 @@ TEST_F(UiDrawing, ButtonTintsAndSlider) {
   EXPECT_GT(track.r, 20);
   ExpectColour(At(700, 214), {0, 0, 0, 255}, 1, "above the track, beside the handle");
   ExpectColour(At(550, 216), {255, 255, 255, 255}, 1, "the handle is as high as the slider");
+}
+
+TEST_F(UiDrawing, NonLatinTextDrawsItsOwnLettersNotMissingGlyphBoxes) {
+  // The same number of letters, once Cyrillic and Greek, once ideographs DejaVu does not have.
+  const std::string real = "Привет, Ελληνικά";
+  const std::string boxes = "一二三四五六七八九十百千万亿兆京";
+  ASSERT_EQ(DecodeUtf8(real).size(), DecodeUtf8(boxes).size());
+  SceneObject* o = world.CreateObject("Greeting", &canvas->transform());
+  auto* rt = o->AddComponent<RectTransform>();
+  rt->anchorMin = rt->anchorMax = glm::vec2(0.0f);
+  rt->anchoredPosition = {640, 360};
+  rt->sizeDelta = {1000, 200};
+  auto* text = o->AddComponent<Text>();
+  text->fontSize = 64;
+  text->alignment = Alignment::MiddleCenter;
+
+  auto ink = [&](const std::string& shown, const std::string& png) {
+    text->text = shown;
+    Frame(png);
+    std::vector<bool> lit(pixels.size() / 4);
+    for (int y = 0; y < size.y; ++y)
+      for (int x = 0; x < size.x; ++x)
+        lit[static_cast<std::size_t>(y * size.x + x)] = At(x, y).r > 128;
+    return lit;
+  };
+  const std::vector<bool> drawn = ink(real, "ui_non_latin.png");
+  const std::vector<bool> notdef = ink(boxes, "ui_notdef.png");
+  int inked = 0;
+  int differing = 0;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    inked += drawn[i];
+    differing += drawn[i] != notdef[i];
+  }
+  EXPECT_GT(inked, 3000);
+  EXPECT_GT(differing, inked / 2);
 }
 
 TEST_F(UiDrawing, MissingFontSkipsTextWithoutCrashing) {

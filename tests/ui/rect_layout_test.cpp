@@ -1,3 +1,4 @@
+#include <cmath>
 #include <optional>
 
 #include "tests/ui/ui_fixture.h"
@@ -84,6 +85,32 @@ TEST_F(RectTest, CanvasCoversTheScreenAndFollowsTheWindow) {
   input->SetScreenSize({640, 360});
   EXPECT_FLOAT_EQ(canvas->GetComponent<Canvas>()->scaleFactor(), 0.5f);
   ExpectRect(child->GetComponent<RectTransform>()->ScreenRect(), {{0, 0}, {640, 360}}, "child");
+}
+
+TEST_F(RectTest, PlayersUiScaleGrowsFixedBoxesNotTheCanvas) {
+  SceneObject* canvas = MakeCanvas("Canvas");
+  SceneObject* box = MakeRect(canvas, "Box", At({0, 0}, {100, 50}));
+  SceneObject* full = MakeRect(canvas, "Full", FullScreen());
+  UiScale& scale = world.GetService<UiScale>();
+  struct Case {
+    float set;
+    float want;
+  };
+  // Kept within 0.75..1.5; no number falls back to 1.
+  const Case cases[] = {{1.5f, 1.5f},  {0.75f, 0.75f},        {3.0f, 1.5f},
+                        {0.1f, 0.75f}, {std::nanf(""), 1.0f}, {1.25f, 1.25f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    scale.Set(c.set);
+    EXPECT_FLOAT_EQ(canvas->GetComponent<Canvas>()->scaleFactor(), c.want);
+    ExpectRect(box->GetComponent<RectTransform>()->ScreenRect(),
+               {{640 - 50 * c.want, 360 - 25 * c.want}, {640 + 50 * c.want, 360 + 25 * c.want}},
+               "fixed box about the centre");
+    ExpectRect(full->GetComponent<RectTransform>()->ScreenRect(), {{0, 0}, {1280, 720}},
+               "stretched to the screen");
+  }
+  input->SetScreenSize({640, 360});
+  EXPECT_FLOAT_EQ(canvas->GetComponent<Canvas>()->scaleFactor(), 0.5f * 1.25f);
 }
 
 using LayoutTest = UiFixture;

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/ui/canvas.h"
 
 namespace lw {
 namespace {
 
-std::string SizeLabel(const glm::vec2& size) {
-  return std::to_string(static_cast<int>(size.x)) + " x " +
-         std::to_string(static_cast<int>(size.y));
+std::string SizeLabel(Strings& strings, const glm::vec2& size) {
+  return strings.Format("menu.graphics.resolution",
+                        {{"width", std::to_string(static_cast<int>(size.x))},
+                         {"height", std::to_string(static_cast<int>(size.y))}});
 }
 
 }  // namespace
@@ -50,6 +54,23 @@ void GraphicsOptions::ToggleFullscreen() {
   Refresh();
 }
 
+void GraphicsOptions::LargerUi() {
+  StepUiScale(kUiScaleStep);
+}
+
+void GraphicsOptions::SmallerUi() {
+  StepUiScale(-kUiScaleStep);
+}
+
+void GraphicsOptions::StepUiScale(float step) {
+  PreferenceStore* store = world().FindService<PreferenceStore>();
+  if (!store) return;
+  UiScale& scale = world().GetService<UiScale>();
+  scale.Set(scale.value() + step);
+  store->SetFloat(UiScale::kPreferenceKey, scale.value());
+  Refresh();
+}
+
 void GraphicsOptions::NextResolution() {
   StepResolution(1);
 }
@@ -85,10 +106,27 @@ void GraphicsOptions::Refresh() {
   const PreferenceStore* store = world().FindService<PreferenceStore>();
   if (!store) return;
   const auto quality = static_cast<std::size_t>(StoredQuality(*store));
-  if (txt_quality && quality < qualityNames.size()) txt_quality->text = qualityNames[quality];
-  if (txt_fullscreen) txt_fullscreen->text = store->GetInt(kFullscreenKey) == 1 ? "ON" : "OFF";
+  Strings& strings = world().GetService<Strings>();
+  static constexpr const char* kQualityKeys[] = {
+      "menu.graphics.quality.low", "menu.graphics.quality.medium", "menu.graphics.quality.high"};
+  if (txt_quality && !qualityNames.empty() && quality < qualityNames.size()) {
+    txt_quality->text = qualityNames[quality];
+  } else if (txt_quality && qualityNames.empty() && quality < std::size(kQualityKeys)) {
+    txt_quality->text = strings.Get(kQualityKeys[quality]);
+  }
+  if (txt_fullscreen) {
+    txt_fullscreen->text =
+        strings.Get(store->GetInt(kFullscreenKey) == 1 ? "menu.graphics.fullscreen.on"
+                                                       : "menu.graphics.fullscreen.off");
+  }
+  if (txt_uiScale) {
+    const float shown = world().GetService<UiScale>().value();
+    txt_uiScale->text = strings.Format("menu.graphics.uiScale",
+                                       {{"percent", std::to_string(std::lround(shown * 100.0f))}});
+  }
   if (txt_resolution && !resolutions.empty()) {
-    txt_resolution->text = SizeLabel(resolutions[static_cast<std::size_t>(CurrentResolution())]);
+    txt_resolution->text =
+        SizeLabel(strings, resolutions[static_cast<std::size_t>(CurrentResolution())]);
   }
 }
 

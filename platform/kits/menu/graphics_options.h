@@ -7,10 +7,11 @@
 //                      three quarters or all of the window's pixels
 //   "toggleFullscreenDorvy"  integer, 1 = full screen
 //   "screenWidth", "screenHeight"  integers, the windowed size
+//   "uiScale"  float, 0.75 .. 1.5 (absent: 1), how large the UI is drawn (see UiScale)
 //
 // Buttons bind `NextQuality`, `PreviousQuality`, `ToggleFullscreen`, `NextResolution` and
-// `PreviousResolution`; `Refresh` (also run when the options are shown) brings the labels in line
-// with the store.
+// `PreviousResolution`, `LargerUi` and `SmallerUi` (a quarter at a time); `Refresh` (also run when
+// the options are shown) brings the labels in line with the store.
 //
 // Main thread only.
 
@@ -43,16 +44,21 @@ class GraphicsOptions : public Component {
 
   // Designer data: the window sizes offered, in order, and the labels (all optional).
   std::vector<glm::vec2> resolutions{{1280, 720}, {1600, 900}, {1920, 1080}};
-  std::vector<std::string> qualityNames{"Low", "Medium", "High"};
+  // Left empty, the names come from the string table (menu.graphics.quality.low, ...).
+  std::vector<std::string> qualityNames;
   Ref<Text> txt_quality;
   Ref<Text> txt_fullscreen;  // "ON" / "OFF"
   Ref<Text> txt_resolution;  // "1600 x 900"
+  Ref<Text> txt_uiScale;     // "125%"
+  static constexpr float kUiScaleStep = 0.25f;
 
   void NextQuality();
   void PreviousQuality();
   void ToggleFullscreen();
   void NextResolution();
   void PreviousResolution();
+  void LargerUi();
+  void SmallerUi();
   void Refresh();
 
   // Position in `resolutions` of the stored size; the first entry when it is none of them.
@@ -62,6 +68,7 @@ class GraphicsOptions : public Component {
 
  private:
   void StepResolution(int step);
+  void StepUiScale(float step);
 };
 
 }  // namespace lw

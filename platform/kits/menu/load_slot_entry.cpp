@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/kits/menu/load_manager.h"
 #include "platform/kits/menu/loading_screen.h"
 #include "platform/kits/menu/menu_game_link.h"
@@ -38,7 +39,9 @@ void LoadSlotEntry::Init() {
     if (label) label->text = std::move(text);
   };
   if (!store || !HasSavedGame()) {
-    show(txt_saveName, emptySlotText);
+    show(txt_saveName, emptySlotText.empty()
+                           ? world().GetService<Strings>().Get("menu.load.emptySlot")
+                           : emptySlotText);
     show(txt_sceneName, "");
     show(txt_percentage, "");
     return;
@@ -47,7 +50,8 @@ void LoadSlotEntry::Init() {
   show(txt_sceneName, SceneToOpen());
   const long percent =
       std::lround(store->GetFloatIn(SaveScreen::PercentageKey(slot), 0.0f, 100.0f, 0.0f));
-  show(txt_percentage, std::to_string(percent) + "%");
+  show(txt_percentage, world().GetService<Strings>().Format(
+                           "menu.load.percentage", {{"percent", std::to_string(percent)}}));
 }
 
 void LoadSlotEntry::LoadSlot() {

@@ -33,7 +33,7 @@ class LoadSlotEntry : public Component {
   Ref<Text> txt_saveName;
   Ref<Text> txt_sceneName;
   Ref<Text> txt_percentage;
-  std::string emptySlotText = "Empty Slot";
+  std::string emptySlotText;  // left empty: the string table's menu.load.emptySlot
   std::string sceneName;
 
   // Fills in the row from the slot's labels. Also runs each time the row is shown, so a menu

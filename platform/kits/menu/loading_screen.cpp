@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/kits/saveslots/save_slots.h"
 #include "platform/prefs/preference_store.h"
 
@@ -74,7 +75,8 @@ void LoadingScreen::Show(float amount) {
   if (progressBar) progressBar->SetFillAmount(amount);
   if (progressText) {
     const int percent = static_cast<int>(std::floor(amount * 100.0f));
-    progressText->text = "Loading " + std::to_string(percent) + "%";
+    progressText->text = world().GetService<Strings>().Format(
+        "menu.loading.progress", {{"percent", std::to_string(percent)}});
   }
 }
 

@@ -52,12 +52,15 @@ void RegisterMenu(ComponentRegistry& registry) {
       .Field("txt_quality", &GraphicsOptions::txt_quality)
       .Field("txt_fullscreen", &GraphicsOptions::txt_fullscreen)
       .Field("txt_resolution", &GraphicsOptions::txt_resolution)
+      .Field("txt_uiScale", &GraphicsOptions::txt_uiScale)
       .ReadOnly("CurrentResolution", &GraphicsOptions::CurrentResolution)
       .Op("NextQuality", &GraphicsOptions::NextQuality)
       .Op("PreviousQuality", &GraphicsOptions::PreviousQuality)
       .Op("ToggleFullscreen", &GraphicsOptions::ToggleFullscreen)
       .Op("NextResolution", &GraphicsOptions::NextResolution)
       .Op("PreviousResolution", &GraphicsOptions::PreviousResolution)
+      .Op("LargerUi", &GraphicsOptions::LargerUi)
+      .Op("SmallerUi", &GraphicsOptions::SmallerUi)
       .Op("Refresh", &GraphicsOptions::Refresh);
   registry.Register<LoadManager>("LoadManager").ReadOnly("loadedSlot", &LoadManager::loadedSlot);
 }

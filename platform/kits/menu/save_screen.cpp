@@ -3,6 +3,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/kits/menu/menu_game_link.h"
 #include "platform/kits/saveslots/save_slots.h"
 #include "platform/prefs/preference_store.h"
@@ -50,7 +51,7 @@ bool SaveScreen::SaveToSlot(int slot) {
   PreferenceStore* store = world().FindService<PreferenceStore>();
   if (!store) {
     Log::Error("SaveScreen: no preference store; slot " + std::to_string(slot) + " not saved");
-    ReportFailure("the game has no preference store");
+    ReportFailure(world().GetService<Strings>().Get("menu.save.noStore"));
     return false;
   }
   SaveSlots& slots = world().GetService<SaveSlots>();
@@ -63,7 +64,8 @@ bool SaveScreen::SaveToSlot(int slot) {
         slots.savingOff() ? slots.savingOffReason() : store->savingOffReason();
     Log::Error("SaveScreen: slot " + std::to_string(slot) + " not saved: saving is off (" + reason +
                ")");
-    ReportFailure("saving is off: " + reason);
+    ReportFailure(
+        world().GetService<Strings>().Format("menu.save.savingOff", {{"reason", reason}}));
     return false;
   }
   // Everything below is one save: on failure the preferences go back to this.
@@ -118,7 +120,13 @@ bool SaveScreen::SaveToSlot(int slot) {
 
 void SaveScreen::ReportFailure(const std::string& reason) {
   if (txt_saveFailed) {
-    txt_saveFailed->text = saveFailedText + (reason.empty() ? "" : ": " + reason);
+    Strings& strings = world().GetService<Strings>();
+    const std::string failed =
+        saveFailedText.empty() ? strings.Get("menu.save.failed") : saveFailedText;
+    txt_saveFailed->text =
+        reason.empty()
+            ? failed
+            : strings.Format("menu.save.failedBecause", {{"failed", failed}, {"reason", reason}});
     txt_saveFailed->gameObject().SetActive(true);
   }
   onSaveFailed.Invoke();

@@ -45,7 +45,7 @@ class SaveScreen : public Component {
   ActionEvent onSaveComplete;
   // Optional: where a failed save says so; hidden again by the next save that works.
   Ref<Text> txt_saveFailed;
-  std::string saveFailedText = "Not saved";
+  std::string saveFailedText;  // left empty: the string table's menu.save.failed
   ActionEvent onSaveFailed;
 
   // Slot numbers go from 0 to SaveSlots::kMaxSlot. Returns whether the save was written.

@@ -6,6 +6,7 @@
 
 #include "platform/core/world.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/widgets.h"
 
 namespace lw {
@@ -81,6 +82,21 @@ TEST_F(GraphicsOptionsTest, ResolutionsCycleBothWaysFromAnUnknownStoredSize) {
   options->resolutions.clear();  // nothing offered: nothing changes
   options->NextResolution();
   EXPECT_EQ(store->GetInt("screenWidth"), 1600);
+}
+
+TEST_F(GraphicsOptionsTest, UiScaleStepsWithinItsRangeAndIsStored) {
+  options->txt_uiScale = world.CreateObject("Scale", &options->transform())->AddComponent<Text>();
+  Show();
+  EXPECT_EQ(options->txt_uiScale->text, "100%");
+  options->LargerUi();
+  EXPECT_FLOAT_EQ(store->GetFloat("uiScale"), 1.25f);
+  EXPECT_FLOAT_EQ(world.GetService<UiScale>().value(), 1.25f);
+  EXPECT_EQ(options->txt_uiScale->text, "125%");
+  for (int i = 0; i < 5; ++i) options->LargerUi();  // stops at the top
+  EXPECT_FLOAT_EQ(store->GetFloat("uiScale"), 1.5f);
+  for (int i = 0; i < 9; ++i) options->SmallerUi();  // and at the bottom
+  EXPECT_FLOAT_EQ(store->GetFloat("uiScale"), 0.75f);
+  EXPECT_EQ(options->txt_uiScale->text, "75%");
 }
 
 }  // namespace
