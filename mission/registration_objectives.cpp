@@ -89,7 +89,8 @@ void RegisterMissionObjectives(ComponentRegistry& registry) {
 
   registry.Register<blueprintpack>("blueprintpack")
       .Field("map2", &blueprintpack::map2)
-      .Field("objectiveNum", &blueprintpack::objectiveNum);
+      .Field("objectiveNum", &blueprintpack::objectiveNum)
+      .Op("Take", &blueprintpack::Take);
 }
 
 }  // namespace lw
