@@ -1,5 +1,6 @@
 #include "mission_ui/registration.h"
 
+#include "mission_ui/alert_marker.h"
 #include "mission_ui/brightness_effect.h"
 #include "mission_ui/game_finish_stats.h"
 #include "mission_ui/game_start_scene.h"
@@ -9,10 +10,13 @@
 #include "mission_ui/panel_keys.h"
 #include "mission_ui/pause_menu_options.h"
 #include "mission_ui/status_bar.h"
+#include "mission_ui/touch_controls.h"
 #include "mission_ui/ui_controller.h"
+#include "mission_ui/waypoint_marker.h"
 #include "platform/data/registry.h"
 #include "platform/kits/fps/player_health.h"
 #include "platform/kits/menu/load_slot_entry.h"
+#include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/widgets.h"
 
@@ -182,6 +186,24 @@ void RegisterMissionUi(ComponentRegistry& registry) {
       .Field("onUse", &InteractPrompt::onUse)
       .ReadOnly("inReach", &InteractPrompt::inReach)
       .Op("Use", &InteractPrompt::Use);
+
+  registry.Register<WaypointMarker>("WaypointMarker")
+      .Field("distanceText", &WaypointMarker::distanceText)
+      .Field("arrowText", &WaypointMarker::arrowText)
+      .Field("edgeMargin", &WaypointMarker::edgeMargin)
+      .Field("arrowOffset", &WaypointMarker::arrowOffset)
+      .Field("camera", &WaypointMarker::camera)
+      .ReadOnly("hasTarget", &WaypointMarker::hasTarget)
+      .ReadOnly("onScreen", &WaypointMarker::onScreen)
+      .ReadOnly("distance", &WaypointMarker::distance);
+
+  registry.Register<TouchControls>("TouchControls")
+      .Field("group", &TouchControls::group)
+      .Field("alwaysShowKey", &TouchControls::alwaysShowKey)
+      .ReadOnly("touchSeen", &TouchControls::touchSeen)
+      .ReadOnly("shown", &TouchControls::shown);
+
+  registry.Register<AlertMarker>("AlertMarker").ReadOnly("shown", &AlertMarker::shown);
 
   registry.Register<HudNotice>("HudNotice")
       .Field("notice", &HudNotice::notice)
