@@ -115,7 +115,13 @@ void Minimap::LayOutLabels(std::size_t used) {
     requests[i].priority = LabelPriority(icon.marker->kind);
   }
   constexpr float kGap = 2.0f;
-  const std::vector<LabelPlacement> placements = LayoutMinimapLabels(requests, kGap);
+  // The north letter keeps its place on the rim; labels make room for it.
+  std::vector<MapBox> reserved;
+  if (const RectTransform* north = northMark.get(); north && north->gameObject().activeSelf()) {
+    const glm::vec2 half = north->sizeDelta * 0.5f;
+    reserved.push_back({north->anchoredPosition - half, north->anchoredPosition + half});
+  }
+  const std::vector<LabelPlacement> placements = LayoutMinimapLabels(requests, kGap, reserved);
   labelsShown = 0;
   for (std::size_t i = 0; i < used; ++i) {
     Icon& icon = pool_[i];

@@ -32,7 +32,7 @@ MapBox LabelBox(const LabelRequest& request, LabelSide side, float gap) {
 }
 
 std::vector<LabelPlacement> LayoutMinimapLabels(const std::vector<LabelRequest>& requests,
-                                                float gap) {
+                                                float gap, const std::vector<MapBox>& reserved) {
   std::vector<LabelPlacement> placements(requests.size());
   std::vector<MapBox> icons;
   icons.reserve(requests.size());
@@ -45,7 +45,7 @@ std::vector<LabelPlacement> LayoutMinimapLabels(const std::vector<LabelRequest>&
     return requests[a].priority > requests[b].priority;
   });
 
-  std::vector<MapBox> placed;
+  std::vector<MapBox> placed = reserved;
   constexpr LabelSide kSides[] = {LabelSide::Right, LabelSide::Left, LabelSide::Above,
                                   LabelSide::Below};
   for (const std::size_t i : order) {

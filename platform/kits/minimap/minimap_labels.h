@@ -38,9 +38,11 @@ struct LabelPlacement {
 // The box a label of `labelSize` takes on `side` of an icon, `gap` pixels from its edge.
 MapBox LabelBox(const LabelRequest& request, LabelSide side, float gap);
 
-// One placement per request, in the same order.
+// One placement per request, in the same order. `reserved` boxes (the map's own marks, such as
+// its north letter) count as labels already placed.
 std::vector<LabelPlacement> LayoutMinimapLabels(const std::vector<LabelRequest>& requests,
-                                                float gap = 2.0f);
+                                                float gap = 2.0f,
+                                                const std::vector<MapBox>& reserved = {});
 
 // A label's size in reference pixels for `characters` characters at `fontSize`: a little wider
 // than the font's average advance, so the estimate errs towards room to spare.

@@ -93,6 +93,13 @@ TEST(MinimapLabels, AScatteredCrowdNeverOverlapsAndKeepsTheObjectives) {
       << "a crowd this dense drops some labels";
 }
 
+TEST(MinimapLabels, ReservedMarksCountAsPlacedLabels) {
+  const std::vector<MapBox> north = {{{10, -8}, {26, 8}}};  // where the right-hand label would go
+  const std::vector<LabelPlacement> placed = LayoutMinimapLabels({At({0, 0}, 4)}, 2.0f, north);
+  ASSERT_TRUE(placed[0].shown);
+  EXPECT_EQ(placed[0].side, LabelSide::Left);
+}
+
 TEST(MinimapLabels, TheBoxSitsBesideTheIconOnItsSide) {
   const LabelRequest r = At({100, 50}, 0, {40, 20});
   const MapBox right = LabelBox(r, LabelSide::Right, 2);
