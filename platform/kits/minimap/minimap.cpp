@@ -75,11 +75,15 @@ void Minimap::LateUpdate() {
   const float yaw = rotateWithPlayer ? MinimapYaw(*centre) : 0.0f;
 
   // A copy: an icon template may carry markers of its own, which join the list as they wake.
-  // The player's own icon goes last, so it is drawn over whatever stands where the player does.
+  // Drawn in order of kind, so an objective shows over the intel lying at the same place and the
+  // player's own icon over everything where the player stands.
   std::vector<Ref<MinimapMarker>> shown = markers->all();
-  std::stable_partition(shown.begin(), shown.end(), [](const Ref<MinimapMarker>& m) {
-    return !m || m->kind != MarkerKind::Player;
-  });
+  std::stable_sort(shown.begin(), shown.end(),
+                   [](const Ref<MinimapMarker>& a, const Ref<MinimapMarker>& b) {
+                     const int ka = a ? static_cast<int>(a->kind) : 0;
+                     const int kb = b ? static_cast<int>(b->kind) : 0;
+                     return ka < kb;
+                   });
   std::size_t used = 0;
   for (const Ref<MinimapMarker>& ref : shown) {
     MinimapMarker* marker = ref.get();

@@ -274,7 +274,7 @@ TEST_F(MinimapTest, DesignerDataAndOperationsGoThroughTheRegistry) {
   EXPECT_EQ(gate->GetComponent<MinimapMarker>(), nullptr) << "the component went, not the object";
 }
 
-TEST_F(MinimapTest, LabelsOfMarkersOnOneSpotDoNotOverlapAndThePlayerIsDrawnOnTop) {
+TEST_F(MinimapTest, LabelsOfMarkersOnOneSpotDoNotOverlapAndIconsAreDrawnByKind) {
   // The player's own marker came on first, so without ordering it would be drawn under the rest.
   MinimapMarker* self = player->AddComponent<MinimapMarker>();
   self->kind = MarkerKind::Player;
@@ -297,8 +297,15 @@ TEST_F(MinimapTest, LabelsOfMarkersOnOneSpotDoNotOverlapAndThePlayerIsDrawnOnTop
   EXPECT_FALSE(overlap);
   EXPECT_GT(b.min.x, map->IconFor(*objective)->ScreenRect().max.x - 0.01f)
       << "the objective keeps its place on the right";
-  const auto& icons = mapObject->transform().children();
-  EXPECT_EQ(&icons.back()->gameObject(), &map->IconFor(*self)->gameObject());
+  // Drawn by kind: intel, then the objective over it, then the player over everything.
+  std::vector<const SceneObject*> order;
+  for (const Transform* child : mapObject->transform().children()) {
+    if (child->gameObject().activeSelf()) order.push_back(&child->gameObject());
+  }
+  const std::vector<const SceneObject*> expected = {&map->IconFor(*intel)->gameObject(),
+                                                    &map->IconFor(*objective)->gameObject(),
+                                                    &map->IconFor(*self)->gameObject()};
+  EXPECT_EQ(order, expected);
 }
 
 TEST_F(MinimapTest, TheFacingAndNorthMarksFollowThePlayer) {
