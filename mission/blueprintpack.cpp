@@ -20,7 +20,11 @@ void blueprintpack::Start() {
 }
 
 void blueprintpack::OnTriggerEnter(Collider& other) {
-  if (!other.CompareTag("Player")) return;
+  if (other.CompareTag("Player")) Take();
+}
+
+void blueprintpack::Take() {
+  if (!gameObject().activeInHierarchy()) return;  // taken already
   if (check_.Require(myGameManager::Instance, *this, "myGameManager.Instance",
                      "the objective is not completed")) {
     myGameManager::Instance->CompleteObjective(objectiveNum);

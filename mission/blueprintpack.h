@@ -1,7 +1,8 @@
 #pragma once
 
-// A pickup that completes a numbered objective when the player walks into it. A loaded game in
-// which objective 2 is done starts without it.
+// A pickup that completes a numbered objective when the player walks into it, or when `Take` is
+// called (a prompt's key, for a pickup without a trigger volume). A loaded game in which
+// objective 2 is done starts without it.
 //
 // Main thread only.
 
@@ -23,6 +24,9 @@ class blueprintpack : public Component {
   // Designer data.
   Ref<MinimapMarker> map2;  // the pickup's map marker
   int objectiveNum = 0;     // the objective number it completes
+
+  // Completes the objective, hides the marker and the pickup.
+  void Take();
 
   void Start() override;
   void OnTriggerEnter(Collider& other) override;

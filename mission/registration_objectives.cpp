@@ -2,10 +2,12 @@
 #include "mission/blueprintpack.h"
 #include "mission/interaction_panel.h"
 #include "mission/my_game_manager.h"
+#include "mission/objective_guide.h"
 #include "mission/objective_machine.h"
 #include "mission/objective_trigger.h"
 #include "mission/registration.h"
 #include "mission_ui/ui_controller.h"
+#include "mission_ui/waypoint_marker.h"
 #include "platform/data/registry.h"
 #include "platform/kits/fps/player_health.h"
 #include "platform/kits/fps/weapon_manager.h"
@@ -89,7 +91,14 @@ void RegisterMissionObjectives(ComponentRegistry& registry) {
 
   registry.Register<blueprintpack>("blueprintpack")
       .Field("map2", &blueprintpack::map2)
-      .Field("objectiveNum", &blueprintpack::objectiveNum);
+      .Field("objectiveNum", &blueprintpack::objectiveNum)
+      .Op("Take", &blueprintpack::Take);
+
+  registry.Register<ObjectiveGuide>("ObjectiveGuide")
+      .Field("objectiveText", &ObjectiveGuide::objectiveText)
+      .Field("objectivePanel", &ObjectiveGuide::objectivePanel)
+      .Field("waypoint", &ObjectiveGuide::waypoint)
+      .ReadOnly("currentObjective", &ObjectiveGuide::currentObjective);
 }
 
 }  // namespace lw

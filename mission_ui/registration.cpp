@@ -1,15 +1,22 @@
 #include "mission_ui/registration.h"
 
+#include "mission_ui/alert_marker.h"
 #include "mission_ui/brightness_effect.h"
 #include "mission_ui/game_finish_stats.h"
 #include "mission_ui/game_start_scene.h"
 #include "mission_ui/gameplay_menu_controller.h"
+#include "mission_ui/hud_notice.h"
+#include "mission_ui/interact_prompt.h"
+#include "mission_ui/panel_keys.h"
 #include "mission_ui/pause_menu_options.h"
 #include "mission_ui/status_bar.h"
+#include "mission_ui/touch_controls.h"
 #include "mission_ui/ui_controller.h"
+#include "mission_ui/waypoint_marker.h"
 #include "platform/data/registry.h"
 #include "platform/kits/fps/player_health.h"
 #include "platform/kits/menu/load_slot_entry.h"
+#include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/widgets.h"
 
@@ -155,6 +162,56 @@ void RegisterMissionUi(ComponentRegistry& registry) {
       .Op("SetBrightness", &GameplayMenuController::SetBrightness)
       .Op("SetContrast", &GameplayMenuController::SetContrast)
       .Op("SetSounds", &GameplayMenuController::SetSounds);
+
+  registry.Register<PanelKeys>("PanelKeys")
+      .Field("screens", &PanelKeys::screens)
+      .Field("panels", &PanelKeys::panels)
+      .Field("closeButtons", &PanelKeys::closeButtons)
+      .Field("closeKey", &PanelKeys::closeKey)
+      .Field("pauseKey", &PanelKeys::pauseKey)
+      .Field("pausePanel", &PanelKeys::pausePanel)
+      .Field("objectivesKey", &PanelKeys::objectivesKey)
+      .Field("objectivesPanel", &PanelKeys::objectivesPanel)
+      .Field("objectivesOpen", &PanelKeys::objectivesOpen)
+      .Field("objectivesClose", &PanelKeys::objectivesClose)
+      .ReadOnly("anyOpen", &PanelKeys::anyOpen)
+      .Op("CloseTopPanel", &PanelKeys::CloseTopPanel);
+
+  registry.Register<InteractPrompt>("InteractPrompt")
+      .Field("prompt", &InteractPrompt::prompt)
+      .Field("key", &InteractPrompt::key)
+      .Field("reach", &InteractPrompt::reach)
+      .Field("promptObject", &InteractPrompt::promptObject)
+      .Field("promptLabel", &InteractPrompt::promptLabel)
+      .Field("onUse", &InteractPrompt::onUse)
+      .ReadOnly("inReach", &InteractPrompt::inReach)
+      .Op("Use", &InteractPrompt::Use);
+
+  registry.Register<WaypointMarker>("WaypointMarker")
+      .Field("distanceText", &WaypointMarker::distanceText)
+      .Field("arrowText", &WaypointMarker::arrowText)
+      .Field("edgeMargin", &WaypointMarker::edgeMargin)
+      .Field("arrowOffset", &WaypointMarker::arrowOffset)
+      .Field("camera", &WaypointMarker::camera)
+      .ReadOnly("hasTarget", &WaypointMarker::hasTarget)
+      .ReadOnly("onScreen", &WaypointMarker::onScreen)
+      .ReadOnly("distance", &WaypointMarker::distance);
+
+  registry.Register<TouchControls>("TouchControls")
+      .Field("group", &TouchControls::group)
+      .Field("alwaysShowKey", &TouchControls::alwaysShowKey)
+      .ReadOnly("touchSeen", &TouchControls::touchSeen)
+      .ReadOnly("shown", &TouchControls::shown);
+
+  registry.Register<AlertMarker>("AlertMarker").ReadOnly("shown", &AlertMarker::shown);
+
+  registry.Register<HudNotice>("HudNotice")
+      .Field("notice", &HudNotice::notice)
+      .Field("label", &HudNotice::label)
+      .Field("seconds", &HudNotice::seconds)
+      .ReadOnly("shownText", &HudNotice::shownText)
+      .Op("Show", &HudNotice::Show)
+      .Op("Hide", &HudNotice::Hide);
 
   registry.Register<PauseMenuOptions>("PauseMenuOptions")
       .Field("SelectedItemText", &PauseMenuOptions::SelectedItemText)

@@ -20,9 +20,10 @@
 namespace lw {
 namespace {
 
-// Canvases that stay up while a panel is open: the scene fader and the advert loader.
+// Canvases that stay up while a panel is open: the scene fader, the advert loader and the short
+// messages (a "Saved" shows over the pause menu the save returns to).
 bool StaysVisible(const Canvas& canvas) {
-  return canvas.name() == "Fader" || canvas.name() == "AdLoader";
+  return canvas.name() == "Fader" || canvas.name() == "AdLoader" || canvas.name() == "Notices";
 }
 
 }  // namespace

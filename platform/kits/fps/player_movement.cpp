@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/world.h"
+#include "platform/input/gameplay_gate.h"
 #include "platform/input/input.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/physics_world.h"
@@ -52,7 +53,8 @@ void PlayerMovement::Start() {
 
 void PlayerMovement::Update() {
   const float dt = world().clock().deltaTime();
-  const Input* input = world().FindService<Input>();
+  // A panel on screen has the keys: the player neither walks, jumps nor looks under it.
+  const Input* input = GameplayAllowed(world()) ? world().FindService<Input>() : nullptr;
   auto held = [input](const char* key) { return input && input->GetKey(key); };
 
   if (input) {

@@ -1,6 +1,7 @@
 #include "platform/kits/fps/player_pickup.h"
 
 #include "platform/core/world.h"
+#include "platform/input/gameplay_gate.h"
 #include "platform/input/input.h"
 #include "platform/kits/fps/fps_game_link.h"
 #include "platform/kits/fps/fps_sound.h"
@@ -32,7 +33,9 @@ void PlayerPickup::PickUp() {
 }
 
 void PlayerPickup::Update() {
-  if (const Input* input = world().FindService<Input>(); input && input->GetKeyDown("E")) PickUp();
+  if (const Input* input = world().FindService<Input>();
+      input && input->GetKeyDown("E") && GameplayAllowed(world()))
+    PickUp();
   Pickup* inSight = PickupInSight();
   const int shown = inSight ? 1 : 0;
   if (shown != shown_) {

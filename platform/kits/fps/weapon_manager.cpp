@@ -8,6 +8,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/input/gameplay_gate.h"
 #include "platform/input/input.h"
 #include "platform/kits/fps/enemy_ai.h"
 #include "platform/kits/fps/enemy_damage.h"
@@ -403,11 +404,14 @@ void WeaponManager::ReadInput(const Input& input) {
 
 void WeaponManager::Update() {
   const Input* input = world().FindService<Input>();
-  if (input) ReadInput(*input);
+  // A panel on screen has the keys and the pointer: no shot, grenade or gun change under it.
+  const bool allowed = GameplayAllowed(world());
+  if (input && allowed) ReadInput(*input);
+  if (!allowed) pointerArmed_ = lockedLastFrame_ = false;
   if (triggerHeld_) Fire();
   // Read every frame: the HUD's toggle takes effect at once.
   const auto* prefs = world().FindService<PreferenceStore>();
-  if (prefs && prefs->GetInt("isAutoShoot") == 1 && EnemyUnderCrosshair()) Fire();
+  if (allowed && prefs && prefs->GetInt("isAutoShoot") == 1 && EnemyUnderCrosshair()) Fire();
 
   UpdateScope(input && input->GetKey(kScopeKey));
   RecoverRecoil(world().clock().deltaTime());

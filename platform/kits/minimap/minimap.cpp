@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
+#include "platform/kits/minimap/minimap_labels.h"
 #include "platform/kits/minimap/minimap_marker.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/widgets.h"
@@ -64,6 +65,7 @@ void Minimap::LateUpdate() {
   const float scale = rect->scaleFactor();
   const glm::vec2 size = rect->ScreenRect().size() / (scale > 0.0f ? scale : 1.0f);
   const float mapRadius = std::min(size.x, size.y) * 0.5f;
+  if (centre) PlaceMarks(*centre, mapRadius);
   auto* markers = world().FindService<MinimapMarkers>();
   if (!centre || !markers) {
     HideFrom(0);
@@ -73,7 +75,15 @@ void Minimap::LateUpdate() {
   const float yaw = rotateWithPlayer ? MinimapYaw(*centre) : 0.0f;
 
   // A copy: an icon template may carry markers of its own, which join the list as they wake.
-  const std::vector<Ref<MinimapMarker>> shown = markers->all();
+  // Drawn in order of kind, so an objective shows over the intel lying at the same place and the
+  // player's own icon over everything where the player stands.
+  std::vector<Ref<MinimapMarker>> shown = markers->all();
+  std::stable_sort(shown.begin(), shown.end(),
+                   [](const Ref<MinimapMarker>& a, const Ref<MinimapMarker>& b) {
+                     const int ka = a ? static_cast<int>(a->kind) : 0;
+                     const int kb = b ? static_cast<int>(b->kind) : 0;
+                     return ka < kb;
+                   });
   std::size_t used = 0;
   for (const Ref<MinimapMarker>& ref : shown) {
     MinimapMarker* marker = ref.get();
@@ -88,12 +98,80 @@ void Minimap::LateUpdate() {
     icon->rect->anchoredPosition = *point;
     if (marker->size > 0.0f) icon->rect->sizeDelta = glm::vec2(marker->size);
     icon->image->color = marker->icon;
+    if (marker->picture) icon->image->sprite = marker->picture;
     ShowLabel(*icon, *marker);
     icon->object->SetActive(true);
     ++used;
   }
   HideFrom(used);
   shownCount = static_cast<int>(used);
+  LayOutLabels(used);
+}
+
+void Minimap::LayOutLabels(std::size_t used) {
+  std::vector<LabelRequest> requests(used);
+  for (std::size_t i = 0; i < used; ++i) {
+    const Icon& icon = pool_[i];
+    if (!icon.label || !icon.label->gameObject().activeSelf() || !icon.marker) continue;
+    requests[i].icon = icon.rect->anchoredPosition;
+    requests[i].iconSize = icon.rect->sizeDelta;
+    requests[i].labelSize = EstimateLabelSize(icon.label->text.size(), icon.label->fontSize);
+    requests[i].priority = LabelPriority(icon.marker->kind);
+  }
+  constexpr float kGap = 2.0f;
+  // The north letter keeps its place on the rim; labels make room for it.
+  std::vector<MapBox> reserved;
+  if (const RectTransform* north = northMark.get(); north && north->gameObject().activeSelf()) {
+    const glm::vec2 half = north->sizeDelta * 0.5f;
+    reserved.push_back({north->anchoredPosition - half, north->anchoredPosition + half});
+  }
+  const std::vector<LabelPlacement> placements = LayoutMinimapLabels(requests, kGap, reserved);
+  labelsShown = 0;
+  for (std::size_t i = 0; i < used; ++i) {
+    Icon& icon = pool_[i];
+    if (!icon.label || requests[i].labelSize.x <= 0.0f) continue;
+    if (!placements[i].shown) {
+      icon.label->gameObject().SetActive(false);
+      continue;
+    }
+    ++labelsShown;
+    auto* rect = icon.label->gameObject().GetComponent<RectTransform>();
+    if (!rect) continue;
+    // The same box the layout chose, relative to the icon it belongs to.
+    struct Side {
+      glm::vec2 anchor, pivot, offset;
+      Alignment alignment;
+    };
+    static constexpr Side kSides[] = {
+        {{1.0f, 0.5f}, {0.0f, 0.5f}, {kGap, 0.0f}, Alignment::MiddleLeft},
+        {{0.0f, 0.5f}, {1.0f, 0.5f}, {-kGap, 0.0f}, Alignment::MiddleRight},
+        {{0.5f, 1.0f}, {0.5f, 0.0f}, {0.0f, kGap}, Alignment::MiddleCenter},
+        {{0.5f, 0.0f}, {0.5f, 1.0f}, {0.0f, -kGap}, Alignment::MiddleCenter},
+    };
+    const Side& side = kSides[static_cast<int>(placements[i].side)];
+    rect->anchorMin = rect->anchorMax = side.anchor;
+    rect->pivot = side.pivot;
+    rect->anchoredPosition = side.offset;
+    rect->sizeDelta = requests[i].labelSize;
+    icon.label->alignment = side.alignment;
+  }
+}
+
+void Minimap::PlaceMarks(const Transform& centre, float mapRadius) {
+  const float yaw = MinimapYaw(centre);
+  if (RectTransform* facing = facingMark.get()) {
+    const float heading = rotateWithPlayer ? 0.0f : glm::radians(yaw);
+    facing->anchorMin = facing->anchorMax = facing->pivot = glm::vec2(0.5f);
+    facing->anchoredPosition = glm::vec2(std::sin(heading), std::cos(heading)) * facingDistance;
+  }
+  if (RectTransform* north = northMark.get()) {
+    // World +Z seen from the player, on the rim less the mark's own half size.
+    const float turn = rotateWithPlayer ? -glm::radians(yaw) : 0.0f;
+    const float inset = std::max(north->sizeDelta.x, north->sizeDelta.y) * 0.5f;
+    const float r = std::max(0.0f, mapRadius - inset);
+    north->anchorMin = north->anchorMax = north->pivot = glm::vec2(0.5f);
+    north->anchoredPosition = glm::vec2(std::sin(turn), std::cos(turn)) * r;
+  }
 }
 
 void Minimap::OnDisable() {
@@ -176,7 +254,7 @@ void Minimap::ShowLabel(Icon& icon, const MinimapMarker& marker) {
     rect->anchoredPosition = glm::vec2(2.0f, 0.0f);
     rect->sizeDelta = glm::vec2(120.0f, 16.0f);
     auto* text = object->AddComponent<Text>();
-    text->fontSize = 12;
+    text->fontSize = labelFontSize;
     text->alignment = Alignment::MiddleLeft;
     icon.label = text;
   }

@@ -41,8 +41,16 @@ class Minimap : public Component {
   bool rotateWithPlayer = true;
   bool clampToEdge = true;   // false: markers beyond the rim are hidden
   TemplateRef iconTemplate;  // optional look of an icon; needs a RectTransform at its root
+  int labelFontSize = 12;
+  // Optional marks placed every frame: `facingMark` `facingDistance` pixels from the centre in
+  // the player's heading (straight up when the map turns with the player), `northMark` on the
+  // rim towards world +Z, so a turning map still shows where north is.
+  Ref<RectTransform> facingMark;
+  float facingDistance = 16.0f;
+  Ref<RectTransform> northMark;
 
-  int shownCount = 0;  // icons shown after the last LateUpdate
+  int shownCount = 0;   // icons shown after the last LateUpdate
+  int labelsShown = 0;  // labels shown after the last LateUpdate (crowded ones are dropped)
 
   // The icon showing `marker` after the last LateUpdate; null when it is not shown.
   Image* IconFor(const MinimapMarker& marker) const;
@@ -65,6 +73,9 @@ class Minimap : public Component {
   Icon* IconAt(std::size_t index);
   bool MakeIcon(Icon& icon);
   void ShowLabel(Icon& icon, const MinimapMarker& marker);
+  // Lays out the shown icons' labels so that none overlaps another.
+  void LayOutLabels(std::size_t used);
+  void PlaceMarks(const Transform& centre, float mapRadius);
   void HideFrom(std::size_t index);
 
   std::vector<Icon> pool_;

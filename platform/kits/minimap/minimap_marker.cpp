@@ -8,6 +8,10 @@
 
 namespace lw {
 
+int LabelPriority(MarkerKind kind) {
+  return static_cast<int>(kind);
+}
+
 void MinimapMarker::RemoveAfter(float seconds) {
   if (!std::isfinite(seconds) || seconds < 0.0f) {
     Log::Warning("MinimapMarker on '" + name() + "': RemoveAfter(" + std::to_string(seconds) +

@@ -6,6 +6,7 @@
 #include "platform/core/color.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/ui/picture_ref.h"
 
 namespace lw {
 
@@ -14,9 +15,17 @@ class World;
 // Marks its object on every minimap: objectives, the player, cameras, pickups. Clearing
 // `isActive` hides it (an objective done, a camera shot); destroying it, or its object, at any
 // time removes it.
+// What a marker stands for: its label's priority when labels crowd (higher keeps its place), and
+// the player's icon is drawn on top of the others.
+enum class MarkerKind { Plain = 0, Intel = 1, Camera = 2, Enemy = 3, Objective = 4, Player = 5 };
+
+int LabelPriority(MarkerKind kind);
+
 class MinimapMarker : public Component {
  public:
   bool isActive = true;
+  MarkerKind kind = MarkerKind::Plain;
+  PictureRef picture;  // the icon's shape (tinted by `icon`); none: a plain square
   Color icon = Color::White();
   float size = 12.0f;  // icon width and height, reference pixels
   std::string label;   // drawn beside the icon when not empty

@@ -3,12 +3,21 @@
 #include "platform/data/registry.h"
 #include "platform/kits/minimap/minimap.h"
 #include "platform/kits/minimap/minimap_marker.h"
+#include "platform/ui/rect_transform.h"
 
 namespace lw {
 
 void RegisterMinimap(ComponentRegistry& registry) {
+  registry.RegisterEnum<MarkerKind>("MarkerKind", {{"Plain", MarkerKind::Plain},
+                                                   {"Intel", MarkerKind::Intel},
+                                                   {"Camera", MarkerKind::Camera},
+                                                   {"Enemy", MarkerKind::Enemy},
+                                                   {"Objective", MarkerKind::Objective},
+                                                   {"Player", MarkerKind::Player}});
   registry.Register<MinimapMarker>("MinimapMarker")
       .Field("isActive", &MinimapMarker::isActive)
+      .Field("kind", &MinimapMarker::kind)
+      .Field("picture", &MinimapMarker::picture)
       .Field("icon", &MinimapMarker::icon)
       .Field("size", &MinimapMarker::size)
       .Field("label", &MinimapMarker::label)
@@ -22,6 +31,11 @@ void RegisterMinimap(ComponentRegistry& registry) {
       .Field("rotateWithPlayer", &Minimap::rotateWithPlayer)
       .Field("clampToEdge", &Minimap::clampToEdge)
       .Field("iconTemplate", &Minimap::iconTemplate)
+      .Field("labelFontSize", &Minimap::labelFontSize)
+      .Field("facingMark", &Minimap::facingMark)
+      .Field("facingDistance", &Minimap::facingDistance)
+      .Field("northMark", &Minimap::northMark)
+      .ReadOnly("labelsShown", &Minimap::labelsShown)
       .ReadOnly("shownCount", &Minimap::shownCount);
 }
 

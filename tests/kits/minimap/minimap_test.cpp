@@ -274,5 +274,64 @@ TEST_F(MinimapTest, DesignerDataAndOperationsGoThroughTheRegistry) {
   EXPECT_EQ(gate->GetComponent<MinimapMarker>(), nullptr) << "the component went, not the object";
 }
 
+TEST_F(MinimapTest, LabelsOfMarkersOnOneSpotDoNotOverlapAndIconsAreDrawnByKind) {
+  // The player's own marker came on first, so without ordering it would be drawn under the rest.
+  MinimapMarker* self = player->AddComponent<MinimapMarker>();
+  self->kind = MarkerKind::Player;
+  MinimapMarker* intel = AddMarker("Intel", {0, 0, 10});
+  intel->label = "intel";
+  intel->kind = MarkerKind::Intel;
+  MinimapMarker* objective = AddMarker("Objective", {0, 0, 10});
+  objective->label = "1";
+  objective->kind = MarkerKind::Objective;
+  world.Step();
+  ASSERT_EQ(map->shownCount, 3);
+  EXPECT_EQ(map->labelsShown, 2);
+  auto labelRect = [this](const MinimapMarker& m) {
+    return map->IconFor(m)->GetComponentInChildren<Text>()->ScreenRect();
+  };
+  const UiRect a = labelRect(*intel);
+  const UiRect b = labelRect(*objective);
+  const bool overlap =
+      a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+  EXPECT_FALSE(overlap);
+  EXPECT_GT(b.min.x, map->IconFor(*objective)->ScreenRect().max.x - 0.01f)
+      << "the objective keeps its place on the right";
+  // Drawn by kind: intel, then the objective over it, then the player over everything.
+  std::vector<const SceneObject*> order;
+  for (const Transform* child : mapObject->transform().children()) {
+    if (child->gameObject().activeSelf()) order.push_back(&child->gameObject());
+  }
+  const std::vector<const SceneObject*> expected = {&map->IconFor(*intel)->gameObject(),
+                                                    &map->IconFor(*objective)->gameObject(),
+                                                    &map->IconFor(*self)->gameObject()};
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(MinimapTest, TheFacingAndNorthMarksFollowThePlayer) {
+  auto addMark = [this](const char* name) {
+    SceneObject* o = world.CreateObject(name, &mapObject->transform());
+    auto* rect = o->AddComponent<RectTransform>();
+    rect->sizeDelta = {10, 10};
+    return rect;
+  };
+  map->facingMark = addMark("Facing");
+  map->northMark = addMark("North");
+  player->transform().SetEulerAngles({0, 90, 0});  // facing +X (east)
+  struct Case {
+    bool rotate;
+    glm::vec2 facing, north;
+  };
+  for (const Case& c : {Case{true, {0, 16}, {-95, 0}}, Case{false, {16, 0}, {0, 95}}}) {
+    SCOPED_TRACE(c.rotate ? "turning map" : "north-up map");
+    map->rotateWithPlayer = c.rotate;
+    world.Step();
+    EXPECT_NEAR(map->facingMark->anchoredPosition.x, c.facing.x, 0.01f);
+    EXPECT_NEAR(map->facingMark->anchoredPosition.y, c.facing.y, 0.01f);
+    EXPECT_NEAR(map->northMark->anchoredPosition.x, c.north.x, 0.01f);
+    EXPECT_NEAR(map->northMark->anchoredPosition.y, c.north.y, 0.01f);
+  }
+}
+
 }  // namespace
 }  // namespace lw::test
