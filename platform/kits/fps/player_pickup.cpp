@@ -32,7 +32,8 @@ void PlayerPickup::PickUp() {
 }
 
 void PlayerPickup::Update() {
-  if (const Input* input = world().FindService<Input>(); input && input->GetKeyDown("E")) PickUp();
+  if (const Input* input = world().FindService<Input>(); input && input->GetActionDown("PickUp"))
+    PickUp();
   Pickup* inSight = PickupInSight();
   const int shown = inSight ? 1 : 0;
   if (shown != shown_) {
