@@ -7,10 +7,12 @@
 //                      three quarters or all of the window's pixels
 //   "toggleFullscreenDorvy"  integer, 1 = full screen
 //   "screenWidth", "screenHeight"  integers, the windowed size
+//   "maxFrameRate"     integer, frames a second at most (0 = no cap; absent: 60)
+//   "vsync"            integer, 1 = the screen paces the frames (absent: on)
 //
 // Buttons bind `NextQuality`, `PreviousQuality`, `ToggleFullscreen`, `NextResolution` and
-// `PreviousResolution`; `Refresh` (also run when the options are shown) brings the labels in line
-// with the store.
+// `PreviousResolution`, `NextFrameRate`, `PreviousFrameRate` and `ToggleVsync`; `Refresh` (also run
+// when the options are shown) brings the labels in line with the store.
 //
 // Main thread only.
 
@@ -34,8 +36,11 @@ class GraphicsOptions : public Component {
   static constexpr std::string_view kWidthKey = "screenWidth";
   static constexpr std::string_view kHeightKey = "screenHeight";
   static constexpr std::string_view kQualityKey = "graphicsQuality";
+  static constexpr std::string_view kMaxFrameRateKey = "maxFrameRate";
+  static constexpr std::string_view kVsyncKey = "vsync";
   static constexpr int kQualityLevels = 3;
   static constexpr int kDefaultQuality = 2;
+  static constexpr int kDefaultFrameRate = 60;
   // The share of the window's pixels the 3D view is drawn at, by quality level.
   static float RenderScaleFor(int quality);
   // The stored quality, kept in 0..kQualityLevels - 1.
@@ -44,24 +49,34 @@ class GraphicsOptions : public Component {
   // Designer data: the window sizes offered, in order, and the labels (all optional).
   std::vector<glm::vec2> resolutions{{1280, 720}, {1600, 900}, {1920, 1080}};
   std::vector<std::string> qualityNames{"Low", "Medium", "High"};
+  // The frame caps offered, in order; 0 is no cap.
+  std::vector<int> frameRates{30, 60, 120, 0};
   Ref<Text> txt_quality;
   Ref<Text> txt_fullscreen;  // "ON" / "OFF"
   Ref<Text> txt_resolution;  // "1600 x 900"
+  Ref<Text> txt_frameRate;   // "60 FPS", "UNLIMITED"
+  Ref<Text> txt_vsync;       // "ON" / "OFF"
 
   void NextQuality();
   void PreviousQuality();
   void ToggleFullscreen();
   void NextResolution();
   void PreviousResolution();
+  void NextFrameRate();
+  void PreviousFrameRate();
+  void ToggleVsync();
   void Refresh();
 
   // Position in `resolutions` of the stored size; the first entry when it is none of them.
   int CurrentResolution() const;
+  // Position in `frameRates` of the stored cap (absent: 60); the first entry when it is none.
+  int CurrentFrameRate() const;
 
   void OnEnable() override;
 
  private:
   void StepResolution(int step);
+  void StepFrameRate(int step);
 };
 
 }  // namespace lw
