@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "platform/core/log.h"
@@ -160,17 +161,13 @@ bool InputBindings::LoadDefaults(const nlohmann::json& doc, std::string_view fil
 bool InputBindings::LoadDefaultsFile(const std::filesystem::path& path) {
   std::vector<ContentError> errors;
   const std::string file = path.generic_string();
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     Log::Error("Input: cannot read " + file + "; the built-in controls are used");
     return false;
   }
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (doc.is_discarded()) {
-    errors.push_back({file, "", "is not valid JSON"});
-  } else {
-    LoadDefaults(doc, file, errors);
-  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (const auto doc = ParseJsonText(text, file, errors)) LoadDefaults(*doc, file, errors);
   if (errors.empty()) return true;
   LogContentErrors(errors);
   Log::Error("Input: " + file + " has errors; the built-in controls are used");
@@ -224,14 +221,15 @@ void InputBindings::ApplyOverrides(const nlohmann::json& overrides, std::string_
 
 void InputBindings::LoadOverrides(const PreferenceStore& store) {
   if (!store.HasKey(kPreferenceKey)) return;
-  const std::string text = store.GetString(kPreferenceKey);
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   const std::string source = "preference " + std::string(kPreferenceKey);
-  if (doc.is_discarded()) {
+  std::vector<ContentError> errors;
+  const auto doc = ParseJsonText(store.GetString(kPreferenceKey), source, errors);
+  if (!doc) {
+    LogContentErrors(errors);
     Log::Error("Input: the " + source + " is not valid JSON; the default controls are used");
     return;
   }
-  ApplyOverrides(doc, source);
+  ApplyOverrides(*doc, source);
 }
 
 void InputBindings::SaveOverrides(PreferenceStore& store) const {

@@ -134,10 +134,12 @@ TEST(InputBindingsTest, ABadStoredEntryIsSkippedAndTheRestApplied) {
   EXPECT_EQ(Keys(bindings, "Reload"), std::vector<std::string>{"R"});
   EXPECT_EQ(Keys(bindings, "Fire"), std::vector<std::string>{"Fire"});
 
-  store->SetString(InputBindings::kPreferenceKey, "{not json");
-  InputBindings untouched;
-  untouched.LoadOverrides(*store);
-  EXPECT_EQ(Keys(untouched, "Jump"), std::vector<std::string>{"Space"});
+  for (const std::string& broken : {std::string("{not json"), std::string(5000, '[')}) {
+    store->SetString(InputBindings::kPreferenceKey, broken);
+    InputBindings untouched;
+    untouched.LoadOverrides(*store);
+    EXPECT_EQ(Keys(untouched, "Jump"), std::vector<std::string>{"Space"});
+  }
 }
 
 TEST(InputBindingsTest, RebindSwapsConflictsAndRefusesWhatCannotBeBound) {
