@@ -35,7 +35,8 @@ constexpr std::string_view kWidthKey = "screenWidth";
 constexpr std::string_view kHeightKey = "screenHeight";
 
 // Frames a second at most when the screen does not pace the window; --max-fps comes first.
-constexpr std::string_view kMaxFrameRateKey = "maxFrameRate";
+constexpr std::string_view kMaxFrameRateKey = GraphicsOptions::kMaxFrameRateKey;
+constexpr std::string_view kVsyncKey = GraphicsOptions::kVsyncKey;
 // How often a game in the background looks at the window's events.
 constexpr auto kBackgroundPoll = std::chrono::milliseconds(50);
 
@@ -168,6 +169,11 @@ bool GameApp::Start() {
       world_.DontDestroyOnLoad(overlay);
     }
   }
+  // The controls: the content's defaults, then the player's own bindings.
+  Input& input = world_.GetService<Input>();
+  const auto bindingsFile = options_.contentDir / InputBindings::kContentPath;
+  if (std::filesystem::exists(bindingsFile)) input.bindings().LoadDefaultsFile(bindingsFile);
+  input.bindings().LoadOverrides(*prefs_);
   fullscreenPref_ = prefs_->GetInt(kFullscreenKey);
   fullscreen_ = fullscreenPref_ == 1;
   // A hook rather than a step of Run, so every way of running frames (scenarios too) has it.
@@ -176,6 +182,7 @@ bool GameApp::Start() {
     std::string error;
     WindowOptions windowOptions;
     windowOptions.fullscreen = fullscreen_;
+    windowOptions.vsync = vsyncWanted();
     windowSizePref_ = {prefs_->GetInt(kWidthKey), prefs_->GetInt(kHeightKey)};
     if (windowSizePref_.x >= 320 && windowSizePref_.y >= 200) {
       windowOptions.width = windowSizePref_.x;
@@ -196,6 +203,11 @@ bool GameApp::Start() {
   if (options_.watchContent.value_or(!options_.headless)) {
     watcher_ = std::make_unique<ContentWatcher>(options_.contentDir, options_.watchInterval);
   }
+  maxFpsStored_ = prefs_->HasKey(kMaxFrameRateKey) ? prefs_->GetInt(kMaxFrameRateKey) : -1;
+  maxFpsApplied_ = maxFps();
+  vsyncApplied_ = vsyncWanted();
+  pacer_.emplace(maxFpsApplied_, window_ ? window_->refreshRate() : 0.0,
+                 window_ ? window_->vsync() : vsyncApplied_);
   SceneManager& scenes = world_.scenes();
   if (scenes.buildList().empty()) {
     Log::Warning("The build list is empty; the game runs with no scene");
@@ -222,6 +234,10 @@ int GameApp::maxFps() const {
   return stored;
 }
 
+bool GameApp::vsyncWanted() const {
+  return prefs_->GetInt(kVsyncKey, 1) != 0;
+}
+
 int GameApp::Run() {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
@@ -230,8 +246,7 @@ int GameApp::Run() {
   // A timed headless run goes as fast as it can; a played one keeps real time (a window's
   // vsync paces it, or the pacer's cap; else the loop sleeps).
   const bool sleepPaced = !timed && !window_;
-  std::optional<FramePacer> pacer;
-  if (window_ && !timed) pacer.emplace(maxFps(), window_->refreshRate(), window_->vsync());
+  const bool paced = window_ && !timed;
   double elapsed = 0.0;
   bool screenshotWritten = true;
   auto last = Clock::now();
@@ -265,9 +280,9 @@ int GameApp::Run() {
     const bool lastFrame = timed && elapsed + 1e-9 >= *options_.seconds;
     screenshotWritten = DrawFrame(lastFrame ? options_.screenshot : std::filesystem::path());
     if (lastFrame) break;
-    if (pacer) {
+    if (paced && pacer_) {
       const double took = std::chrono::duration<double>(Clock::now() - frameStart).count();
-      const double sleep = pacer->SleepAfter(took);
+      const double sleep = pacer_->SleepAfter(took);
       if (sleep > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
     }
   }
@@ -383,7 +398,25 @@ bool GameApp::DrawFrame(const std::filesystem::path& screenshot) {
   return written;
 }
 
+void GameApp::UpdateFramePacing() {
+  if (!pacer_) return;
+  // Compared as stored, so a bad value is warned about once, not every frame.
+  const int storedFps = prefs_->HasKey(kMaxFrameRateKey) ? prefs_->GetInt(kMaxFrameRateKey) : -1;
+  const bool vsync = vsyncWanted();
+  if (storedFps == maxFpsStored_ && vsync == vsyncApplied_) return;
+  maxFpsStored_ = storedFps;
+  const int fps = maxFps();
+  maxFpsApplied_ = fps;
+  if (vsync != vsyncApplied_) {
+    vsyncApplied_ = vsync;
+    if (window_) window_->SetVsync(vsync);
+  }
+  // A new pacer judges the new swap from scratch: vsync switched on may still not wait.
+  pacer_.emplace(fps, window_ ? window_->refreshRate() : 0.0, window_ ? window_->vsync() : vsync);
+}
+
 void GameApp::UpdateDisplaySettings() {
+  UpdateFramePacing();
   if (world_.GetService<Input>().GetKeyDown("F11")) {
     SetFullscreen(!fullscreen_);
     fullscreenPref_ = fullscreen_ ? 1 : 0;

@@ -47,8 +47,13 @@ class GameApp {
   WindowPresence& windowPresence() { return presence_; }
   bool inBackground() const { return inBackground_; }
   // Frames a second at most when the screen does not pace the window: the launch option, else
-  // the preference, else 60.
+  // the preference "maxFrameRate" (0 = no cap), else 60.
   int maxFps() const;
+  // The preference "vsync": 1 (the default) lets the screen pace the frames.
+  bool vsyncWanted() const;
+  // What paces a played windowed run; it follows the graphics options at the end of each frame
+  // (headless runs keep one too, so the setting can be checked without a window).
+  const FramePacer& pacer() const { return *pacer_; }
 
   // Full screen as the game has it: the preference "toggleFullscreenDorvy" is 1. Kept in
   // headless runs too, so F11 writes the same preference with or without a window.
@@ -81,6 +86,8 @@ class GameApp {
   // quality) when something wrote them; F11 flips full screen and writes it.
   void UpdateDisplaySettings();
   void SetFullscreen(bool on);
+  // The frame cap and vsync follow the stored graphics options when they change.
+  void UpdateFramePacing();
 
   LaunchOptions options_;
   const ComponentRegistry& registry_;
@@ -101,6 +108,10 @@ class GameApp {
   bool fullscreen_ = false;
   int fullscreenPref_ = 0;           // the stored value last applied
   glm::ivec2 windowSizePref_{0, 0};  // the stored windowed size last applied
+  std::optional<FramePacer> pacer_;
+  int maxFpsApplied_ = FramePacer::kDefaultMaxFps;
+  int maxFpsStored_ = -1;  // the preference as last seen, -1 when absent
+  bool vsyncApplied_ = true;
   WindowPresence presence_;
   bool inBackground_ = false;
   bool audioPausedBefore_ = false;  // what the game had when it went to the background

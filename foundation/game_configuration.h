@@ -52,7 +52,7 @@ class GameConfiguration : public Component {
   static constexpr std::string_view gameMusicKey = "music";  // reserved: music is "gameMusic"
   static constexpr std::string_view selectedLevelKey = "selectedLevel";  // integer
   static constexpr std::string_view levelKey = "level";                  // reserved
-  static constexpr std::string_view sensitivityKey = "sensitivity";      // reserved
+  static constexpr std::string_view sensitivityKey = "sensitivity";      // look sensitivity
   static constexpr std::string_view objectivesKey = "objectives";        // reserved
   static constexpr std::string_view slotIDKey = "saveSlot";       // integer, current save slot
   static constexpr std::string_view defaultValueKey = "default";  // integer, first-run guard

@@ -39,19 +39,23 @@ void PanelKeys::HandleKeys() {
   const Input* input = world().FindService<Input>();
   if (!input) return;
   const bool open = AnyPanelOpen();
+  auto pressed = [input](const std::string& action, const std::string& key) {
+    return (!action.empty() && input->GetActionDown(action)) ||
+           (!key.empty() && input->GetKeyDown(key));
+  };
   if (!closeKey.empty() && input->GetKeyDown(closeKey)) {
     if (!open)
       OpenPause();
     else
       CloseTopPanel();
-  } else if (!objectivesKey.empty() && input->GetKeyDown(objectivesKey)) {
+  } else if (pressed(objectivesAction, objectivesKey)) {
     if (Shown(objectivesPanel)) {
       if (Usable(objectivesClose)) objectivesClose->Click();
     } else if (!open && check_.Require(objectivesOpen, *this, "PanelKeys.objectivesOpen",
                                        "the objectives key does nothing")) {
       objectivesOpen->Click();
     }
-  } else if (!pauseKey.empty() && input->GetKeyDown(pauseKey)) {
+  } else if (pressed(pauseAction, pauseKey)) {
     if (Shown(pausePanel))
       CloseTopPanel();
     else if (!open)

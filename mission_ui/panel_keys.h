@@ -7,8 +7,8 @@
 //   picking up) are shut through the `GameplayGate`, and the cursor is free for the panel's
 //   buttons. The gate stays shut after the last panel goes until the pointer is up, so the click
 //   on a CLOSE button never becomes a shot.
-// - The key that opens a panel closes it again: `objectivesKey` (O) the objectives,
-//   `pauseKey` (P) the pause menu.
+// - The key that opens a panel closes it again: the "Objectives" action (O) the objectives,
+//   the "Pause" action (P) the pause menu.
 // - `closeKey` (Escape) closes the top panel by clicking the first shown, usable button of
 //   `closeButtons` (list them top first); with no panel up it opens the pause menu. A panel
 //   without a close button (the results) stays.
@@ -37,9 +37,13 @@ class PanelKeys : public Component {
   std::vector<Ref<SceneObject>> panels;
   std::vector<Ref<Button>> closeButtons;
   std::string closeKey = "Escape";
-  std::string pauseKey = "P";
+  // The pause and objectives keys are the binding table's actions, so a rebind moves them; a
+  // key named here works as well.
+  std::string pauseAction = "Pause";
+  std::string pauseKey;
   Ref<SceneObject> pausePanel;
-  std::string objectivesKey = "O";
+  std::string objectivesAction = "Objectives";
+  std::string objectivesKey;
   Ref<SceneObject> objectivesPanel;
   Ref<Button> objectivesOpen;
   Ref<Button> objectivesClose;

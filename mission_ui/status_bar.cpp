@@ -128,7 +128,9 @@ void StatusBar::SetFill(const Ref<Image>& bar, float fill) {
 
 void StatusBar::Update() {
   if (Player && !GameFailed) RefreshHud();
-  if (const Input* input = world().FindService<Input>(); input && input->GetKeyDown("J")) Night();
+  if (const Input* input = world().FindService<Input>();
+      input && input->GetActionDown("NightVision"))
+    Night();
 }
 
 void StatusBar::RefreshHud() {

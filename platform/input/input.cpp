@@ -18,16 +18,19 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-const std::unordered_set<std::string>& KnownKeys() {
-  static const std::unordered_set<std::string> keys = [] {
-    std::unordered_set<std::string> k = {"space",     "escape",      "return",        "tab",
-                                         "leftshift", "leftcontrol", "uparrow",       "downarrow",
-                                         "leftarrow", "rightarrow",  "mouse1",        "mouse2",
-                                         "fire",      "nextweapon",  "previousweapon"};
-    for (const GamepadBinding& b : Input::GamepadBindings()) k.insert(Lower(b.button));
-    for (char c = 'a'; c <= 'z'; ++c) k.insert(std::string(1, c));
-    for (char c = '0'; c <= '9'; ++c) k.insert(std::string(1, c));
-    for (int f = 1; f <= 12; ++f) k.insert("f" + std::to_string(f));
+// Lower-case name to the proper one, for every key there is.
+const std::unordered_map<std::string, std::string>& KnownKeys() {
+  static const std::unordered_map<std::string, std::string> keys = [] {
+    std::unordered_map<std::string, std::string> k;
+    auto add = [&k](std::string name) { k[Lower(name)] = std::move(name); };
+    for (const char* name :
+         {"Space", "Escape", "Return", "Tab", "LeftShift", "LeftControl", "UpArrow", "DownArrow",
+          "LeftArrow", "RightArrow", "Mouse1", "Mouse2", "Fire", "NextWeapon", "PreviousWeapon"})
+      add(name);
+    for (const GamepadBinding& b : Input::GamepadBindings()) add(b.button);
+    for (char c = 'A'; c <= 'Z'; ++c) add(std::string(1, c));
+    for (char c = '0'; c <= '9'; ++c) add(std::string(1, c));
+    for (int f = 1; f <= 12; ++f) add("F" + std::to_string(f));
     return k;
   }();
   return keys;
@@ -43,6 +46,10 @@ std::string KeyOrWarn(std::string_view key) {
 
 bool Finite(glm::vec2 v) {
   return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+bool IsPadName(std::string_view lowerName) {
+  return lowerName.substr(0, 7) == "gamepad";
 }
 
 // Lower-case gamepad button name to the lower-case key it presses.
@@ -99,6 +106,16 @@ const std::vector<GamepadBinding>& Input::GamepadBindings() {
   return bindings;
 }
 
+std::string Input::CanonicalKey(std::string_view key) {
+  auto it = KnownKeys().find(Lower(key));
+  return it == KnownKeys().end() ? std::string() : it->second;
+}
+
+bool Input::IsGamepadButton(std::string_view key) {
+  const std::string name = Lower(key);
+  return KnownKeys().count(name) != 0 && IsPadName(name);
+}
+
 std::string_view Input::GamepadKeyFor(std::string_view button) {
   for (const GamepadBinding& b : GamepadBindings()) {
     if (Lower(b.button) == Lower(button)) return b.key;
@@ -124,6 +141,7 @@ void Input::BeginFrame() {
   pointerUp_ = false;
   pointerMotion_ = glm::vec2(0.0f);
   mouseDelta_ = glm::vec2(0.0f);
+  pressedThisFrame_.clear();
   EndTouches();
 
   // Taps from last frame's events go up now, so their down edge had a frame of its own.
@@ -159,6 +177,7 @@ void Input::BeginFrame() {
         break;
       case EventKind::MouseDelta:
         mouseDelta_ += e.vec;
+        if (e.vec != glm::vec2(0.0f)) lastFromGamepad_ = false;
         break;
       case EventKind::TouchDown:
         OnTouchDown(e.id, e.vec);
@@ -177,6 +196,32 @@ void Input::BeginFrame() {
         break;
     }
   }
+  UpdateActions();
+}
+
+bool Input::SourceHeld(const std::vector<std::string>& names) const {
+  for (const std::string& name : names) {
+    if (sources_.count(Lower(name)) != 0) return true;
+  }
+  return false;
+}
+
+// Actions follow what the devices hold, so a pad button counts only through its own binding and
+// a rebound key stops counting at once.
+void Input::UpdateActions() {
+  std::unordered_set<std::string> held;
+  for (const InputAction& action : bindings_.actions()) {
+    if (SourceHeld(action.keys) || SourceHeld(action.buttons)) held.insert(Lower(action.name));
+  }
+  actionsDown_.clear();
+  actionsUp_.clear();
+  for (const std::string& a : held) {
+    if (actionsHeld_.count(a) == 0) actionsDown_.insert(a);
+  }
+  for (const std::string& a : actionsHeld_) {
+    if (held.count(a) == 0) actionsUp_.insert(a);
+  }
+  actionsHeld_.swap(held);
 }
 
 // Fingers lifted last frame leave; those that landed and lifted within one frame's events lift
@@ -212,6 +257,8 @@ void Input::OnKeyUp(const std::string& source) {
 
 void Input::ApplyKeyDown(const std::string& source) {
   if (!sources_.insert(source).second) return;
+  pressedThisFrame_.push_back(CanonicalKey(source));
+  lastFromGamepad_ = IsPadName(source);
   Press(source);
   if (const std::string* key = BoundKey(source)) Press(*key);
 }
@@ -240,12 +287,14 @@ void Input::OnPointerMove(glm::vec2 position) {
   // Only a drag turns the view: a mouse merely passing over the window (or the first position a
   // new window reports) is not a look.
   if (pointerHeld_) pointerMotion_ += position - pointer_;
+  if (position != pointer_) lastFromGamepad_ = false;
   pointer_ = position;
 }
 
 void Input::OnPointerDown(glm::vec2 position) {
   // A touch lands wherever it lands: the jump is not movement, so a tap does not swing the view.
   pointer_ = position;
+  lastFromGamepad_ = false;
   if (!pointerHeld_) {
     pointerHeld_ = true;
     pointerDown_ = true;
@@ -329,6 +378,7 @@ void Input::OnGamepadAxis(GamepadAxis axis, float value) {
   const bool trigger = axis == GamepadAxis::LeftTrigger || axis == GamepadAxis::RightTrigger;
   value = trigger ? std::clamp(value, 0.0f, 1.0f) : std::clamp(value, -1.0f, 1.0f);
   gamepadAxes_[index] = value;
+  if (std::fabs(value) > kStickDeadZone) lastFromGamepad_ = true;
   if (!trigger) return;
   const std::string key(axis == GamepadAxis::LeftTrigger ? kLeftTriggerKey : kRightTriggerKey);
   if (sources_.count(key) == 0 && value >= kTriggerPress) {
@@ -369,12 +419,20 @@ bool Input::GetKeyUp(std::string_view key) const {
   return up_.count(Lower(key)) != 0;
 }
 
-float Input::KeyAxis(std::string_view negative1, std::string_view negative2,
-                     std::string_view positive1, std::string_view positive2) const {
-  auto held = [this](std::string_view k) { return held_.count(std::string(k)) != 0; };
+bool Input::GetActionDown(std::string_view action) const {
+  return actionsDown_.count(Lower(action)) != 0;
+}
+bool Input::GetAction(std::string_view action) const {
+  return actionsHeld_.count(Lower(action)) != 0;
+}
+bool Input::GetActionUp(std::string_view action) const {
+  return actionsUp_.count(Lower(action)) != 0;
+}
+
+float Input::ActionAxis(std::string_view negative, std::string_view positive) const {
   float value = 0.0f;
-  if (held(negative1) || held(negative2)) value -= 1.0f;
-  if (held(positive1) || held(positive2)) value += 1.0f;
+  if (GetAction(negative)) value -= 1.0f;
+  if (GetAction(positive)) value += 1.0f;
   return value;
 }
 
@@ -394,10 +452,10 @@ float Input::GetAxis(std::string_view axis) const {
   }
   float fromDevices = 0.0f;
   if (name == kHorizontal) {
-    fromDevices = Strongest(KeyAxis("a", "leftarrow", "d", "rightarrow"),
+    fromDevices = Strongest(ActionAxis("MoveLeft", "MoveRight"),
                             Stick(GamepadAxis::LeftX, GamepadAxis::LeftY).x);
   } else if (name == kVertical) {
-    fromDevices = Strongest(KeyAxis("s", "downarrow", "w", "uparrow"),
+    fromDevices = Strongest(ActionAxis("MoveBack", "MoveForward"),
                             Stick(GamepadAxis::LeftX, GamepadAxis::LeftY).y);
   } else if (name == kLookX) {
     fromDevices = Stick(GamepadAxis::RightX, GamepadAxis::RightY).x;

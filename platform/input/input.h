@@ -11,6 +11,8 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/input/input_bindings.h"
+
 namespace lw {
 
 class World;
@@ -74,6 +76,26 @@ class Input {
   // Fingers on the screen this frame, in the order they landed.
   const std::vector<Touch>& touches() const { return touches_; }
   const Touch* FindTouch(std::int64_t id) const;
+
+  // --- actions: what the player means, through the binding table -----------------------------
+  // Held, went down, went up this frame: any key or gamepad button bound to the action, as the
+  // devices hold them (a pad button counts through its own binding, not the key it presses).
+  // Unknown actions read false.
+  bool GetActionDown(std::string_view action) const;
+  bool GetAction(std::string_view action) const;
+  bool GetActionUp(std::string_view action) const;
+  InputBindings& bindings() { return bindings_; }
+  const InputBindings& bindings() const { return bindings_; }
+  // Keys and gamepad buttons that went down on their devices this frame, by their proper names
+  // ("W", "GamepadA"), in the order they went down: what a rebind waits for.
+  const std::vector<std::string>& pressedThisFrame() const { return pressedThisFrame_; }
+  // True when the last thing the player touched was the gamepad (a button or a stick), false
+  // after a key, the mouse or a finger: which hints to show.
+  bool lastInputFromGamepad() const { return lastFromGamepad_; }
+
+  // A key's proper name ("space" gives "Space"); empty for no such key.
+  static std::string CanonicalKey(std::string_view key);
+  static bool IsGamepadButton(std::string_view key);
 
   // The gamepad buttons and the game keys they press: the one place the pad is laid out.
   static const std::vector<GamepadBinding>& GamepadBindings();
@@ -163,8 +185,9 @@ class Input {
   void OnGamepadGone();
   Touch* TouchById(std::int64_t id);
   glm::vec2 Stick(GamepadAxis x, GamepadAxis y) const;
-  float KeyAxis(std::string_view negative1, std::string_view negative2, std::string_view positive1,
-                std::string_view positive2) const;
+  float ActionAxis(std::string_view negative, std::string_view positive) const;
+  void UpdateActions();
+  bool SourceHeld(const std::vector<std::string>& names) const;
   float Combined(std::string_view axis, float fromKeys) const;
 
   World& world_;
@@ -179,6 +202,14 @@ class Input {
   // Pressed and released within one frame's events: they go up at the start of the next frame.
   std::vector<std::string> releaseNextFrame_;
   std::unordered_map<std::string, float> axes_;
+
+  InputBindings bindings_;
+  // By lower-case action name, worked out once the frame's events are in.
+  std::unordered_set<std::string> actionsHeld_;
+  std::unordered_set<std::string> actionsDown_;
+  std::unordered_set<std::string> actionsUp_;
+  std::vector<std::string> pressedThisFrame_;
+  bool lastFromGamepad_ = false;
 
   glm::vec2 pointer_{0.0f};
   glm::vec2 pointerMotion_{0.0f};  // this frame

@@ -8,11 +8,14 @@ namespace lw {
 
 void KeyShortcut::Update() {
   const Input& input = world().GetService<Input>();
-  if (!held_ && input.GetKeyDown(key)) {
+  const bool useAction = !action.empty();
+  const bool down = useAction ? input.GetActionDown(action) : input.GetKeyDown(key);
+  const bool stillHeld = useAction ? input.GetAction(action) : input.GetKey(key);
+  if (!held_ && down) {
     if (whileShown && !whileShown->activeInHierarchy()) return;
     held_ = true;
     onPress.Invoke();
-  } else if (held_ && !input.GetKey(key)) {
+  } else if (held_ && !stillHeld) {
     held_ = false;
     onRelease.Invoke();
   }

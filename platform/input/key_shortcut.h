@@ -8,6 +8,9 @@
 //     "onPress":   [{"target": "unlockButton", "method": "SetPressed"}],
 //     "onRelease": [{"target": "unlockButton", "method": "SetIsPressed", "arg": false}]}}
 //
+// With `action` set (a name from the binding table, "Objectives") the shortcut follows that
+// action's bindings instead of `key`, so a rebind in the options moves it too.
+//
 // With `whileShown` set, a press counts only while that object is shown (the control is on
 // screen); a release always follows a press that counted, even if the control has gone since.
 
@@ -22,6 +25,7 @@ namespace lw {
 class KeyShortcut : public Component {
  public:
   std::string key;
+  std::string action;  // when set, the action's bindings and not `key`
   Ref<SceneObject> whileShown;
   ActionEvent onPress;
   ActionEvent onRelease;

@@ -20,6 +20,7 @@ void RegisterInput(ComponentRegistry& registry) {
   registry.Register<CursorLock>("CursorLock").Field("lockOnStart", &CursorLock::lockOnStart);
   registry.Register<KeyShortcut>("KeyShortcut")
       .Field("key", &KeyShortcut::key)
+      .Field("action", &KeyShortcut::action)
       .Field("whileShown", &KeyShortcut::whileShown)
       .Field("onPress", &KeyShortcut::onPress)
       .Field("onRelease", &KeyShortcut::onRelease)

@@ -372,6 +372,16 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
 
 GameWindow::~GameWindow() = default;
 
+void GameWindow::SetVsync(bool on) {
+  if (on) {
+    vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+    if (!vsync_) Log::Warning(std::string("The driver refused vsync: ") + SDL_GetError());
+  } else {
+    SDL_GL_SetSwapInterval(0);
+    vsync_ = false;
+  }
+}
+
 double GameWindow::refreshRate() const {
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(impl_->window);

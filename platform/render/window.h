@@ -109,6 +109,8 @@ class GameWindow {
   bool fullscreen() const { return fullscreen_; }
   // Whether the driver took the vsync asked for (it may still not wait: see FramePacer).
   bool vsync() const { return vsync_; }
+  // Asks the driver to wait for the screen at each swap, or not; vsync() says what it took.
+  void SetVsync(bool on);
   // The display's refresh rate in Hz; 0 when it does not say.
   double refreshRate() const;
   // Drawable size in pixels (differs from the window size on high-DPI screens).

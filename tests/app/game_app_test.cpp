@@ -184,5 +184,41 @@ TEST(GameAppLog, AFullDiskDoesNotAbortTheExit) {
   std::filesystem::remove_all(dir);
 }
 
+// The graphics options write the frame cap and vsync; the pacer follows at the end of the frame.
+TEST(GameAppPacing, TheStoredFrameCapReachesThePacerAtOnceAndOnStart) {
+  LaunchOptions o;
+  o.headless = true;
+  o.inMemoryPrefs = true;
+  o.scene = "MainMenu";
+  GameApp game(o, Registry());
+  game.prefs().SetInt("maxFrameRate", 120);
+  ASSERT_TRUE(game.Start());
+  EXPECT_EQ(game.pacer().maxFps(), 120) << "on start";
+  for (int fps : {30, 0, 60}) {
+    game.prefs().SetInt("maxFrameRate", fps);
+    ASSERT_TRUE(game.Frame(kFrame));
+    EXPECT_EQ(game.pacer().maxFps(), fps);
+  }
+  game.prefs().SetInt("vsync", 0);
+  ASSERT_TRUE(game.Frame(kFrame));
+  EXPECT_TRUE(game.pacer().capping()) << "without vsync the pacer caps from the first frame";
+  game.prefs().SetInt("maxFrameRate", 5000);  // out of range: the default, and the same pacer
+  ASSERT_TRUE(game.Frame(kFrame));
+  EXPECT_EQ(game.pacer().maxFps(), 60);
+}
+
+TEST(GameAppPacing, TheCommandLineCapWinsOverTheStoredOne) {
+  LaunchOptions o;
+  o.headless = true;
+  o.inMemoryPrefs = true;
+  o.scene = "MainMenu";
+  o.maxFps = 45;
+  GameApp game(o, Registry());
+  ASSERT_TRUE(game.Start());
+  game.prefs().SetInt("maxFrameRate", 120);
+  ASSERT_TRUE(game.Frame(kFrame));
+  EXPECT_EQ(game.pacer().maxFps(), 45);
+}
+
 }  // namespace
 }  // namespace lw

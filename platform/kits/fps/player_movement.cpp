@@ -6,8 +6,11 @@
 #include "platform/core/world.h"
 #include "platform/input/gameplay_gate.h"
 #include "platform/input/input.h"
+#include "platform/input/look_settings.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/physics_world.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/render/camera.h"
 #include "platform/ui/ui_system.h"
 
 namespace lw {
@@ -55,13 +58,15 @@ void PlayerMovement::Update() {
   const float dt = world().clock().deltaTime();
   // A panel on screen has the keys: the player neither walks, jumps nor looks under it.
   const Input* input = GameplayAllowed(world()) ? world().FindService<Input>() : nullptr;
-  auto held = [input](const char* key) { return input && input->GetKey(key); };
+  auto held = [input](const char* action) { return input && input->GetAction(action); };
 
+  const LookSettings settings = LookSettings::Read(world().FindService<PreferenceStore>());
   if (input) {
     const float scale = std::isfinite(lookScale) && lookScale >= 0.0f ? lookScale : 1.0f;
-    Look(LookDegrees(*input) * scale);
+    Look(settings.Apply(LookDegrees(*input), scale));
   }
-  const bool jump = jumpRequested_ || (input && input->GetKeyDown("Space"));
+  ApplyFieldOfView(settings.fieldOfView);
+  const bool jump = jumpRequested_ || (input && input->GetActionDown("Jump"));
   jumpRequested_ = false;  // a press in mid-air is not kept for the landing
 
   glm::vec2 move(0.0f);
@@ -69,11 +74,11 @@ void PlayerMovement::Update() {
   if (glm::length(move) > 1.0f) move = glm::normalize(move);
   const bool moving = glm::length(move) > 0.01f;
 
-  const bool wantCrouch = crouchToggled_ || held("LeftControl") || held("C");
+  const bool wantCrouch = crouchToggled_ || held("Crouch");
   if (wantCrouch != isCrouching && (wantCrouch || RoomToStand())) SetCrouched(wantCrouch);
 
   if (stamina >= sprintRecoverAt) exhausted_ = false;
-  isSprinting = held("LeftShift") && moving && !isCrouching && !exhausted_ && stamina > 0.0f;
+  isSprinting = held("Sprint") && moving && !isCrouching && !exhausted_ && stamina > 0.0f;
   if (isSprinting) {
     stamina = std::max(0.0f, stamina - dt / sprintDrainSeconds);
     if (stamina <= 0.0f) exhausted_ = true;
@@ -99,6 +104,15 @@ void PlayerMovement::Update() {
   const CollisionFlags hit =
       controller_->Move((horizontal + glm::vec3(0.0f, verticalSpeed_, 0.0f)) * dt);
   if (HasFlag(hit, CollisionFlags::Above) && verticalSpeed_ > 0.0f) verticalSpeed_ = 0.0f;
+}
+
+// The weapon manager owns the camera while a scope zooms, and starts its zoom from what is set
+// here.
+void PlayerMovement::ApplyFieldOfView(int degrees) {
+  if (degrees <= 0 || lookScale < 1.0f - 1e-4f) return;
+  Camera* camera = view().gameObject().GetComponent<Camera>();
+  if (!camera || !camera->isActiveAndEnabled()) camera = FindMainCamera(world());
+  if (camera) camera->fieldOfView = static_cast<float>(degrees);
 }
 
 glm::vec2 PlayerMovement::LookDegrees(const Input& input) const {

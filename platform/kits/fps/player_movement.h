@@ -16,7 +16,9 @@ class Transform;
 // without it the player only falls. The view turns with the mouse, with each finger dragging
 // on open screen, and with the gamepad's right stick ("Look X"/"Look Y"). A drag that began on
 // an on-screen control (a joystick, the fire button) does not turn the view; touch buttons call
-// Jump and ToggleCrouch.
+// Jump and ToggleCrouch. Jump, Crouch and Sprint are actions of the binding table; the player's
+// look settings (sensitivity, scoped sensitivity, invert Y, field of view: LookSettings) are read
+// from the preference store every frame.
 class PlayerMovement : public Component {
  public:
   float walkSpeed = 4.0f;
@@ -56,6 +58,8 @@ class PlayerMovement : public Component {
   // This frame's turn in degrees (yaw right, pitch up) from the mouse, fingers and stick.
   glm::vec2 LookDegrees(const Input& input) const;
   void Look(glm::vec2 degrees);
+  // The chosen field of view, while no scope is zooming.
+  void ApplyFieldOfView(int degrees);
   void SetCrouched(bool crouched);
   bool RoomToStand() const;
 

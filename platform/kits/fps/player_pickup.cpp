@@ -34,7 +34,7 @@ void PlayerPickup::PickUp() {
 
 void PlayerPickup::Update() {
   if (const Input* input = world().FindService<Input>();
-      input && input->GetKeyDown("E") && GameplayAllowed(world()))
+      input && input->GetActionDown("PickUp") && GameplayAllowed(world()))
     PickUp();
   Pickup* inSight = PickupInSight();
   const int shown = inSight ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "platform/core/world.h"
 #include "platform/input/gameplay_gate.h"
 #include "platform/input/input.h"
+#include "platform/input/look_settings.h"
 #include "platform/kits/fps/enemy_ai.h"
 #include "platform/kits/fps/enemy_damage.h"
 #include "platform/kits/fps/fps_game_link.h"
@@ -289,7 +290,14 @@ void WeaponManager::UpdateScope(bool keyHeld) {
       if (camera) baseFov_ = camera->fieldOfView;
       scopeMovement_ = gameObject().GetComponentInParent<PlayerMovement>();
     }
-    if (wanted) zoomFov_ = std::clamp(w->scopeFov, 1.0f, 179.0f);
+    if (wanted) {
+      // A field of view the player chose keeps the scope's narrowing: the gun's scopeFov is
+      // for the standard view.
+      const auto* prefs = world().FindService<PreferenceStore>();
+      const bool chosen = prefs && prefs->HasKey(LookSettings::kFieldOfViewKey);
+      const float ratio = chosen ? baseFov_ / LookSettings::kStandardFieldOfView : 1.0f;
+      zoomFov_ = std::clamp(w->scopeFov * ratio, 1.0f, 179.0f);
+    }
     const float dt = world().clock().unscaledDeltaTime();
     const float step = scopeSeconds > 0.0f ? dt / scopeSeconds : 1.0f;
     scopeAmount_ = target > scopeAmount_ ? std::min(target, scopeAmount_ + step)
@@ -389,12 +397,12 @@ void WeaponManager::ReadInput(const Input& input) {
   for (int n = 1; n <= static_cast<int>(weapons.size()) && n <= 9; ++n) {
     if (input.GetKeyDown(std::to_string(n))) SelectWeaponNumber(n);
   }
-  if (input.GetKeyDown("NextWeapon")) NextWeapon();
-  if (input.GetKeyDown("PreviousWeapon")) PreviousWeapon();
-  if (input.GetKeyDown("R")) Reload();
-  if (input.GetKeyDown("G")) ThrowGrenade();
+  if (input.GetActionDown("NextWeapon")) NextWeapon();
+  if (input.GetActionDown("PreviousWeapon")) PreviousWeapon();
+  if (input.GetActionDown("Reload")) Reload();
+  if (input.GetActionDown("Grenade")) ThrowGrenade();
   // The gamepad's trigger: no cursor to lock, so every pull shoots, at the gun's rate.
-  if (input.GetKey("Fire")) Fire();
+  if (input.GetAction("Fire")) Fire();
   const bool locked = input.cursorLocked();
   if (input.GetPointerDown()) pointerArmed_ = locked && lockedLastFrame_;
   if (!input.GetPointer() || !locked) pointerArmed_ = false;
@@ -413,7 +421,7 @@ void WeaponManager::Update() {
   const auto* prefs = world().FindService<PreferenceStore>();
   if (allowed && prefs && prefs->GetInt("isAutoShoot") == 1 && EnemyUnderCrosshair()) Fire();
 
-  UpdateScope(input && input->GetKey(kScopeKey));
+  UpdateScope(input && input->GetAction(kScopeAction));
   RecoverRecoil(world().clock().deltaTime());
   if (flash_ && world().clock().time() + 1e-9 >= flashUntil_) HideMuzzleFlash();
 }

@@ -109,8 +109,8 @@ class WeaponManager : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
-  // Held to aim through a scope. The window reports the right mouse button under this name.
-  static constexpr const char* kScopeKey = "Mouse1";
+  // Held to aim through a scope (the right mouse button and the left trigger by default).
+  static constexpr const char* kScopeAction = "Aim";
   // Dry clicks on an empty magazine come at most this often.
   static constexpr double kDryClickSeconds = 0.3;
 

@@ -89,6 +89,39 @@ void GraphicsOptions::StepResolution(int step) {
   Refresh();
 }
 
+void GraphicsOptions::NextFrameRate() {
+  StepFrameRate(1);
+}
+void GraphicsOptions::PreviousFrameRate() {
+  StepFrameRate(-1);
+}
+
+// The caps stop at the ends, as the quality does: "unlimited" is the last step up.
+void GraphicsOptions::StepFrameRate(int step) {
+  PreferenceStore* store = world().FindService<PreferenceStore>();
+  if (!store || frameRates.empty()) return;
+  const int count = static_cast<int>(frameRates.size());
+  const int next = std::clamp(CurrentFrameRate() + step, 0, count - 1);
+  store->SetInt(kMaxFrameRateKey, std::max(0, frameRates[static_cast<std::size_t>(next)]));
+  Refresh();
+}
+
+int GraphicsOptions::CurrentFrameRate() const {
+  const PreferenceStore* store = world().FindService<PreferenceStore>();
+  const int stored = store ? store->GetInt(kMaxFrameRateKey, kDefaultFrameRate) : kDefaultFrameRate;
+  for (std::size_t i = 0; i < frameRates.size(); ++i) {
+    if (frameRates[i] == stored) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+void GraphicsOptions::ToggleVsync() {
+  PreferenceStore* store = world().FindService<PreferenceStore>();
+  if (!store) return;
+  store->SetInt(kVsyncKey, store->GetInt(kVsyncKey, 1) != 0 ? 0 : 1);
+  Refresh();
+}
+
 int GraphicsOptions::CurrentResolution() const {
   const PreferenceStore* store = world().FindService<PreferenceStore>();
   if (!store) return 0;
@@ -128,6 +161,11 @@ void GraphicsOptions::Refresh() {
     txt_resolution->text =
         SizeLabel(strings, resolutions[static_cast<std::size_t>(CurrentResolution())]);
   }
+  if (txt_frameRate && !frameRates.empty()) {
+    const int fps = frameRates[static_cast<std::size_t>(CurrentFrameRate())];
+    txt_frameRate->text = fps <= 0 ? "UNLIMITED" : std::to_string(fps) + " FPS";
+  }
+  if (txt_vsync) txt_vsync->text = store->GetInt(kVsyncKey, 1) != 0 ? "ON" : "OFF";
 }
 
 }  // namespace lw

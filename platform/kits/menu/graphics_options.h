@@ -8,10 +8,13 @@
 //   "toggleFullscreenDorvy"  integer, 1 = full screen
 //   "screenWidth", "screenHeight"  integers, the windowed size
 //   "uiScale"  float, 0.75 .. 1.5 (absent: 1), how large the UI is drawn (see UiScale)
+//   "maxFrameRate"     integer, frames a second at most (0 = no cap; absent: 60)
+//   "vsync"            integer, 1 = the screen paces the frames (absent: on)
 //
 // Buttons bind `NextQuality`, `PreviousQuality`, `ToggleFullscreen`, `NextResolution` and
-// `PreviousResolution`, `LargerUi` and `SmallerUi` (a quarter at a time); `Refresh` (also run when
-// the options are shown) brings the labels in line with the store.
+// `PreviousResolution`, `LargerUi` and `SmallerUi` (a quarter at a time), `NextFrameRate`,
+// `PreviousFrameRate` and `ToggleVsync`; `Refresh` (also run when the options are shown) brings
+// the labels in line with the store.
 //
 // Main thread only.
 
@@ -35,8 +38,11 @@ class GraphicsOptions : public Component {
   static constexpr std::string_view kWidthKey = "screenWidth";
   static constexpr std::string_view kHeightKey = "screenHeight";
   static constexpr std::string_view kQualityKey = "graphicsQuality";
+  static constexpr std::string_view kMaxFrameRateKey = "maxFrameRate";
+  static constexpr std::string_view kVsyncKey = "vsync";
   static constexpr int kQualityLevels = 3;
   static constexpr int kDefaultQuality = 2;
+  static constexpr int kDefaultFrameRate = 60;
   // The share of the window's pixels the 3D view is drawn at, by quality level.
   static float RenderScaleFor(int quality);
   // The stored quality, kept in 0..kQualityLevels - 1.
@@ -46,10 +52,14 @@ class GraphicsOptions : public Component {
   std::vector<glm::vec2> resolutions{{1280, 720}, {1600, 900}, {1920, 1080}};
   // Left empty, the names come from the string table (menu.graphics.quality.low, ...).
   std::vector<std::string> qualityNames;
+  // The frame caps offered, in order; 0 is no cap.
+  std::vector<int> frameRates{30, 60, 120, 0};
   Ref<Text> txt_quality;
   Ref<Text> txt_fullscreen;  // "ON" / "OFF"
   Ref<Text> txt_resolution;  // "1600 x 900"
   Ref<Text> txt_uiScale;     // "125%"
+  Ref<Text> txt_frameRate;   // "60 FPS", "UNLIMITED"
+  Ref<Text> txt_vsync;       // "ON" / "OFF"
   static constexpr float kUiScaleStep = 0.25f;
 
   void NextQuality();
@@ -59,16 +69,22 @@ class GraphicsOptions : public Component {
   void PreviousResolution();
   void LargerUi();
   void SmallerUi();
+  void NextFrameRate();
+  void PreviousFrameRate();
+  void ToggleVsync();
   void Refresh();
 
   // Position in `resolutions` of the stored size; the first entry when it is none of them.
   int CurrentResolution() const;
+  // Position in `frameRates` of the stored cap (absent: 60); the first entry when it is none.
+  int CurrentFrameRate() const;
 
   void OnEnable() override;
 
  private:
   void StepResolution(int step);
   void StepUiScale(float step);
+  void StepFrameRate(int step);
 };
 
 }  // namespace lw

@@ -1,6 +1,8 @@
 #include "platform/kits/menu/registration.h"
 
 #include "platform/data/registry.h"
+#include "platform/kits/menu/control_hints.h"
+#include "platform/kits/menu/controls_options.h"
 #include "platform/kits/menu/easy_audio_utility.h"
 #include "platform/kits/menu/graphics_options.h"
 #include "platform/kits/menu/load_manager.h"
@@ -53,7 +55,11 @@ void RegisterMenu(ComponentRegistry& registry) {
       .Field("txt_fullscreen", &GraphicsOptions::txt_fullscreen)
       .Field("txt_resolution", &GraphicsOptions::txt_resolution)
       .Field("txt_uiScale", &GraphicsOptions::txt_uiScale)
+      .Field("frameRates", &GraphicsOptions::frameRates)
+      .Field("txt_frameRate", &GraphicsOptions::txt_frameRate)
+      .Field("txt_vsync", &GraphicsOptions::txt_vsync)
       .ReadOnly("CurrentResolution", &GraphicsOptions::CurrentResolution)
+      .ReadOnly("CurrentFrameRate", &GraphicsOptions::CurrentFrameRate)
       .Op("NextQuality", &GraphicsOptions::NextQuality)
       .Op("PreviousQuality", &GraphicsOptions::PreviousQuality)
       .Op("ToggleFullscreen", &GraphicsOptions::ToggleFullscreen)
@@ -61,7 +67,30 @@ void RegisterMenu(ComponentRegistry& registry) {
       .Op("PreviousResolution", &GraphicsOptions::PreviousResolution)
       .Op("LargerUi", &GraphicsOptions::LargerUi)
       .Op("SmallerUi", &GraphicsOptions::SmallerUi)
+      .Op("NextFrameRate", &GraphicsOptions::NextFrameRate)
+      .Op("PreviousFrameRate", &GraphicsOptions::PreviousFrameRate)
+      .Op("ToggleVsync", &GraphicsOptions::ToggleVsync)
       .Op("Refresh", &GraphicsOptions::Refresh);
+  registry.Register<ControlHints>("ControlHints")
+      .Field("actions", &ControlHints::actions)
+      .Field("text", &ControlHints::text)
+      .Field("separator", &ControlHints::separator)
+      .ReadOnly("line", &ControlHints::line);
+  registry.Register<ControlsOptions>("ControlsOptions")
+      .Field("rowHeight", &ControlsOptions::rowHeight)
+      .Field("fontSize", &ControlsOptions::fontSize)
+      .ReadOnly("waitingFor", &ControlsOptions::waitingFor)
+      .ReadOnly("message", &ControlsOptions::message)
+      .Op("Open", &ControlsOptions::Open)
+      .Op("Close", &ControlsOptions::Close)
+      .Op("StartRebind", &ControlsOptions::StartRebind)
+      .Op("CancelRebind", &ControlsOptions::CancelRebind)
+      .Op("ResetToDefaults", &ControlsOptions::ResetToDefaults)
+      .Op("ToggleInvertY", &ControlsOptions::ToggleInvertY)
+      .Op("SetSensitivity", &ControlsOptions::SetSensitivity)
+      .Op("SetScopedSensitivity", &ControlsOptions::SetScopedSensitivity)
+      .Op("SetFieldOfView", &ControlsOptions::SetFieldOfView)
+      .Op("Refresh", &ControlsOptions::Refresh);
   registry.Register<LoadManager>("LoadManager").ReadOnly("loadedSlot", &LoadManager::loadedSlot);
 }
 

@@ -180,6 +180,49 @@ TEST_F(MovementTest, LookTurnsTheBodyAndTiltsTheCameraWithinLimits) {
   EXPECT_NEAR(pitch, 360.0f - 85.0f, 0.01f);
 }
 
+// The stored look settings turn the same mouse move more, less or the other way up.
+TEST_F(MovementTest, LookSettingsScaleAndInvertTheTurn) {
+  struct Case {
+    const char* what;
+    float sensitivity;  // <= 0: not stored
+    float scoped;
+    int invertY;
+    float lookScale;  // as the weapon manager sets it while zoomed
+    float yaw;        // degrees for one unit of "Mouse X" and of "Mouse Y"
+    float pitchUp;
+  };
+  const Case cases[] = {
+      {"defaults", 0.0f, 0.0f, 0, 1.0f, 2.0f, 2.0f},
+      {"twice as fast", 2.0f, 0.0f, 0, 1.0f, 4.0f, 4.0f},
+      {"inverted", 0.0f, 0.0f, 1, 1.0f, 2.0f, -2.0f},
+      {"scoped factor only while zoomed", 1.0f, 3.0f, 0, 1.0f, 2.0f, 2.0f},
+      {"zoomed", 1.0f, 3.0f, 0, 0.25f, 1.5f, 1.5f},
+      {"zoomed, slow and inverted", 0.5f, 2.0f, 1, 0.5f, 1.0f, -1.0f},
+      {"out of range is kept in range", 100.0f, 0.0f, 0, 1.0f, 10.0f, 10.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prefs->DeleteKey("sensitivity");
+    prefs->DeleteKey("scopedSensitivity");
+    if (c.sensitivity > 0.0f) prefs->SetFloat("sensitivity", c.sensitivity);
+    if (c.scoped > 0.0f) prefs->SetFloat("scopedSensitivity", c.scoped);
+    prefs->SetInt("invertY", c.invertY);
+    player.movement->lookScale = c.lookScale;
+    player.object->transform().SetEulerAngles({0, 0, 0});
+    player.camera->transform().SetLocalEulerAngles({0, 0, 0});
+    input.InjectAxis("Mouse X", 1.0f);
+    input.InjectAxis("Mouse Y", 1.0f);
+    world.Step();
+    input.InjectAxis("Mouse X", 0.0f);
+    input.InjectAxis("Mouse Y", 0.0f);
+    world.Step();
+    EXPECT_NEAR(player.object->transform().eulerAngles().y, c.yaw, 1e-3f);
+    float pitch = player.camera->transform().localEulerAngles().x;
+    if (pitch > 180.0f) pitch -= 360.0f;
+    EXPECT_NEAR(-pitch, c.pitchUp, 1e-3f) << "camera pitch is down-positive";
+  }
+}
+
 TEST_F(PlayerTest, PickUpButtonFollowsTheCrosshairAndPickingUpGivesTheItem) {
   test::Player player = AddPlayer({0, 0, 0});
   Draw(player, 1);

@@ -101,6 +101,27 @@ TEST_F(WeaponFeelTest, ScopeEasesTheViewInHidesTheGunAndSlowsLookThenBackOut) {
   EXPECT_FLOAT_EQ(player.movement->lookScale, 1.0f);
 }
 
+TEST_F(WeaponFeelTest, AChosenFieldOfViewIsTheViewAndTheScopeNarrowsItByTheSameShare) {
+  prefs->SetInt("fieldOfView", 90);
+  Draw(player, 6);
+  world.Step();
+  EXPECT_FLOAT_EQ(camera->fieldOfView, 90.0f);
+  player.weapons->ToggleScope();
+  Run(0.3f);
+  ASSERT_TRUE(player.weapons->isScoped());
+  EXPECT_FLOAT_EQ(camera->fieldOfView, 15.0f * 90.0f / 60.0f) << "the gun's zoom is for 60";
+  player.weapons->ToggleScope();
+  Run(0.3f);
+  EXPECT_FLOAT_EQ(camera->fieldOfView, 90.0f);
+  prefs->SetInt("fieldOfView", 500);  // kept in range
+  world.Step();
+  EXPECT_FLOAT_EQ(camera->fieldOfView, 90.0f);
+  prefs->DeleteKey("fieldOfView");
+  camera->fieldOfView = 70.0f;
+  world.Step();
+  EXPECT_FLOAT_EQ(camera->fieldOfView, 70.0f) << "no choice leaves the camera's own";
+}
+
 TEST_F(WeaponFeelTest, ScopedLookTurnsLessForTheSameMouseMove) {
   Input& input = world.GetService<Input>();
   Draw(player, 6);

@@ -99,5 +99,39 @@ TEST_F(GraphicsOptionsTest, UiScaleStepsWithinItsRangeAndIsStored) {
   EXPECT_EQ(options->txt_uiScale->text, "75%");
 }
 
+TEST_F(GraphicsOptionsTest, FrameCapStepsThroughItsChoicesAndVsyncToggles) {
+  options->txt_frameRate = world.CreateObject("Fps", &options->transform())->AddComponent<Text>();
+  options->txt_vsync = world.CreateObject("Vsync", &options->transform())->AddComponent<Text>();
+  Show();
+  EXPECT_EQ(options->txt_frameRate->text, "60 FPS") << "absent reads as the default cap";
+  EXPECT_EQ(options->txt_vsync->text, "ON") << "absent reads as on";
+  struct Step {
+    bool up;
+    int stored;
+    const char* label;
+  };
+  const Step steps[] = {{true, 120, "120 FPS"},  {true, 0, "UNLIMITED"},
+                        {true, 0, "UNLIMITED"},  // the end
+                        {false, 120, "120 FPS"}, {false, 60, "60 FPS"},
+                        {false, 30, "30 FPS"},   {false, 30, "30 FPS"}};
+  for (const Step& step : steps) {
+    if (step.up) {
+      options->NextFrameRate();
+    } else {
+      options->PreviousFrameRate();
+    }
+    EXPECT_EQ(store->GetInt("maxFrameRate", -1), step.stored);
+    EXPECT_EQ(options->txt_frameRate->text, step.label);
+  }
+  store->SetInt("maxFrameRate", 75);  // from the command line or an older build
+  options->Refresh();
+  EXPECT_EQ(options->CurrentFrameRate(), 0) << "an unoffered cap reads as the first";
+  options->ToggleVsync();
+  EXPECT_EQ(store->GetInt("vsync", -1), 0);
+  EXPECT_EQ(options->txt_vsync->text, "OFF");
+  options->ToggleVsync();
+  EXPECT_EQ(store->GetInt("vsync", -1), 1);
+}
+
 }  // namespace
 }  // namespace lw
