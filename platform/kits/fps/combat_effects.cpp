@@ -101,7 +101,7 @@ void CombatEffects::Shot(World& world, const glm::vec3& muzzle, const glm::vec3&
   const float spanLength = glm::length(span);
   if (spanLength < 0.05f) return;
   SceneObject* tracer =
-      Piece(world, "Tracer", PrimitiveMesh::Cube, from + span * 0.5f, {0.025f, 0.025f, spanLength},
+      Piece(world, "Tracer", PrimitiveMesh::Cube, from + span * 0.5f, {0.04f, 0.04f, spanLength},
             {0.3f, 0.25f, 0.1f, 1}, {1.0f, 0.85f, 0.45f, 1}, kTracerSeconds, 1.0f, true);
   tracer->transform().LookAt(
       end, std::abs(span.y / spanLength) > 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0));
@@ -129,14 +129,14 @@ void CombatEffects::Explosion(World& world, const glm::vec3& centre, float radiu
             {1, 1, 0.8f, 1}, {1.0f, 0.95f, 0.7f, 1}, 0.12f, r * 0.8f, true);
   AddLight(*flash, {1.0f, 0.7f, 0.35f, 1}, 4.0f, r * 4.0f);
   Piece(world, "Fireball", PrimitiveMesh::Sphere, centre + glm::vec3(0, 0.3f, 0), glm::vec3(0.5f),
-        {0.6f, 0.2f, 0.05f, 1}, {1.0f, 0.45f, 0.1f, 1}, kExplosionSeconds, r * 1.8f, true);
+        {0.6f, 0.2f, 0.05f, 1}, {1.0f, 0.45f, 0.1f, 1}, kExplosionSeconds, r * 1.4f, true);
   for (int i = 0; i < 6; ++i) {
     const float around = static_cast<float>(i) / 6.0f * 6.2831853f + Jitter(i, 1);
     const float out = r * (0.15f + 0.2f * Jitter(i, 2));
     const glm::vec3 at = centre + glm::vec3(std::cos(around) * out, 0.2f + 0.3f * Jitter(i, 3),
                                             std::sin(around) * out);
     Piece(world, "Dust", PrimitiveMesh::Sphere, at, glm::vec3(0.4f + 0.3f * Jitter(i, 4)),
-          {0.42f, 0.38f, 0.33f, 1}, Color::Black(), kDustSeconds, 4.0f, false);
+          {0.42f, 0.38f, 0.33f, 1}, Color::Black(), kDustSeconds, 3.0f, false);
   }
 }
 

@@ -98,9 +98,9 @@ void CombatHud::Refresh() {
   float low = 0.0f;
   if (const PlayerHealth* player = Player(); player && player->maxHitPoints > 0.0f) {
     const float share = player->hitPoints / player->maxHitPoints;
-    // Grows from nothing at `lowHealth` to 0.8 near death; the dead see it full.
+    // Grows from nothing at `lowHealth` to 0.7 near death; the dead see it full.
     if (lowHealth > 0.0f && share < lowHealth)
-      low = 0.8f * std::clamp(1.0f - share / lowHealth, 0.25f, 1.0f);
+      low = 0.7f * std::clamp(1.0f - share / lowHealth, 0.25f, 1.0f);
   }
   vignetteAlpha_ = std::clamp(std::max(low, hurtFlash * flashLeft_), 0.0f, 1.0f);
   if (Image* image = vignette.get()) {

@@ -262,7 +262,10 @@ void EnemyAI::ShowShot(const PlayerHealth& player, bool hits) {
   const glm::vec3 muzzle = Muzzle();
   glm::vec3 aim = AimPointOf(player) - glm::vec3(0.0f, 0.25f, 0.0f);
   if (hits) {
-    CombatEffects::Shot(world(), muzzle, aim, false);
+    // Ends a little short of the eye: a streak into the camera would fill the screen.
+    const glm::vec3 back = muzzle - aim;
+    const float gap = glm::length(back);
+    CombatEffects::Shot(world(), muzzle, gap > 2.0f ? aim + back / gap * 1.2f : aim, false);
     return;
   }
   // A miss passes close by, to one side or over, in a fixed pattern (the random stream is the

@@ -18,7 +18,7 @@ void Grenade::Start() {
   // A bare thrown grenade gets a body to be seen by; a template's own model is kept.
   if (!GetComponentInChildren<MeshRenderer>(true)) {
     SceneObject* model = world().CreateObject("GrenadeModel", &transform());
-    model->transform().SetLocalScale(glm::vec3(0.12f, 0.15f, 0.12f));
+    model->transform().SetLocalScale(glm::vec3(0.16f, 0.2f, 0.16f));
     auto* renderer = model->AddComponent<MeshRenderer>();
     renderer->mesh = PrimitiveMesh::Sphere;
     renderer->material.color = {0.22f, 0.27f, 0.14f, 1.0f};

@@ -112,7 +112,9 @@ void PartAnimator::Advance(float dt) {
   Pose(kLeftArm, {armSwing - 55.0f * aimAmount, 0.0f, 0.0f});
   Pose(kRightArm, {-armSwing - 70.0f * aimAmount, 0.0f, 0.0f});
   // The rifle is carried low (the rest pose tips it down) and brought up to the eye line.
-  Pose(kRifle, {-aimDegrees * aimAmount - 6.0f * kickAmount, 0.0f, 0.0f},
+  // Falling, it drops from the hands to lie along the body.
+  const float drop = 55.0f * fallAmount;
+  Pose(kRifle, {-aimDegrees * aimAmount - 6.0f * kickAmount + drop, 0.0f, 0.0f},
        glm::vec3(0.0f, 0.12f * aimAmount, -0.06f * kickAmount));
   Pose(kTorso, {-12.0f * flinchAmount, 0.0f, 7.0f * flinchAmount});
 
