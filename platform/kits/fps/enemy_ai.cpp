@@ -283,7 +283,10 @@ void EnemyAI::ShowShot(const PlayerHealth& player, bool hits) {
   constexpr float kReach = 80.0f;
   auto hit = world().GetService<PhysicsWorld>().Raycast(muzzle, past, kReach);
   const bool hitsPlayer = hit && hit->gameObject->GetComponentInParent<PlayerHealth>();
-  CombatEffects::Shot(world(), muzzle, hit ? hit->point : muzzle + past * kReach, false);
+  // The streak stops before it passes the eye, where it would fill the screen.
+  const float passes = glm::dot(aim - muzzle, past) - 1.2f;
+  const float lands = hit ? hit->distance : kReach;
+  CombatEffects::Shot(world(), muzzle, muzzle + past * std::clamp(passes, 0.5f, lands), false);
   if (hit && !hitsPlayer) CombatEffects::Impact(world(), hit->point, hit->normal, false);
 }
 
