@@ -210,6 +210,8 @@ void RegisterLooks(ComponentRegistry& registry) {
       .ReadOnly("speed", &PartAnimator::speed)
       .ReadOnly("legSwing", &PartAnimator::legSwing)
       .ReadOnly("aimAmount", &PartAnimator::aimAmount)
+      .ReadOnly("kickAmount", &PartAnimator::kickAmount)
+      .ReadOnly("flinchAmount", &PartAnimator::flinchAmount)
       .ReadOnly("fallAmount", &PartAnimator::fallAmount)
       .ReadOnly("isDown", &PartAnimator::isDown)
       .Op("Fall", &PartAnimator::Fall);

@@ -108,6 +108,36 @@ TEST_F(SoldierLooksTest, FallTopplesTheBodyOverAboutASecondAndItStaysDown) {
   EXPECT_NEAR(LegPitch(d), 0.0f, 0.5f);
 }
 
+TEST_F(SoldierLooksTest, AHitFlinchesTheTorsoAndEachShotKicksTheRifle) {
+  test::Player player = AddPlayer({0, 0, 5});
+  player.health->invulnerable = true;
+  test::Enemy soldier = AddEnemy("Soldier", {0, 0, 0});
+  soldier.ai->standWatch = true;
+  Dummy parts;
+  AddParts(world, *soldier.object, parts);
+  SceneObject* torso = world.CreateObject("Torso", &parts.body->transform());
+  auto* animator = soldier.object->AddComponent<PartAnimator>();
+  world.Step();
+  const glm::quat rest = torso->transform().localRotation();
+
+  soldier.damage->ApplyDamage(10.0f);
+  world.Step();
+  EXPECT_GT(animator->flinchAmount, 0.5f);
+  EXPECT_LT(std::abs(glm::dot(torso->transform().localRotation(), rest)), 0.999f) << "leans";
+  Run(1.0f);
+  EXPECT_EQ(animator->flinchAmount, 0.0f);
+  EXPECT_GT(std::abs(glm::dot(torso->transform().localRotation(), rest)), 0.99999f) << "upright";
+
+  // Hurt, it is alerted and shoots; each shot throws the rifle back.
+  const int shots = soldier.ai->shotsFired;
+  for (int i = 0; i < 120 && soldier.ai->shotsFired == shots; ++i) world.Step();
+  ASSERT_EQ(soldier.ai->shotsFired, shots + 1);
+  world.Step();  // whichever of the two runs first in a frame
+  EXPECT_GT(animator->kickAmount, 0.5f);
+  Run(0.45f);
+  EXPECT_EQ(animator->kickAmount, 0.0f);
+}
+
 TEST_F(SoldierLooksTest, MarkerFillsWithAwarenessFromYellowToRedAndSinksOutOfSight) {
   struct Case {
     const char* what;
