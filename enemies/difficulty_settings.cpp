@@ -65,6 +65,9 @@ void DifficultySettings::setDifficulty(int difficultyLevel) {
   GameConfiguration::SetFloatGameKeyValue(kAttackRangeKey, row.enemySoldierAttackRange);
   GameConfiguration::SetFloatGameKeyValue(kListenRangeKey, row.enemySoldierListenRange);
   GameConfiguration::SetFloatGameKeyValue(kDamageKey, row.enemySoldierDamage);
+  GameConfiguration::SetFloatGameKeyValue(kNoticeKey, row.enemySoldierNoticeSeconds);
+  GameConfiguration::SetFloatGameKeyValue(kAimKey, row.enemySoldierAimSeconds);
+  GameConfiguration::SetFloatGameKeyValue(kAccuracyKey, row.enemySoldierAccuracy);
 
   Log::Info("difficultlevel " +
             std::to_string(GameConfiguration::GetIntegerGameKeyValue(kSelectedKey)));

@@ -1,7 +1,7 @@
 #pragma once
 
 // The difficulty screen of the main menu: one button per difficulty row, the chosen one painted
-// red and locked, and the chosen row's four enemy-soldier values written to the preference store,
+// red and locked, and the chosen row's enemy-soldier values written to the preference store,
 // where the first-person kit reads them as each soldier starts. The results screen and the main
 // menu read the chosen row index back from "playerselectedLevel".
 //
@@ -27,6 +27,9 @@ class DifficultySettings : public Component {
   static constexpr std::string_view kAttackRangeKey = "enemySoldierAttackRange";
   static constexpr std::string_view kListenRangeKey = "enemySoldierListenRange";
   static constexpr std::string_view kDamageKey = "enemySoldierDamage";
+  static constexpr std::string_view kNoticeKey = "enemySoldierNoticeSeconds";
+  static constexpr std::string_view kAimKey = "enemySoldierAimSeconds";
+  static constexpr std::string_view kAccuracyKey = "enemySoldierAccuracy";
   static constexpr Color kSelectedColor{1.0f, 0.0f, 0.0f, 1.0f};
   static constexpr Color kUnselectedColor = Color::Black();
 
@@ -38,6 +41,11 @@ class DifficultySettings : public Component {
     float enemySoldierAttackRange = 30.0f;
     float enemySoldierListenRange = 20.0f;
     float enemySoldierDamage = 2.0f;
+    // How quickly a soldier notices the player, how long it aims before its first shot, and its
+    // hit chance up close.
+    float enemySoldierNoticeSeconds = 0.8f;
+    float enemySoldierAimSeconds = 0.6f;
+    float enemySoldierAccuracy = 0.6f;
   };
 
   // Designer data: the rows in the order of their index.

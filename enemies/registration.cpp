@@ -49,7 +49,10 @@ void RegisterEnemies(ComponentRegistry& registry) {
       .Field("enemySoldierHealth", &Row::enemySoldierHealth)
       .Field("enemySoldierAttackRange", &Row::enemySoldierAttackRange)
       .Field("enemySoldierListenRange", &Row::enemySoldierListenRange)
-      .Field("enemySoldierDamage", &Row::enemySoldierDamage);
+      .Field("enemySoldierDamage", &Row::enemySoldierDamage)
+      .Field("enemySoldierNoticeSeconds", &Row::enemySoldierNoticeSeconds)
+      .Field("enemySoldierAimSeconds", &Row::enemySoldierAimSeconds)
+      .Field("enemySoldierAccuracy", &Row::enemySoldierAccuracy);
   registry.Register<DifficultySettings>("DifficultySettings")
       .Field("gameDifficulty", &DifficultySettings::gameDifficulty)
       .Op("setDifficulty", &DifficultySettings::setDifficulty);

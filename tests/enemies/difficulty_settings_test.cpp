@@ -71,7 +71,9 @@ class DifficultySettingsTest : public ::testing::Test {
           {"Level": "Normal", "_button": {"ref": "row1"}, "enemySoldierHealth": 100,
            "enemySoldierAttackRange": 30, "enemySoldierListenRange": 20, "enemySoldierDamage": 2.5},
           {"Level": "Hard", "_button": {"ref": "row2"}, "enemySoldierHealth": 150,
-           "enemySoldierAttackRange": 45, "enemySoldierListenRange": 30, "enemySoldierDamage": 5},
+           "enemySoldierAttackRange": 45, "enemySoldierListenRange": 30, "enemySoldierDamage": 5,
+           "enemySoldierNoticeSeconds": 0.5, "enemySoldierAimSeconds": 0.25,
+           "enemySoldierAccuracy": 0.75},
           {"_button": {"ref": "row3"}}]}}],
        "children": [)" + buttons + "]}]}";
     RegisterUi(registry);
@@ -267,12 +269,27 @@ TEST_F(DifficultySettingsTest, SoldiersStartingLaterTakeTheChosenRow) {
       EXPECT_EQ(ai->shootingRange, 22.5f);
       EXPECT_EQ(ai->listenRange, 30.0f);
       EXPECT_EQ(ai->damage, 5.0f);
+      EXPECT_EQ(ai->noticeSeconds, 0.5f);
+      EXPECT_EQ(ai->aimSeconds, 0.25f);
+      EXPECT_EQ(ai->accuracy, 0.75f);
     } else {
       EXPECT_EQ(record->hitPoints, EnemyDamage().hitPoints);
       EXPECT_EQ(ai->attackRange, own.attackRange);
       EXPECT_EQ(ai->damage, own.damage);
+      EXPECT_EQ(ai->noticeSeconds, own.noticeSeconds);
+      EXPECT_EQ(ai->accuracy, own.accuracy);
     }
   }
+  // A row that does not say keeps a normal soldier's reaction and aim.
+  ASSERT_TRUE(RowButton(0)->Click());
+  SceneObject* enemy = world.CreateObject("Soldier");
+  enemy->AddComponent<EnemyDamage>();
+  auto* ai = enemy->AddComponent<EnemyAI>();
+  world.Step();
+  const DifficultySettings::difficulty row;
+  EXPECT_EQ(ai->noticeSeconds, row.enemySoldierNoticeSeconds);
+  EXPECT_EQ(ai->aimSeconds, row.enemySoldierAimSeconds);
+  EXPECT_EQ(ai->accuracy, row.enemySoldierAccuracy);
 }
 
 }  // namespace

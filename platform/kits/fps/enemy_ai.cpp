@@ -7,6 +7,7 @@
 #include "platform/core/component_list.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/kits/fps/combat_effects.h"
 #include "platform/kits/fps/enemy_damage.h"
 #include "platform/kits/fps/fps_sound.h"
 #include "platform/kits/fps/player_health.h"
@@ -21,6 +22,10 @@ namespace lw {
 namespace {
 constexpr float kArriveDistance = 0.6f;
 constexpr double kRepathSeconds = 0.25;
+// Out of sight, awareness sinks at this share of the speed it rose.
+constexpr float kForgetShare = 0.4f;
+// At the far edge of viewRange, noticing takes this many times as long as up close.
+constexpr float kFarNoticeFactor = 2.5f;
 
 float Flat(const glm::vec3& a, const glm::vec3& b) {
   return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
@@ -58,16 +63,25 @@ PlayerHealth* EnemyAI::Player() const {
 
 void EnemyAI::Start() {
   agent_ = GetComponent<NavMeshAgent>();
-  if (kind == EnemyKind::Soldier) {
-    if (const auto* prefs = world().FindService<PreferenceStore>()) {
-      // Missing keys read as 0, as the difficulty screen's contract has it.
-      if (EnemyDamage* record = Damage()) record->hitPoints = prefs->GetFloat("enemySoldierHealth");
-      attackRange = prefs->GetFloat("enemySoldierAttackRange");
-      shootingRange = attackRange * 0.5f;
-      listenRange = prefs->GetFloat("enemySoldierListenRange");
-      damage = prefs->GetFloat("enemySoldierDamage");
-    }
-  }
+  if (kind == EnemyKind::Soldier) ReadDifficulty();
+}
+
+void EnemyAI::ReadDifficulty() {
+  const auto* prefs = world().FindService<PreferenceStore>();
+  if (!prefs) return;
+  // Missing keys read as 0, as the difficulty screen's contract has it.
+  if (EnemyDamage* record = Damage()) record->hitPoints = prefs->GetFloat("enemySoldierHealth");
+  attackRange = prefs->GetFloat("enemySoldierAttackRange");
+  shootingRange = attackRange * 0.5f;
+  listenRange = prefs->GetFloat("enemySoldierListenRange");
+  damage = prefs->GetFloat("enemySoldierDamage");
+  // The reaction and the aim came later: a store written before them keeps the soldier's own.
+  if (prefs->HasKey("enemySoldierNoticeSeconds"))
+    noticeSeconds = std::max(0.0f, prefs->GetFloat("enemySoldierNoticeSeconds"));
+  if (prefs->HasKey("enemySoldierAimSeconds"))
+    aimSeconds = std::max(0.0f, prefs->GetFloat("enemySoldierAimSeconds"));
+  if (prefs->HasKey("enemySoldierAccuracy"))
+    accuracy = std::clamp(prefs->GetFloat("enemySoldierAccuracy"), 0.0f, 1.0f);
 }
 
 namespace {
@@ -141,13 +155,32 @@ void EnemyAI::Update() {
     if (!record || !record->isDead) Patrol();
     return;
   }
-  if (!alerted && CanSeePlayer()) alerted = true;
+  if (huntPlayer) awareness = 1.0f;
+  if (!alerted && !huntPlayer) Notice(CanSeePlayer(), glm::length(AimPointOf(*player) - Eye()));
   if (alerted || huntPlayer) {
     Engage(*player);
   } else {
     attacking = false;
+    aiming = telegraphing = false;
+    aimReadyAt_ = -1.0;
     Patrol();
   }
+}
+
+void EnemyAI::Notice(bool seen, float distance) {
+  const float dt = world().clock().deltaTime();
+  if (noticeSeconds <= 0.0f) {
+    if (seen) Alert();
+    return;
+  }
+  if (seen) {
+    const float far = viewRange > 0.0f ? std::clamp(distance / viewRange, 0.0f, 1.0f) : 0.0f;
+    const float seconds = noticeSeconds * (1.0f + (kFarNoticeFactor - 1.0f) * far);
+    awareness = std::min(1.0f, awareness + dt / seconds);
+  } else {
+    awareness = std::max(0.0f, awareness - kForgetShare * dt / noticeSeconds);
+  }
+  if (awareness >= 1.0f) Alert();
 }
 
 void EnemyAI::Engage(PlayerHealth& player) {
@@ -169,16 +202,23 @@ void EnemyAI::Engage(PlayerHealth& player) {
       inReach = distance <= shootingRange && ClearLineTo(player);
       break;
   }
+  const double now = world().clock().time();
   if (inReach) {
     StandStill();
     TurnTowards(target, dt);
-    const double now = world().clock().time();
-    if (now + 1e-6 >= nextAttackAt_) {
+    // The rifle comes up first and the player sees it coming; dogs just bite.
+    if (aimReadyAt_ < 0.0) aimReadyAt_ = now + (kind == EnemyKind::Dog ? 0.0 : aimSeconds);
+    aiming = kind != EnemyKind::Dog;
+    telegraphing = now + 1e-6 < aimReadyAt_;
+    if (!telegraphing && now + 1e-6 >= nextAttackAt_) {
       nextAttackAt_ = now + fireInterval;
       Attack(player, distance);
     }
     return;
   }
+  // Lost the line: the next shot is telegraphed again.
+  aimReadyAt_ = -1.0;
+  aiming = telegraphing = false;
   if (kind == EnemyKind::Sniper) {
     // Snipers hold their post and wait for a clear shot.
     StandStill();
@@ -197,10 +237,57 @@ void EnemyAI::Attack(PlayerHealth& player, float distance) {
     chance = accuracy * (1.0f - 0.5f * falloff);
     PlayFpsSound(*this, nullptr, shotSound, check_, "EnemyAI's AudioSource");
   }
-  if (world().random().value() < chance) {
+  const bool hits = world().random().value() < chance;
+  if (kind != EnemyKind::Dog) ShowShot(player, hits);
+  if (hits) {
     ++hitsOnPlayer;
-    player.ApplyDamage(damage);
+    player.ApplyDamageFrom(damage, Eye());
   }
+}
+
+glm::vec3 EnemyAI::Muzzle() const {
+  if (const Transform* muzzle = FindBelow(transform(), "Muzzle")) return muzzle->position();
+  return Eye() - glm::vec3(0.0f, 0.2f, 0.0f) + transform().forward() * 0.7f;
+}
+
+Transform* EnemyAI::FindBelow(const Transform& from, std::string_view name) {
+  for (Transform* child : from.children()) {
+    if (child->gameObject().name() == name) return child;
+    if (Transform* found = FindBelow(*child, name)) return found;
+  }
+  return nullptr;
+}
+
+void EnemyAI::ShowShot(const PlayerHealth& player, bool hits) {
+  const glm::vec3 muzzle = Muzzle();
+  glm::vec3 aim = AimPointOf(player) - glm::vec3(0.0f, 0.25f, 0.0f);
+  if (hits) {
+    // Ends a little short of the eye: a streak into the camera would fill the screen.
+    const glm::vec3 back = muzzle - aim;
+    const float gap = glm::length(back);
+    CombatEffects::Shot(world(), muzzle, gap > 2.0f ? aim + back / gap * 1.2f : aim, false);
+    return;
+  }
+  // A miss passes close by, to one side or over, in a fixed pattern (the random stream is the
+  // game's), and lands where the ray ends.
+  const glm::vec3 to = aim - muzzle;
+  const float length = glm::length(to);
+  if (length < 1e-3f) return;
+  const glm::vec3 forward = to / length;
+  const glm::vec3 side =
+      glm::normalize(glm::cross(glm::vec3(0, 1, 0), forward) + glm::vec3(0.0f, 1e-4f, 0.0f));
+  static constexpr float kSide[] = {0.8f, -0.7f, 0.3f, -1.0f};
+  static constexpr float kUp[] = {0.2f, 0.45f, 0.6f, -0.1f};
+  const int n = shotsFired % 4;
+  const glm::vec3 past = glm::normalize(to + side * kSide[n] + glm::vec3(0.0f, kUp[n], 0.0f));
+  constexpr float kReach = 80.0f;
+  auto hit = world().GetService<PhysicsWorld>().Raycast(muzzle, past, kReach);
+  const bool hitsPlayer = hit && hit->gameObject->GetComponentInParent<PlayerHealth>();
+  // The streak stops before it passes the eye, where it would fill the screen.
+  const float passes = glm::dot(aim - muzzle, past) - 1.2f;
+  const float lands = hit ? hit->distance : kReach;
+  CombatEffects::Shot(world(), muzzle, muzzle + past * std::clamp(passes, 0.5f, lands), false);
+  if (hit && !hitsPlayer) CombatEffects::Impact(world(), hit->point, hit->normal, false);
 }
 
 void EnemyAI::Patrol() {

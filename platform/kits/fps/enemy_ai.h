@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
@@ -14,6 +15,7 @@ namespace lw {
 class EnemyDamage;
 class NavMeshAgent;
 class PlayerHealth;
+class Transform;
 class WaypointGroup;
 
 enum class EnemyKind { Soldier, Dog, Sniper };
@@ -25,8 +27,14 @@ enum class EnemyKind { Soldier, Dog, Sniper };
 // with its NavMeshAgent. Within attackRange it is `attacking`: soldiers shoot from half that
 // range with a clear line, snipers shoot from where they stand, dogs bite at biteRange.
 //
-// Soldiers take their hit points, ranges and damage from the difficulty keys on their first frame.
-// Each shot plays `shotSound` through the enemy's AudioSource (dogs bite silently).
+// Seeing is not knowing at once: while the player is in sight `awareness` rises from 0 to 1 over
+// `noticeSeconds` (slower at the edge of viewRange) and sinks again out of sight; at 1 the enemy
+// is alerted. A shooter then raises its rifle for `aimSeconds` with the player in reach before
+// its first shot, and again whenever it loses the line and finds it back.
+//
+// Soldiers take their hit points, ranges, damage, reaction and accuracy from the difficulty keys
+// on their first frame. Each shot plays `shotSound` through the enemy's AudioSource (dogs bite
+// silently) and shows its flash and tracer.
 class EnemyAI : public Component {
  public:
   EnemyKind kind = EnemyKind::Soldier;
@@ -50,13 +58,18 @@ class EnemyAI : public Component {
   float eyeHeight = 1.6f;
   float walkSpeed = 1.5f;
   float runSpeed = 3.5f;
-  float turnSpeed = 360.0f;  // degrees per second while aiming
+  float turnSpeed = 360.0f;    // degrees per second while aiming
+  float noticeSeconds = 0.8f;  // in sight this long at close range: alerted
+  float aimSeconds = 0.6f;     // the rifle is up this long before the first shot
   AudioClipPtr shotSound;
 
   bool attacking = false;
   bool alerted = false;  // knows where the player is
   int shotsFired = 0;
   int hitsOnPlayer = 0;
+  float awareness = 0.0f;     // 0 unaware, rising while the player is in sight, 1 alerted
+  bool aiming = false;        // in reach with the rifle raised (telegraphing or shooting)
+  bool telegraphing = false;  // aiming, and the first shot not yet allowed
 
   // The enemy spawner's set-up call. The damage record (this object or a parent) gets
   // `hitPoints`; the AI and damage record are switched on.
@@ -65,7 +78,10 @@ class EnemyAI : public Component {
 
   // A loud noise at `where`: every live enemy within its listenRange is alerted.
   static void HearNoise(World& world, const glm::vec3& where);
-  void Alert() { alerted = true; }
+  void Alert() {
+    alerted = true;
+    awareness = 1.0f;
+  }
   bool CanSeePlayer() const;
 
   void Start() override;
@@ -85,6 +101,11 @@ class EnemyAI : public Component {
   void GoTo(const glm::vec3& where, float speed);
   void TurnTowards(const glm::vec3& where, float dt);
   void Attack(PlayerHealth& player, float distance);
+  void Notice(bool seen, float distance);
+  void ShowShot(const PlayerHealth& player, bool hits);
+  glm::vec3 Muzzle() const;
+  static Transform* FindBelow(const Transform& from, std::string_view name);
+  void ReadDifficulty();
 
   Ref<NavMeshAgent> agent_;
   mutable Ref<PlayerHealth> player_;
@@ -95,6 +116,7 @@ class EnemyAI : public Component {
   bool hasGoal_ = false;
   double nextRepathAt_ = 0.0;
   double nextAttackAt_ = 0.0;
+  double aimReadyAt_ = -1.0;  // when the raised rifle may fire; negative while not aiming
   DesignerCheck check_;
 };
 

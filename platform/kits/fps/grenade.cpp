@@ -4,15 +4,25 @@
 #include <vector>
 
 #include "platform/core/world.h"
+#include "platform/kits/fps/combat_effects.h"
 #include "platform/kits/fps/enemy_ai.h"
 #include "platform/kits/fps/enemy_damage.h"
 #include "platform/kits/fps/player_health.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/mesh_renderer.h"
 
 namespace lw {
 
 void Grenade::Start() {
+  // A bare thrown grenade gets a body to be seen by; a template's own model is kept.
+  if (!GetComponentInChildren<MeshRenderer>(true)) {
+    SceneObject* model = world().CreateObject("GrenadeModel", &transform());
+    model->transform().SetLocalScale(glm::vec3(0.16f, 0.2f, 0.16f));
+    auto* renderer = model->AddComponent<MeshRenderer>();
+    renderer->mesh = PrimitiveMesh::Sphere;
+    renderer->material.color = {0.22f, 0.27f, 0.14f, 1.0f};
+  }
   StartRoutine(Fuse());
 }
 
@@ -62,9 +72,10 @@ void Grenade::Explode() {
     if (const float f = share(*e); f > 0.0f) e->ApplyDamage(damage * f);
   }
   for (PlayerHealth* p : players) {
-    if (const float f = share(*p); f > 0.0f) p->ApplyDamage(damage * f);
+    if (const float f = share(*p); f > 0.0f) p->ApplyDamageFrom(damage * f, centre);
   }
   EnemyAI::HearNoise(world(), centre);
+  CombatEffects::Explosion(world(), centre, radius);
   if (explosionSound) {
     // Thrown grenades are made at run time, often bare: the sound needs a source to leave from.
     // A one-shot outlives the object removed at the end of this frame.

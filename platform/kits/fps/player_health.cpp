@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/world.h"
+#include "platform/kits/fps/combat_effects.h"
 #include "platform/kits/fps/fps_sound.h"
 #include "platform/prefs/preference_store.h"
 
@@ -19,8 +20,17 @@ void PlayerHealth::Start() {
 }
 
 void PlayerHealth::ApplyDamage(float amount) {
+  TakeHit(amount, glm::vec3(0.0f), false);
+}
+
+void PlayerHealth::ApplyDamageFrom(float amount, const glm::vec3& from) {
+  TakeHit(amount, from, true);
+}
+
+void PlayerHealth::TakeHit(float amount, const glm::vec3& from, bool fromKnown) {
   if (invulnerable || isDead || !(amount > 0.0f)) return;
   hitPoints -= amount;
+  CombatEffects::PlayerHurt(world(), from, fromKnown, amount);
   PlayFpsSound(*this, nullptr, hurtSound, check_, "PlayerHealth's AudioSource");
   if (hitPoints <= 0.0f) {
     hitPoints = 0.0f;

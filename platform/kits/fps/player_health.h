@@ -1,5 +1,7 @@
 #pragma once
 
+#include <glm/glm.hpp>
+
 #include "platform/core/component.h"
 #include "platform/data/action_event.h"
 #include "platform/data/designer_check.h"
@@ -20,6 +22,8 @@ class PlayerHealth : public Component {
 
   // Ignored while invulnerable or dead, and for amounts of zero or less.
   void ApplyDamage(float amount);
+  // The same, from something at world position `from` (the HUD points towards it).
+  void ApplyDamageFrom(float amount, const glm::vec3& from);
   // Capped at maxHitPoints; nothing for the dead.
   void Heal(float amount);
 
@@ -30,6 +34,8 @@ class PlayerHealth : public Component {
   static constexpr float kHealthBonus = 30.0f;
 
  private:
+  void TakeHit(float amount, const glm::vec3& from, bool fromKnown);
+
   DesignerCheck check_;
 };
 

@@ -2,11 +2,15 @@
 
 #include "platform/data/registry.h"
 #include "platform/input/onscreen_joystick.h"
+#include "platform/kits/fps/awareness_marker.h"
 #include "platform/kits/fps/bullet_time.h"
+#include "platform/kits/fps/combat_effects.h"
+#include "platform/kits/fps/combat_hud.h"
 #include "platform/kits/fps/enemy_ai.h"
 #include "platform/kits/fps/enemy_damage.h"
 #include "platform/kits/fps/grenade.h"
 #include "platform/kits/fps/joystick_pad.h"
+#include "platform/kits/fps/part_animator.h"
 #include "platform/kits/fps/pickup.h"
 #include "platform/kits/fps/player_health.h"
 #include "platform/kits/fps/player_movement.h"
@@ -122,6 +126,7 @@ void RegisterWeapons(ComponentRegistry& registry) {
       .ReadOnly("isScoped", &WeaponManager::isScoped)
       .ReadOnly("scopeAmount", &WeaponManager::scopeAmount)
       .ReadOnly("recoilKick", &WeaponManager::recoilKick)
+      .ReadOnly("gunKick", &WeaponManager::gunKick)
       .Op("SelectWeaponNumber", &WeaponManager::SelectWeaponNumber)
       .Op("NextWeapon", &WeaponManager::NextWeapon)
       .Op("PreviousWeapon", &WeaponManager::PreviousWeapon)
@@ -179,12 +184,64 @@ void RegisterEnemyComponents(ComponentRegistry& registry) {
       .Field("walkSpeed", &EnemyAI::walkSpeed)
       .Field("runSpeed", &EnemyAI::runSpeed)
       .Field("turnSpeed", &EnemyAI::turnSpeed)
+      .Field("noticeSeconds", &EnemyAI::noticeSeconds)
+      .Field("aimSeconds", &EnemyAI::aimSeconds)
       .Field("shotSound", &EnemyAI::shotSound)
       .ReadOnly("attacking", &EnemyAI::attacking)
       .ReadOnly("alerted", &EnemyAI::alerted)
       .ReadOnly("shotsFired", &EnemyAI::shotsFired)
       .ReadOnly("hitsOnPlayer", &EnemyAI::hitsOnPlayer)
+      .ReadOnly("awareness", &EnemyAI::awareness)
+      .ReadOnly("aiming", &EnemyAI::aiming)
+      .ReadOnly("telegraphing", &EnemyAI::telegraphing)
       .Op("Alert", &EnemyAI::Alert);
+}
+
+// How enemies and fights look: the moving parts, the sign of being noticed, short-lived effects.
+void RegisterLooks(ComponentRegistry& registry) {
+  registry.Register<PartAnimator>("PartAnimator")
+      .Field("walkSwing", &PartAnimator::walkSwing)
+      .Field("runSpeed", &PartAnimator::runSpeed)
+      .Field("strideLength", &PartAnimator::strideLength)
+      .Field("aimDegrees", &PartAnimator::aimDegrees)
+      .Field("aimSeconds", &PartAnimator::aimSeconds)
+      .Field("fallSeconds", &PartAnimator::fallSeconds)
+      .Field("fallOnStart", &PartAnimator::fallOnStart)
+      .ReadOnly("speed", &PartAnimator::speed)
+      .ReadOnly("legSwing", &PartAnimator::legSwing)
+      .ReadOnly("aimAmount", &PartAnimator::aimAmount)
+      .ReadOnly("kickAmount", &PartAnimator::kickAmount)
+      .ReadOnly("flinchAmount", &PartAnimator::flinchAmount)
+      .ReadOnly("fallAmount", &PartAnimator::fallAmount)
+      .ReadOnly("isDown", &PartAnimator::isDown)
+      .Op("Fall", &PartAnimator::Fall);
+
+  registry.Register<AwarenessMarker>("AwarenessMarker")
+      .Field("suspiciousColor", &AwarenessMarker::suspiciousColor)
+      .Field("alertedColor", &AwarenessMarker::alertedColor)
+      .Field("blinkSeconds", &AwarenessMarker::blinkSeconds)
+      .ReadOnly("level", &AwarenessMarker::level)
+      .ReadOnly("shown", &AwarenessMarker::shown);
+
+  registry.Register<CombatHud>("CombatHud")
+      .Field("hitMarker", &CombatHud::hitMarker)
+      .Field("headShotMarker", &CombatHud::headShotMarker)
+      .Field("damageArcs", &CombatHud::damageArcs)
+      .Field("vignette", &CombatHud::vignette)
+      .Field("markerSeconds", &CombatHud::markerSeconds)
+      .Field("headShotSeconds", &CombatHud::headShotSeconds)
+      .Field("arcSeconds", &CombatHud::arcSeconds)
+      .Field("lowHealth", &CombatHud::lowHealth)
+      .Field("hurtFlash", &CombatHud::hurtFlash)
+      .ReadOnly("hitMarkerShown", &CombatHud::hitMarkerShown)
+      .ReadOnly("headShotMarkerShown", &CombatHud::headShotMarkerShown)
+      .ReadOnly("arcShown", &CombatHud::arcShown)
+      .ReadOnly("vignetteAlpha", &CombatHud::vignetteAlpha);
+
+  registry.Register<ShortLivedEffect>("ShortLivedEffect")
+      .Field("lifetime", &ShortLivedEffect::lifetime)
+      .Field("endScale", &ShortLivedEffect::endScale)
+      .Field("fade", &ShortLivedEffect::fade);
 }
 
 // Things lying about and the player's reach for them.
@@ -216,6 +273,7 @@ void RegisterFps(ComponentRegistry& registry) {
   RegisterPlayer(registry);
   RegisterWeapons(registry);
   RegisterEnemyComponents(registry);
+  RegisterLooks(registry);
   RegisterPickups(registry);
   RegisterTouchControls(registry);
 }

@@ -11,6 +11,7 @@
 #include "platform/input/gameplay_gate.h"
 #include "platform/input/input.h"
 #include "platform/input/look_settings.h"
+#include "platform/kits/fps/combat_effects.h"
 #include "platform/kits/fps/enemy_ai.h"
 #include "platform/kits/fps/enemy_damage.h"
 #include "platform/kits/fps/fps_game_link.h"
@@ -183,8 +184,10 @@ bool WeaponManager::Fire() {
   const Weapon weapon = *w;  // a hook may change the list
   PlaySound(weapon.fireSound);
   ShowMuzzleFlash(weapon);
+  KickGun(weapon);
+  const glm::vec3 muzzle = MuzzleOf(weapon);
   for (int i = 0; i < std::max(1, weapon.pellets); ++i)
-    Shoot(origin, Scatter(forward, weapon.spread), weapon);
+    Shoot(origin, Scatter(forward, weapon.spread), muzzle, weapon);
   // After the rays: the kick moves the next shot, not this one.
   Kick(weapon.recoil);
   EnemyAI::HearNoise(world(), origin);
@@ -210,18 +213,32 @@ glm::vec3 WeaponManager::Scatter(const glm::vec3& forward, float spreadDegrees) 
   return glm::normalize(forward * std::cos(off) + tilt * std::sin(off));
 }
 
+// Where the tracer leaves: the gun's flash when it has one, else a little below and right of
+// the eye, where a gun would be held.
+glm::vec3 WeaponManager::MuzzleOf(const Weapon& weapon) const {
+  if (const SceneObject* flash = weapon.muzzleFlash.get()) return flash->transform().position();
+  const Transform& eye = view();
+  return eye.position() + eye.forward() * 0.5f + eye.right() * 0.15f - eye.up() * 0.15f;
+}
+
 void WeaponManager::Shoot(const glm::vec3& origin, const glm::vec3& direction,
-                          const Weapon& weapon) {
+                          const glm::vec3& muzzle, const Weapon& weapon) {
   auto hit = world().GetService<PhysicsWorld>().Raycast(origin, direction, weapon.range);
+  CombatEffects::Shot(world(), muzzle, hit ? hit->point : origin + direction * weapon.range, true);
   if (!hit) return;
   SceneObject& struck = *hit->gameObject;
   if (auto* enemy = struck.GetComponentInParent<EnemyDamage>()) {
-    if (struck.name() == "Head")
+    const bool head = struck.name() == "Head";
+    const bool alive = !enemy->isDead;
+    CombatEffects::Impact(world(), hit->point, hit->normal, true);
+    if (head)
       enemy->HeadShot();
     else
       enemy->ApplyDamage(weapon.damage);
+    if (alive) CombatEffects::EnemyHit(world(), head);
     return;
   }
+  CombatEffects::Impact(world(), hit->point, hit->normal, false);
   FpsGameLink::HitObject(world(), struck);
 }
 
@@ -390,6 +407,45 @@ void WeaponManager::HideMuzzleFlash() {
   flash_.reset();
 }
 
+namespace {
+// The gun in view at full kick: back towards the eye, a little up, muzzle tipped up.
+constexpr glm::vec3 kGunKickOffset{0.0f, 0.012f, -0.07f};
+constexpr float kGunKickDegrees = 7.0f;
+constexpr float kGunKickSeconds = 0.07f;
+}  // namespace
+
+void WeaponManager::KickGun(const Weapon& weapon) {
+  SceneObject* model = weapon.model.get();
+  if (!model) return;
+  if (kickedGun_.get() != model) {
+    SettleGun(-1.0f);
+    kickedGun_ = model;
+    gunRestPosition_ = model->transform().localPosition();
+    gunRestRotation_ = model->transform().localRotation();
+  }
+  // Heavy guns throw further; a light pistol still shows.
+  gunKickScale_ = std::clamp(weapon.recoil / 3.0f, 0.4f, 1.0f);
+  gunKick_ = 1.0f;
+  SettleGun(0.0f);
+}
+
+// A negative `dt` puts the gun back at rest at once.
+void WeaponManager::SettleGun(float dt) {
+  SceneObject* model = kickedGun_.get();
+  if (!model) {
+    gunKick_ = 0.0f;
+    return;
+  }
+  if (dt < 0.0f) gunKick_ = 0.0f;
+  if (dt > 0.0f) gunKick_ *= std::exp(-dt / kGunKickSeconds);
+  if (gunKick_ < 0.01f) gunKick_ = 0.0f;
+  const float k = gunKick_ * gunKickScale_;
+  model->transform().SetLocalPosition(gunRestPosition_ + kGunKickOffset * k);
+  model->transform().SetLocalRotation(gunRestRotation_ *
+                                      QuaternionFromEuler({-kGunKickDegrees * k, 0.0f, 0.0f}));
+  if (gunKick_ <= 0.0f) kickedGun_.reset();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The frame
 
@@ -423,6 +479,7 @@ void WeaponManager::Update() {
 
   UpdateScope(input && input->GetAction(kScopeAction));
   RecoverRecoil(world().clock().deltaTime());
+  SettleGun(world().clock().deltaTime());
   if (flash_ && world().clock().time() + 1e-9 >= flashUntil_) HideMuzzleFlash();
 }
 
@@ -444,6 +501,7 @@ void WeaponManager::OnDisable() {
   }
   LowerScopeNow();
   RecoverRecoil(-1.0f);
+  SettleGun(-1.0f);
   HideMuzzleFlash();
 }
 

@@ -99,6 +99,8 @@ class WeaponManager : public Component {
   float scopeAmount() const { return scopeAmount_; }
   // Degrees the view is still kicked up by recoil.
   float recoilKick() const { return kick_; }
+  // How far the gun in view is still thrown back by its last shot: 1 just fired, 0 at rest.
+  float gunKick() const { return gunKick_; }
   // An enemy is under the crosshair within the current gun's range.
   bool EnemyUnderCrosshair() const;
 
@@ -116,7 +118,9 @@ class WeaponManager : public Component {
 
  private:
   Routine RunReload(int number);
-  void Shoot(const glm::vec3& origin, const glm::vec3& direction, const Weapon& weapon);
+  void Shoot(const glm::vec3& origin, const glm::vec3& direction, const glm::vec3& muzzle,
+             const Weapon& weapon);
+  glm::vec3 MuzzleOf(const Weapon& weapon) const;
   glm::vec3 Scatter(const glm::vec3& forward, float spreadDegrees);
   void ShowModel(int number, bool shown);
   void PlaySound(const AudioClipPtr& clip);
@@ -130,6 +134,8 @@ class WeaponManager : public Component {
   void RecoverRecoil(float dt);
   void ShowMuzzleFlash(const Weapon& weapon);
   void HideMuzzleFlash();
+  void KickGun(const Weapon& weapon);
+  void SettleGun(float dt);
 
   int current_ = 0;
   int requested_ = 0;  // the last number asked for; the one NextWeapon counts from
@@ -159,6 +165,13 @@ class WeaponManager : public Component {
 
   Ref<SceneObject> flash_;
   double flashUntil_ = 0.0;
+
+  // The gun model thrown back by the last shot, and where it rests.
+  Ref<SceneObject> kickedGun_;
+  glm::vec3 gunRestPosition_{0.0f};
+  glm::quat gunRestRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  float gunKick_ = 0.0f;
+  float gunKickScale_ = 1.0f;
 
   DesignerCheck check_;
 };

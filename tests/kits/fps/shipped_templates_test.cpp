@@ -5,12 +5,17 @@
 
 #include "platform/data/registry.h"
 #include "platform/data/scene_loader.h"
+#include "platform/kits/fps/awareness_marker.h"
+#include "platform/kits/fps/combat_hud.h"
+#include "platform/kits/fps/part_animator.h"
 #include "platform/kits/fps/registration.h"
 #include "platform/media/registration.h"
 #include "platform/nav/registration.h"
 #include "platform/physics/registration.h"
 #include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/registration.h"
+#include "platform/ui/registration.h"
 #include "tests/kits/fps/fps_fixture.h"
 
 namespace lw {
@@ -24,6 +29,7 @@ class ShippedTemplates : public ::testing::Test {
     RegisterNavigation(registry);
     RegisterRender(registry);
     RegisterMedia(registry);
+    RegisterUi(registry);
     RegisterFps(registry);
     loader = ContentLoader::Create(LW_FPS_CONTENT_DIR, registry);
     world.scenes().SetBuildList({"Main"});
@@ -104,6 +110,49 @@ TEST_F(ShippedTemplates, SoldierShootsWithASound) {
   EXPECT_GT(ai->shotSound->length(), 0.0f);
   EXPECT_NE(soldier->GetComponent<AudioSource>(), nullptr);
   EXPECT_NE(soldier->transform().Find("Head"), nullptr);
+}
+
+TEST_F(ShippedTemplates, SoldierIsAModelOfPartsThatFallsWhenItDies) {
+  SceneObject* soldier = Place("templates/soldier.json");
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_NE(soldier->GetComponent<PartAnimator>(), nullptr);
+  ASSERT_NE(soldier->GetComponentInChildren<AwarenessMarker>(), nullptr);
+  for (const char* part : {"Model/Body/LeftLeg", "Model/Body/RightLeg", "Model/Body/Torso",
+                           "Model/Body/Torso/LeftArm", "Model/Body/Torso/RightArm",
+                           "Model/Body/Torso/Rifle/Barrel", "Model/Body/Torso/Rifle/Magazine",
+                           "Model/Body/Torso/Rifle/Muzzle", "Model/Body/Torso/Helmet"})
+    EXPECT_NE(soldier->transform().Find(part), nullptr) << part;
+  // The head the player aims at is where the model's face is.
+  const glm::vec3 face = soldier->transform().Find("Model/Body/Torso/Face")->position();
+  EXPECT_LT(glm::length(face - soldier->transform().Find("Head")->position()), 0.05f);
+
+  world.Step();
+  auto* damage = soldier->GetComponent<EnemyDamage>();
+  damage->ApplyDamage(damage->hitPoints + 1.0f);
+  world.Step();
+  SceneObject* body = world.FindByName("SoldierBody");
+  ASSERT_NE(body, nullptr) << "the body replaces the soldier";
+  for (int i = 0; i < 90; ++i) world.Step();
+  auto* animator = body->GetComponent<PartAnimator>();
+  ASSERT_NE(animator, nullptr);
+  EXPECT_TRUE(animator->isDown());
+  EXPECT_LT(std::abs(body->transform().Find("Model/Body")->up().y), 0.05f) << "lying down";
+  for (const MeshRenderer* r : {body->GetComponentInChildren<MeshRenderer>()})
+    EXPECT_NE(r->material.color.r, 0.45f) << "no red slab";
+}
+
+TEST_F(ShippedTemplates, CombatFeedbackHasItsMarkersArcsAndVignette) {
+  SceneObject* feedback = Place("templates/combat_feedback.json");
+  ASSERT_NE(feedback, nullptr);
+  auto* hud = feedback->GetComponent<CombatHud>();
+  ASSERT_NE(hud, nullptr);
+  EXPECT_TRUE(hud->hitMarker && hud->headShotMarker && hud->vignette);
+  EXPECT_NE(hud->hitMarker.get(), hud->headShotMarker.get());
+  ASSERT_EQ(hud->damageArcs.size(), 8u);
+  for (const auto& arc : hud->damageArcs) EXPECT_TRUE(arc);
+  world.Step();
+  EXPECT_FALSE(hud->hitMarker->activeSelf());
+  EXPECT_FALSE(hud->vignette->gameObject().activeSelf());
 }
 
 }  // namespace

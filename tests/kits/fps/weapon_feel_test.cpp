@@ -279,6 +279,27 @@ TEST_F(WeaponFeelTest, MuzzleFlashShowsBrieflyWithEachShot) {
   EXPECT_FALSE(rifleModel->activeSelf());
 }
 
+TEST_F(WeaponFeelTest, TheGunInViewKicksBackWithEachShotAndComesBackToRest) {
+  rifleModel->transform().SetLocalPosition({0.25f, -0.2f, 0.5f});
+  Draw(player, 2);
+  AimAt(player, {0, 1.6f, 20});
+  const glm::vec3 rest = rifleModel->transform().localPosition();
+  ASSERT_TRUE(player.weapons->Fire());
+  EXPECT_EQ(player.weapons->gunKick(), 1.0f);
+  EXPECT_LT(rifleModel->transform().localPosition().z, rest.z - 0.02f) << "back towards the eye";
+  EXPECT_GT(SignedPitch(*rifleModel), -10.0f);
+  EXPECT_LT(SignedPitch(*rifleModel), -1.0f) << "muzzle tipped up";
+  Run(0.5f);
+  EXPECT_EQ(player.weapons->gunKick(), 0.0f);
+  EXPECT_LT(glm::length(rifleModel->transform().localPosition() - rest), 1e-5f);
+  EXPECT_NEAR(SignedPitch(*rifleModel), 0.0f, 1e-3f);
+
+  // Put away mid-kick: it rests where it was placed for the next draw.
+  ASSERT_TRUE(player.weapons->Fire());
+  player.weapons->SetEnabled(false);
+  EXPECT_LT(glm::length(rifleModel->transform().localPosition() - rest), 1e-5f);
+}
+
 // Sounds go through the player's (or enemy's) AudioSource as one-shots.
 class FpsSoundTest : public test::FpsScene {
  protected:
@@ -327,7 +348,7 @@ TEST_F(FpsSoundTest, EachActionPlaysItsSoundFromTheRightSource) {
          p.health->invulnerable = true;
          e.ai->SetEnabled(true);
          e.ai->Alert();
-         Run(0.5f);
+         Run(e.ai->aimSeconds + 0.5f);  // the rifle comes up first
        },
        {"pop@Guard"}},
   };
