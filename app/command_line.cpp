@@ -44,6 +44,10 @@ const CLI::Validator kWritablePngPath(
 
 }  // namespace
 
+std::string VersionText() {
+  return std::string("longwatch ") + LW_VERSION;
+}
+
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                             std::ostream& err, int& exitCode) {
   CLI::App cli{"Longwatch: a first-person sniper and stealth mission game"};
@@ -85,12 +89,29 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
                          ->check(CLI::Range(0.75f, 1.5f));
   cli.add_option("--scenario", result.scenarios, "Run these scenario files headless and report")
       ->check(CLI::ExistingFile);
+  std::string checkDir;
+  auto* checkOpt = cli.add_option("--check-content", checkDir,
+                                  "Check every scene and template of the content folder (DIR, "
+                                  "else --content, else the default) and list every problem")
+                       ->expected(0, 1)
+                       ->type_name("[DIR]");
+  std::string schemaFile;
+  auto* schemaOpt =
+      cli.add_option("--dump-schema", schemaFile,
+                     "Write the JSON Schema of scene and template files to FILE (else the console)")
+          ->expected(0, 1)
+          ->type_name("[FILE]");
+  cli.set_version_flag("--version", VersionText(), "Print the name and version, then quit");
   try {
     cli.parse(argc, argv);
     if (*screenshotOpt && options.headless)
       throw CLI::ValidationError("--screenshot", "needs a window; it cannot go with --headless");
     if (*screenshotOpt && !*secondsOpt)
       throw CLI::ValidationError("--screenshot", "needs --seconds: the last frame of a timed run");
+    if (*checkOpt && *schemaOpt)
+      throw CLI::ValidationError("--check-content", "cannot go with --dump-schema");
+    if ((*checkOpt || *schemaOpt) && !result.scenarios.empty())
+      throw CLI::ValidationError("--scenario", "cannot go with --check-content or --dump-schema");
   } catch (const CLI::ParseError& e) {
     exitCode = cli.exit(e, out, err);
     return std::nullopt;
@@ -102,6 +123,9 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
   if (*uiScaleOpt) options.uiScale = uiScale;
   options.screenshot = screenshot;
   options.adsConfig = adsConfig;
+  if (*checkOpt)
+    result.checkContent = checkDir.empty() ? options.contentDir : std::filesystem::path(checkDir);
+  if (*schemaOpt) result.dumpSchema = schemaFile;
   exitCode = 0;
   return result;
 }

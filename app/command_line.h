@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,11 +18,21 @@ struct CommandLine {
   // Information lines on the console too; without it the console shows warnings and errors and
   // the rest goes only to the log file.
   bool verbose = false;
+  // --check-content [DIR]: check every scene and template of DIR (empty: the --content folder,
+  // else the default one) and report, instead of playing.
+  std::optional<std::filesystem::path> checkContent;
+  // --dump-schema [FILE]: write the JSON Schema of scene files to FILE (empty: standard output)
+  // instead of playing.
+  std::optional<std::filesystem::path> dumpSchema;
 };
 
-// Reads the command line. On --help, or on a mistake (an unknown option, `--seconds nan`, an
-// empty `--data-dir`, a screenshot into a folder that does not exist), prints the help or the
-// reason to `out` or `err`, sets `exitCode` (0 only for --help) and returns nothing.
+// "longwatch 0.1.0": the name and the version the build was made with.
+std::string VersionText();
+
+// Reads the command line. On --help or --version, or on a mistake (an unknown option, `--seconds
+// nan`, an empty `--data-dir`, a screenshot into a folder that does not exist), prints the help or
+// the reason to `out` or `err`, sets `exitCode` (0 only for --help and --version) and returns
+// nothing.
 std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                             std::ostream& err, int& exitCode);
 

@@ -54,6 +54,11 @@ std::filesystem::path ExecutableDirectory() {
 }  // namespace
 
 std::filesystem::path DefaultContentDirectory() {
+  // A packager or a modder points the game elsewhere without a command-line option.
+  if (const char* fromEnvironment = std::getenv(kContentDirectoryVariable);
+      fromEnvironment && *fromEnvironment) {
+    return fromEnvironment;
+  }
   const std::filesystem::path exeDir = ExecutableDirectory();
   if (!exeDir.empty()) {
     auto installed = exeDir.parent_path() / "share" / "longwatch" / "content";

@@ -19,7 +19,10 @@ namespace lw {
 
 // How the game is started: what the command line says.
 
-// The content folder next to the installed executable, else the source tree's.
+// The environment variable that names the content folder when --content does not.
+inline constexpr const char* kContentDirectoryVariable = "LONGWATCH_CONTENT_DIR";
+// The folder LONGWATCH_CONTENT_DIR names, else the content next to the installed executable
+// (../share/longwatch/content), else the source tree's.
 std::filesystem::path DefaultContentDirectory();
 // True when a window could be opened (an X11 or Wayland display is set).
 bool DisplayAvailable();

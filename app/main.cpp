@@ -1,9 +1,11 @@
 #include <iostream>
 
 #include "app/command_line.h"
+#include "app/content_check.h"
 #include "app/game_app.h"
 #include "app/registration.h"
 #include "app/scenario_runner.h"
+#include "app/schema_dump.h"
 #include "platform/core/log.h"
 #include "platform/data/registry.h"
 
@@ -15,6 +17,19 @@ int main(int argc, char** argv) {
 
   lw::ComponentRegistry& registry = lw::ComponentRegistry::Global();
   lw::RegisterAllComponents(registry);
+
+  if (commandLine->dumpSchema) {
+    return lw::RunSchemaDump(registry, *commandLine->dumpSchema, std::cout, std::cerr);
+  }
+  if (commandLine->checkContent) {
+    // The report lists every problem once; the log lines the loader writes on the way would
+    // repeat them.
+    if (!commandLine->verbose) lw::Log::SetConsoleEnabled(false);
+    const std::filesystem::path dir = commandLine->checkContent->empty()
+                                          ? lw::DefaultContentDirectory()
+                                          : *commandLine->checkContent;
+    return lw::RunContentCheck(dir, registry, std::cout);
+  }
 
   if (!commandLine->scenarios.empty()) {
     lw::ScenarioRunner runner(options, registry, std::cout);

@@ -44,6 +44,15 @@ struct FieldTraits<AnimatorValue> {
   static bool FromJson(AnimatorValue& out, const Json& in, const FieldContext& ctx,
                        std::string& error);
   static Json ToJson(const AnimatorValue& value) { return value.json; }
+  static Json Schema() {
+    return {{"anyOf", Json::array({{{"type", "number"}},
+                                   {{"type", "array"},
+                                    {"items", {{"type", "number"}}},
+                                    {"minItems", 1},
+                                    {"maxItems", 4}},
+                                   {{"type", "boolean"}},
+                                   {{"type", "string"}}})}};
+  }
 };
 
 struct AnimatorKey {

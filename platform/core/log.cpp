@@ -3,6 +3,7 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -49,7 +50,7 @@ struct Logger {
       std::make_shared<spdlog::sinks::dist_sink_mt>();
   std::shared_ptr<spdlog::sinks::stderr_color_sink_mt> console =
       std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-  std::shared_ptr<spdlog::sinks::basic_file_sink_mt> file;
+  std::shared_ptr<spdlog::sinks::sink> file;
   std::unique_ptr<spdlog::logger> logger;
   std::mutex mutex;  // guards `file` swaps
 
@@ -112,11 +113,21 @@ void Log::SetConsoleEnabled(bool enabled) {
   TheLogger().console->set_level(enabled ? spdlog::level::trace : spdlog::level::off);
 }
 
-bool Log::OpenFile(const std::filesystem::path& path) {
+bool Log::OpenFile(const std::filesystem::path& path, LogFileLimits limits) {
   Logger& l = TheLogger();
-  std::shared_ptr<spdlog::sinks::basic_file_sink_mt> sink;
+  std::shared_ptr<spdlog::sinks::sink> sink;
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  const bool plainFile =
+      !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
   try {
-    sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), false);
+    if (plainFile && limits.maxBytes > 0 && limits.files > 0) {
+      // A log that is never cleaned up must not fill the player's disk.
+      sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.string(), limits.maxBytes,
+                                                                    limits.files - 1, false);
+    } else {
+      sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), false);
+    }
   } catch (const std::exception& e) {
     Warning("Cannot open the log file " + path.string() + ": " + e.what());
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +10,13 @@
 namespace lw {
 
 enum class LogLevel { Info, Warning, Error };
+
+// How big the log file grows before it rotates: at `maxBytes` it becomes `<name>.1<ext>`, the
+// older ones move up one, and the oldest beyond `files` in all is deleted.
+struct LogFileLimits {
+  std::size_t maxBytes = 5 * 1024 * 1024;
+  std::size_t files = 3;  // the current file included
+};
 
 struct LogRecord {
   LogLevel level;
@@ -30,8 +38,10 @@ class Log {
   // The console sink writes to standard error; the lowest level it shows.
   static void SetConsoleLevel(LogLevel level);
   static void SetConsoleEnabled(bool enabled);
-  // Adds a file sink (appending). Returns false and logs a warning when the file cannot be opened.
-  static bool OpenFile(const std::filesystem::path& path);
+  // Adds a file sink (appending, rotating at `limits`). Returns false and logs a warning when the
+  // file cannot be opened. Something that is not a plain file (a device) is written without
+  // rotation, so nothing renames it.
+  static bool OpenFile(const std::filesystem::path& path, LogFileLimits limits = {});
   // Flushes and drops the file sink; a flush that fails is reported, not thrown.
   static void CloseFile();
 };

@@ -46,6 +46,54 @@ std::string_view ToString(FieldKind kind) {
   return "unknown";
 }
 
+namespace detail {
+Json SchemaOfKind(FieldKind kind, const std::string& description) {
+  auto numbers = [](int count) {
+    return Json{{"type", "array"},
+                {"items", {{"type", "number"}}},
+                {"minItems", count},
+                {"maxItems", count}};
+  };
+  switch (kind) {
+    case FieldKind::Bool:
+      return {{"type", "boolean"}};
+    case FieldKind::Int:
+      return {{"type", "integer"}};
+    case FieldKind::Float:
+      return {{"type", "number"}};
+    case FieldKind::Text:
+      return {{"type", "string"}};
+    case FieldKind::Vec2:
+      return numbers(2);
+    case FieldKind::Vec3:
+      return numbers(3);
+    case FieldKind::Vec4:
+      return numbers(4);
+    case FieldKind::Colour:
+      return {{"$ref", "#/$defs/colour"}};
+    case FieldKind::Enum:
+      return {{"$ref", "#/$defs/enum." + description}};
+    case FieldKind::Reference:
+      return {{"$ref", "#/$defs/reference"}};
+    case FieldKind::Record:
+      return {{"$ref", "#/$defs/record." + description}};
+    case FieldKind::Asset:
+      // {"picture": "ui/scope.png"}, or null for none.
+      return {{"anyOf", Json::array({{{"type", "null"}},
+                                     {{"type", "object"},
+                                      {"properties", {{description, {{"type", "string"}}}}},
+                                      {"required", Json::array({description})},
+                                      {"additionalProperties", false}}})}};
+    case FieldKind::Event:
+      return {{"$ref", "#/$defs/event"}};
+    case FieldKind::List:
+    case FieldKind::Array:
+      return {{"type", "array"}};
+  }
+  return Json::object();
+}
+}  // namespace detail
+
 void FieldErrors::Add(std::string message) const {
   sink_->push_back({Path(), std::move(message)});
 }

@@ -133,6 +133,9 @@ struct FieldInfo {
   // that owns it would.
   std::function<void(void* owner)> fire;
 
+  // The JSON Schema of the values it takes (see FieldSchema).
+  Json (*schema)() = nullptr;
+
   std::string typeDescription() const { return describe ? describe() : std::string(); }
 };
 
@@ -198,6 +201,17 @@ Json WriteValue(const T& value) {
   return FieldTraits<T>::ToJson(value);
 }
 
+// The JSON Schema (draft 2020-12) of the values a field of type T takes, for designers' editors.
+// Traits may give their own `static Json Schema()`; else it follows from the kind and the
+// description. Shapes shared by many fields are named, and the schema dump defines them:
+// "#/$defs/enum.<Name>", "#/$defs/record.<Name>", "#/$defs/reference", "#/$defs/colour" and
+// "#/$defs/event".
+template <class T>
+Json FieldSchema();
+namespace detail {
+Json SchemaOfKind(FieldKind kind, const std::string& description);
+}
+
 // For asset traits: checks that `in` is {kind: "path"} and asks the loader for the asset. Returns
 // null with `error` set when it cannot; a null `in` is the trait's to handle before calling.
 std::shared_ptr<void> ResolveAsset(const Json& in, std::string_view kind, const FieldContext& ctx,
@@ -249,6 +263,11 @@ struct FieldTraits<I> {
     return true;
   }
   static Json ToJson(I value) { return value; }
+  static Json Schema() {
+    return {{"type", "integer"},
+            {"minimum", std::numeric_limits<I>::min()},
+            {"maximum", std::numeric_limits<I>::max()}};
+  }
 };
 
 namespace detail {
@@ -441,6 +460,7 @@ struct FieldTraits<std::vector<E>> {
     for (const E& item : value) out.push_back(WriteValue<E>(item));
     return out;
   }
+  static Json Schema() { return {{"type", "array"}, {"items", FieldSchema<E>()}}; }
 };
 
 template <class E, std::size_t N>
@@ -468,6 +488,9 @@ struct FieldTraits<std::array<E, N>> {
     for (const E& item : value) out.push_back(WriteValue<E>(item));
     return out;
   }
+  static Json Schema() {
+    return {{"type", "array"}, {"items", FieldSchema<E>()}, {"minItems", N}, {"maxItems", N}};
+  }
 };
 
 namespace detail {
@@ -493,6 +516,17 @@ struct FieldTraits<R> {
     return detail::WriteRecord(detail::RecordSlot<R>::info.get(), &value);
   }
 };
+
+template <class T>
+Json FieldSchema() {
+  if constexpr (requires {
+                  { FieldTraits<T>::Schema() } -> std::convertible_to<Json>;
+                }) {
+    return FieldTraits<T>::Schema();
+  } else {
+    return detail::SchemaOfKind(FieldTraits<T>::kind, FieldTraits<T>::Describe());
+  }
+}
 
 template <class T>
 bool ReadValue(T& out, const Json& in, const FieldContext& ctx, const FieldErrors& errors) {

@@ -117,6 +117,7 @@ FieldInfo MakeFieldInfo(std::string name, bool readOnly) {
   info.kind = FieldTraits<M>::kind;
   info.readOnly = readOnly;
   info.describe = &FieldTraits<M>::Describe;
+  info.schema = &FieldSchema<M>;
   return info;
 }
 

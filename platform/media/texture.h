@@ -147,6 +147,15 @@ struct FieldTraits<Material> {
   static bool Read(Material& out, const Json& in, const FieldContext& ctx,
                    const FieldErrors& errors);
   static Json ToJson(const Material& value);
+  static Json Schema() {
+    return {{"type", "object"},
+            {"properties",
+             {{"color", FieldSchema<Color>()},
+              {"texture", FieldSchema<TexturePtr>()},
+              {"emission", FieldSchema<Color>()},
+              {"emissionEnabled", FieldSchema<bool>()}}},
+            {"additionalProperties", false}};
+  }
 };
 
 }  // namespace lw

@@ -57,6 +57,8 @@ TEST(CommandLine, MistakesAreRefusedWithTheReasonAndANonZeroStatus) {
       {{"--ui-scale", "2"}, "--ui-scale"},
       {{"--ui-scale", "0.5"}, "--ui-scale"},
       {{"--no-such-option"}, "no-such-option"},
+      {{"--check-content", "--dump-schema"}, "cannot go with --dump-schema"},
+      {{"--check-content", "a", "b"}, "b"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -96,11 +98,43 @@ TEST(CommandLine, GoodOptionsReachTheLaunchOptions) {
   EXPECT_TRUE(Parse({"--headless", "--verbose"}).line->verbose);
 }
 
-TEST(CommandLine, HelpIsNotAMistake) {
+TEST(CommandLine, HelpAndVersionAreNotMistakes) {
   const Parsed p = Parse({"--help"});
   EXPECT_FALSE(p.line);
   EXPECT_EQ(p.exitCode, 0);
   EXPECT_NE(p.out.find("--max-fps"), std::string::npos);
+  EXPECT_NE(p.out.find("--check-content"), std::string::npos);
+
+  const Parsed version = Parse({"--version"});
+  EXPECT_FALSE(version.line);
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "longwatch " LW_VERSION "\n");
+}
+
+// The designer tools take their folder or file, or fall back: the content folder the game would
+// read, and the console.
+TEST(CommandLine, DesignerToolsTakeAnOptionalPath) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::filesystem::path> check;
+    std::optional<std::filesystem::path> schema;
+  };
+  const Case cases[] = {
+      {{"--headless"}, std::nullopt, std::nullopt},
+      {{"--check-content"}, "", std::nullopt},
+      {{"--check-content", "mods/content"}, "mods/content", std::nullopt},
+      {{"--content", "game/content", "--check-content"}, "game/content", std::nullopt},
+      {{"--check-content", "--verbose"}, "", std::nullopt},
+      {{"--dump-schema"}, std::nullopt, ""},
+      {{"--dump-schema", "scene.schema.json"}, std::nullopt, "scene.schema.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "" : c.args.front());
+    const Parsed p = Parse(c.args);
+    ASSERT_TRUE(p.line) << p.err;
+    EXPECT_EQ(p.line->checkContent, c.check);
+    EXPECT_EQ(p.line->dumpSchema, c.schema);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/core/math.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
+#include "tests/support/temp_dir.h"
 
 namespace lw {
 namespace {
@@ -238,6 +239,39 @@ TEST(Log, FileSinkAndCapture) {
   EXPECT_NE(text.str().find("[info] gm"), std::string::npos);
   EXPECT_NE(text.str().find("[error] Enemy Type"), std::string::npos);
   std::filesystem::remove(path);
+}
+
+// A log that only grew filled players' disks over months of play: past its size it rotates,
+// keeping a fixed number of files, and the newest lines are always in the file of that name.
+TEST(Log, FileRotatesPastItsSizeAndKeepsAFixedNumberOfFiles) {
+  test::ScratchDir dir("lw-log-rotation-test");
+  const auto path = dir.path() / "longwatch.log";
+  ASSERT_TRUE(Log::OpenFile(path, {.maxBytes = 4096, .files = 3}));
+  const std::string line(200, 'x');
+  for (int i = 0; i < 100; ++i) Log::Info("line " + std::to_string(i) + " " + line);
+  Log::Info("the newest line");
+  Log::CloseFile();
+
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    files.insert(entry.path().filename().string());
+    EXPECT_LE(entry.file_size(), 4096u + line.size() + 64) << entry.path();
+  }
+  EXPECT_EQ(files, (std::set<std::string>{"longwatch.log", "longwatch.1.log", "longwatch.2.log"}));
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("the newest line"), std::string::npos);
+
+  // Opening it again appends to the current file rather than starting over.
+  ASSERT_TRUE(Log::OpenFile(path, {.maxBytes = 4096, .files = 3}));
+  Log::Info("after a restart");
+  Log::CloseFile();
+  std::ifstream again(path);
+  std::stringstream after;
+  after << again.rdbuf();
+  EXPECT_NE(after.str().find("the newest line"), std::string::npos);
+  EXPECT_NE(after.str().find("after a restart"), std::string::npos);
 }
 
 // /dev/full takes the open and every buffered write, then fails each flush with "no space left":
