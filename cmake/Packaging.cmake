@@ -41,10 +41,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://longwatch.example.org")
-# The shared libraries the binary links, with their versions, come from dpkg-shlibdeps; what it
-# opens by name at run time is listed by hand.
+# The shared libraries the binary links, with their versions, come from dpkg-shlibdeps; the fonts
+# ship inside the content folder, so nothing else is needed by name.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
 # gzip: xz takes minutes over a build with debug information, for little gain.
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
