@@ -41,6 +41,11 @@ for preset in asan tsan; do
     failed=$((failed + 1))
     continue
   fi
+  # The Debian package of the game, which the install test unpacks and runs.
+  if [[ "$preset" == asan ]] && ! (cd build/asan && cpack -G DEB >cpack.log 2>&1); then
+    echo "building the Debian package failed (see build/asan/cpack.log)" >&2
+    failed=$((failed + 1))
+  fi
   run_suite "build/$preset"
 done
 
