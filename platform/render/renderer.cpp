@@ -108,6 +108,9 @@ float Shadow() {
   if (uShadowTaps == 0) return 1.0;
   vec3 p = vShadowCoord;
   if (p.z >= 1.0) return 1.0;
+  // Past the shadows' reach no lookups at all: most of a sniper's view is far away.
+  float dist = distance(vWorldPosition, uCameraPosition);
+  if (dist >= uShadowFadeEnd) return 1.0;
   float lit;
   if (uShadowTaps == 1) {
     lit = texture(uShadowMap, p);
@@ -119,7 +122,6 @@ float Shadow() {
                   texture(uShadowMap, p + vec3(-d, d, 0.0)) +
                   texture(uShadowMap, p + vec3(d, d, 0.0)));
   }
-  float dist = distance(vWorldPosition, uCameraPosition);
   float fade = clamp((dist - uShadowFadeStart) / max(uShadowFadeEnd - uShadowFadeStart, 1e-3),
                      0.0, 1.0);
   return 1.0 - uShadowStrength * (1.0 - lit) * (1.0 - fade);
@@ -703,7 +705,9 @@ GLuint Renderer::Gl::TextureFor(const TexturePtr& texture) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
                GL_UNSIGNED_BYTE, texture->pixels().data());
   glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  // Bilinear from the nearest mip level: half the texel reads of trilinear, which a software
+  // driver feels on every textured pixel.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
