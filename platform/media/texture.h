@@ -131,7 +131,8 @@ struct FieldTraits<PicturePtr> {
 // x right and y up the image), glowing with `emissionColor` when emission is on.
 // `textureScale` 0 maps the textures by the mesh's own coordinates; above 0 they are projected
 // along the surface's main axis in metres of the scaled object, repeating `textureScale` times a
-// metre, so a stretched box keeps square texels.
+// metre, so a stretched box keeps square texels. The normal map is used only with a texture scale
+// above 0: the built-in meshes carry no tangents for their own coordinates.
 struct Material {
   TexturePtr mainTexture;
   Color color = Color::White();
