@@ -429,8 +429,9 @@ void GameApp::UpdateDisplaySettings() {
     return;
   }
   if (auto* renderer = world_.FindService<Renderer>()) {
-    renderer->SetRenderScale(
-        GraphicsOptions::RenderScaleFor(GraphicsOptions::StoredQuality(*prefs_)));
+    const int quality = GraphicsOptions::StoredQuality(*prefs_);
+    renderer->SetRenderScale(GraphicsOptions::RenderScaleFor(quality));
+    renderer->SetShadowQuality(ShadowQualityForLevel(quality));
   }
   const glm::ivec2 size{prefs_->GetInt(kWidthKey), prefs_->GetInt(kHeightKey)};
   if (size != windowSizePref_) {

@@ -292,6 +292,19 @@ bool FieldTraits<Material>::Read(Material& out, const Json& in, const FieldConte
       ok = ReadValue(out.color, item.value(), ctx, errors.Member("color")) && ok;
     } else if (key == "texture") {
       ok = ReadValue(out.mainTexture, item.value(), ctx, errors.Member("texture")) && ok;
+    } else if (key == "normalMap") {
+      ok = ReadValue(out.normalMap, item.value(), ctx, errors.Member("normalMap")) && ok;
+    } else if (key == "textureScale") {
+      float scale = 0.0f;
+      if (!ReadValue(scale, item.value(), ctx, errors.Member("textureScale"))) {
+        ok = false;
+      } else if (!std::isfinite(scale) || scale < 0.0f) {
+        errors.Member("textureScale")
+            .Add("expected 0 (mesh coordinates) or repeats a metre above 0");
+        ok = false;
+      } else {
+        out.textureScale = scale;
+      }
     } else if (key == "emission") {
       ok = ReadValue(out.emissionColor, item.value(), ctx, errors.Member("emission")) && ok;
     } else if (key == "emissionEnabled") {
@@ -299,7 +312,8 @@ bool FieldTraits<Material>::Read(Material& out, const Json& in, const FieldConte
           ReadValue(out.emissionEnabled, item.value(), ctx, errors.Member("emissionEnabled")) && ok;
     } else {
       errors.Add("unknown member \"" + key +
-                 "\" of material; members: color, texture, emission, emissionEnabled");
+                 "\" of material; members: color, texture, normalMap, textureScale, "
+                 "emission, emissionEnabled");
       ok = false;
     }
   }
@@ -309,6 +323,8 @@ bool FieldTraits<Material>::Read(Material& out, const Json& in, const FieldConte
 Json FieldTraits<Material>::ToJson(const Material& value) {
   return Json{{"color", WriteValue(value.color)},
               {"texture", WriteValue(value.mainTexture)},
+              {"normalMap", WriteValue(value.normalMap)},
+              {"textureScale", value.textureScale},
               {"emission", WriteValue(value.emissionColor)},
               {"emissionEnabled", value.emissionEnabled}};
 }

@@ -127,19 +127,26 @@ struct FieldTraits<PicturePtr> {
   static Json ToJson(const PicturePtr& value);
 };
 
-// How a surface is drawn: its texture tinted by `color`, glowing with `emissionColor` when
-// emission is on.
+// How a surface is drawn: its texture tinted by `color`, bumped by `normalMap` (tangent space,
+// x right and y up the image), glowing with `emissionColor` when emission is on.
+// `textureScale` 0 maps the textures by the mesh's own coordinates; above 0 they are projected
+// along the surface's main axis in metres of the scaled object, repeating `textureScale` times a
+// metre, so a stretched box keeps square texels. The normal map is used only with a texture scale
+// above 0: the built-in meshes carry no tangents for their own coordinates.
 struct Material {
   TexturePtr mainTexture;
   Color color = Color::White();
   Color emissionColor = Color::Black();
   bool emissionEnabled = false;
+  TexturePtr normalMap;
+  float textureScale = 0.0f;
 
   friend bool operator==(const Material&, const Material&) = default;
 };
 
-// {"color": [r, g, b, a], "texture": {"texture": path}, "emission": [r, g, b],
-//  "emissionEnabled": true}; every member optional, missing ones keep their value.
+// {"color": [r, g, b, a], "texture": {"texture": path}, "normalMap": {"texture": path},
+//  "textureScale": 0.5, "emission": [r, g, b], "emissionEnabled": true}; every member optional,
+//  missing ones keep their value. A negative or non-finite textureScale is a problem (kept 0).
 template <>
 struct FieldTraits<Material> {
   static constexpr FieldKind kind = FieldKind::Record;

@@ -20,7 +20,7 @@ class Camera : public Component {
   float fieldOfView = 60.0f;  // vertical, degrees
   float nearClipPlane = 0.1f;
   float farClipPlane = 1000.0f;
-  Color backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
+  Color backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};  // unless the RenderSettings draw a sky
   float depth = 0.0f;  // cameras draw in increasing depth; reserved until a second one draws
 
   // World to OpenGL eye space for this camera's object.

@@ -11,7 +11,7 @@ class MeshRenderer : public Component {
  public:
   PrimitiveMesh mesh = PrimitiveMesh::Cube;
   Material material;
-  bool castShadows = true;  // kept for scene data; no shadows are drawn yet
+  bool castShadows = true;  // into the directional light's shadow map
   // Shows hot in thermal vision (so do objects tagged "Player" or "Enemy", and their children).
   bool warm = false;
 

@@ -38,12 +38,19 @@ void RegisterRender(ComponentRegistry& registry) {
       .Field("type", &Light::type)
       .Field("color", &Light::color)
       .Field("intensity", &Light::intensity)
-      .Field("range", &Light::range);
+      .Field("range", &Light::range)
+      .Field("shadows", &Light::shadows);
   registry.Register<RenderSettings>("RenderSettings")
       .Field("ambientLight", &RenderSettings::ambientLight)
       .Field("fog", &RenderSettings::fog)
       .Field("fogColor", &RenderSettings::fogColor)
-      .Field("fogDensity", &RenderSettings::fogDensity);
+      .Field("fogDensity", &RenderSettings::fogDensity)
+      .Field("sky", &RenderSettings::sky)
+      .Field("skyTexture", &RenderSettings::skyTexture)
+      .Field("skyZenithColor", &RenderSettings::skyZenithColor)
+      .Field("skyHorizonColor", &RenderSettings::skyHorizonColor)
+      .Field("shadowDistance", &RenderSettings::shadowDistance)
+      .Field("shadowStrength", &RenderSettings::shadowStrength);
   registry.Register<NightVisionEffect>("NightVisionEffect")
       .Field("brightness", &NightVisionEffect::brightness)
       .Field("noise", &NightVisionEffect::noise);

@@ -26,34 +26,49 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/meshes.h"
 #include "platform/render/render_lists.h"
+#include "platform/render/shadows.h"
 
 namespace lw {
 namespace {
 
-// Per-object values come as instance attributes: one draw call per mesh and texture.
+// Per-object values come as instance attributes: one draw call per mesh and textures.
 const char* const kSceneVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in mat4 iModel;  // takes locations 3 to 6
-layout(location = 7) in vec3 iNormal0;
+layout(location = 7) in vec4 iNormal0;  // normal matrix columns; w of the first: texture scale
 layout(location = 8) in vec3 iNormal1;
 layout(location = 9) in vec3 iNormal2;
 layout(location = 10) in vec4 iColor;
 layout(location = 11) in vec4 iEmissionHeat;
 uniform mat4 uViewProjection;
+uniform mat4 uShadowMatrix;      // world to shadow-map texture coordinates and depth
+uniform float uShadowNormalOffset;  // metres along the normal, against self-shadowing
 out vec3 vWorldPosition;
 out vec3 vNormal;
 out vec2 vUv;
+out vec3 vLocal;        // object-space position in metres (scaled, not rotated)
+out vec3 vLocalNormal;
+out vec3 vShadowCoord;
+flat out mat3 vNormalMatrix;
+flat out float vTextureScale;
 flat out vec4 vColor;
 flat out vec4 vEmissionHeat;
 void main() {
   vec4 world = iModel * vec4(aPosition, 1.0);
   vWorldPosition = world.xyz;
-  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vNormalMatrix = mat3(iNormal0.xyz, iNormal1, iNormal2);
+  vNormal = vNormalMatrix * aNormal;
   vUv = aUv;
+  vec3 scale = vec3(length(iModel[0].xyz), length(iModel[1].xyz), length(iModel[2].xyz));
+  vLocal = aPosition * scale;
+  vLocalNormal = aNormal;
+  vTextureScale = iNormal0.w;
   vColor = iColor;
   vEmissionHeat = iEmissionHeat;
+  vec3 offset = normalize(vNormal) * uShadowNormalOffset;
+  vShadowCoord = (uShadowMatrix * vec4(world.xyz + offset, 1.0)).xyz;
   gl_Position = uViewProjection * world;
 }
 )";
@@ -63,9 +78,22 @@ const int kMaxPoints = 4;
 in vec3 vWorldPosition;
 in vec3 vNormal;
 in vec2 vUv;
+in vec3 vLocal;
+in vec3 vLocalNormal;
+in vec3 vShadowCoord;
+flat in mat3 vNormalMatrix;
+flat in float vTextureScale;
 flat in vec4 vColor;
 flat in vec4 vEmissionHeat;  // emission, then heat: negative for normal colours
 uniform sampler2D uTexture;
+uniform sampler2D uNormalMap;
+uniform int uHasNormalMap;
+uniform sampler2DShadow uShadowMap;
+uniform int uShadowTaps;         // 0: no shadows
+uniform float uShadowTexel;      // one shadow-map pixel in texture coordinates
+uniform float uShadowStrength;
+uniform float uShadowFadeStart;  // metres from the camera where shadows begin to fade
+uniform float uShadowFadeEnd;
 uniform vec3 uAmbient;
 uniform vec3 uToLight;     // towards the directional light
 uniform vec3 uLightColor;  // colour times intensity; black without a light
@@ -76,19 +104,74 @@ uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform float uFogDensity;  // 0 with fog off
 out vec4 fragColor;
+float Shadow() {
+  if (uShadowTaps == 0) return 1.0;
+  vec3 p = vShadowCoord;
+  if (p.z >= 1.0) return 1.0;
+  // Past the shadows' reach no lookups at all: most of a sniper's view is far away.
+  float dist = distance(vWorldPosition, uCameraPosition);
+  if (dist >= uShadowFadeEnd) return 1.0;
+  float lit;
+  if (uShadowTaps == 1) {
+    lit = texture(uShadowMap, p);
+  } else {
+    // Four filtered lookups a pixel apart: a soft edge over about three pixels.
+    float d = uShadowTexel;
+    lit = 0.25 * (texture(uShadowMap, p + vec3(-d, -d, 0.0)) +
+                  texture(uShadowMap, p + vec3(d, -d, 0.0)) +
+                  texture(uShadowMap, p + vec3(-d, d, 0.0)) +
+                  texture(uShadowMap, p + vec3(d, d, 0.0)));
+  }
+  float fade = clamp((dist - uShadowFadeStart) / max(uShadowFadeEnd - uShadowFadeStart, 1e-3),
+                     0.0, 1.0);
+  return 1.0 - uShadowStrength * (1.0 - lit) * (1.0 - fade);
+}
 void main() {
   vec3 n = normalize(vNormal);
-  float lambert = max(dot(n, uToLight), 0.0);
   float heat = vEmissionHeat.w;
   if (heat >= 0.0) {
     // Thermal: the heat goes to the red channel for the palette pass; a little shading keeps
     // shapes readable.
-    fragColor = vec4(heat * (0.8 + 0.2 * lambert), 0.0, 0.0, 1.0);
+    fragColor = vec4(heat * (0.8 + 0.2 * max(dot(n, uToLight), 0.0)), 0.0, 0.0, 1.0);
     return;
   }
-  // Texture rows are uploaded top first, so v runs downwards in the image.
-  vec4 albedo = texture(uTexture, vec2(vUv.x, 1.0 - vUv.y)) * vColor;
-  vec3 light = uAmbient + uLightColor * lambert;
+  vec4 albedo;
+  if (vTextureScale > 0.0) {
+    // Projected along the surface's main axis in metres, so a stretched box keeps square texels.
+    // The image's up follows the object's up on walls.
+    vec3 a = abs(vLocalNormal);
+    vec2 uv;
+    vec3 t;
+    vec3 b;
+    if (a.x >= a.y && a.x >= a.z) {
+      float s = vLocalNormal.x >= 0.0 ? 1.0 : -1.0;
+      uv = vec2(-s * vLocal.z, vLocal.y);
+      t = vec3(0.0, 0.0, -s);
+      b = vec3(0.0, 1.0, 0.0);
+    } else if (a.y >= a.z) {
+      float s = vLocalNormal.y >= 0.0 ? 1.0 : -1.0;
+      uv = vec2(vLocal.x, s * vLocal.z);
+      t = vec3(1.0, 0.0, 0.0);
+      b = vec3(0.0, 0.0, s);
+    } else {
+      float s = vLocalNormal.z >= 0.0 ? 1.0 : -1.0;
+      uv = vec2(s * vLocal.x, vLocal.y);
+      t = vec3(s, 0.0, 0.0);
+      b = vec3(0.0, 1.0, 0.0);
+    }
+    // Texture rows are uploaded top first: up the image is down in t.
+    uv = vec2(uv.x, -uv.y) * vTextureScale;
+    albedo = texture(uTexture, uv) * vColor;
+    if (uHasNormalMap != 0) {
+      vec3 m = texture(uNormalMap, uv).xyz * 2.0 - 1.0;
+      n = normalize(vNormalMatrix * (t * m.x + b * m.y + normalize(vLocalNormal) * m.z));
+    }
+  } else {
+    // Texture rows are uploaded top first, so v runs downwards in the image.
+    albedo = texture(uTexture, vec2(vUv.x, 1.0 - vUv.y)) * vColor;
+  }
+  float lambert = max(dot(n, uToLight), 0.0);
+  vec3 light = uAmbient + uLightColor * lambert * (lambert > 0.0 ? Shadow() : 1.0);
   for (int i = 0; i < uPointCount; ++i) {
     vec3 d = uPointPositionRange[i].xyz - vWorldPosition;
     float dist = length(d);
@@ -102,11 +185,65 @@ void main() {
 }
 )";
 
+// Depth only, from the light; the same meshes and instance data as the scene.
+const char* const kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in mat4 iModel;
+uniform mat4 uLightViewProjection;
+void main() {
+  gl_Position = uLightViewProjection * (iModel * vec4(aPosition, 1.0));
+}
+)";
+
+const char* const kShadowFragment = R"(#version 330 core
+void main() {}
+)";
+
 // One triangle covering the screen, from the vertex index alone.
 const char* const kPostVertex = R"(#version 330 core
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The same triangle on the far plane, so the depth test leaves only the pixels nothing covered.
+const char* const kSkyVertex = R"(#version 330 core
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(#version 330 core
+uniform mat4 uInverseViewProjection;
+uniform vec2 uViewportSize;
+uniform vec3 uCameraPosition;
+uniform sampler2D uSkyTexture;
+uniform int uHasSkyTexture;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uFogColor;
+uniform int uFog;
+out vec4 fragColor;
+void main() {
+  vec2 ndc = gl_FragCoord.xy / uViewportSize * 2.0 - 1.0;
+  vec4 far = uInverseViewProjection * vec4(ndc, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+  vec3 c;
+  if (uHasSkyTexture != 0) {
+    c = texture(uSkyTexture, vec2(0.5, 0.5 - asin(clamp(dir.y, -1.0, 1.0)) / 3.14159265)).rgb;
+  } else {
+    float up = max(dir.y, 0.0);
+    c = dir.y >= 0.0 ? mix(uHorizon, uZenith, sqrt(up)) : uHorizon * 0.8;
+  }
+  // The sun: a small bright disc in a wider glow.
+  float s = max(dot(dir, uToLight), 0.0);
+  c += uLightColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
+  if (uFog != 0) c = mix(uFogColor, c, smoothstep(-0.02, 0.3, dir.y));
+  fragColor = vec4(c, 1.0);
 }
 )";
 
@@ -140,15 +277,21 @@ float Hash(vec2 p) {
   return fract(p.x * p.y);
 }
 void main() {
-  // Same size as the screen, so each pixel reads exactly its own texel.
-  vec3 c = texture(uScene, gl_FragCoord.xy / uSize).rgb;
+  vec2 at = gl_FragCoord.xy / uSize;
+  vec3 c = texture(uScene, at).rgb;
   if (uThermal != 0) c = HeatPalette(c.r);
   if (uNight != 0) {
-    float l = dot(c, vec3(0.299, 0.587, 0.114)) * uNightBrightness;
-    l += (Hash(gl_FragCoord.xy + fract(uTime) * 97.0) - 0.5) * uNightNoise;
-    vec2 fromCentre = gl_FragCoord.xy / uSize - 0.5;
-    l *= 1.0 - 0.6 * dot(fromCentre, fromCentre);
-    c = vec3(0.15, 1.0, 0.2) * l;
+    // An image intensifier: the little light there is amplified (dark scenes gain most, bright
+    // ones saturate softly instead of clipping), shown on a green phosphor with photon grain
+    // that is strongest in the dark, inside the round tube.
+    float l = dot(c, vec3(0.299, 0.587, 0.114));
+    l = 1.0 - exp(-l * uNightBrightness * 4.5);
+    float grain = Hash(floor(gl_FragCoord.xy * 0.5) + fract(uTime * 7.0) * 131.0) - 0.5;
+    l += grain * uNightNoise * (1.6 - l);
+    vec2 d = (at - 0.5) * vec2(uSize.x / uSize.y, 1.0);
+    float tube = 1.0 - smoothstep(0.35, 0.75, length(d));
+    l = clamp(l, 0.0, 1.0) * (0.25 + 0.75 * tube);
+    c = mix(vec3(0.0, 0.03, 0.0), vec3(0.35, 1.0, 0.3), l);
   }
   if (uGrade != 0) c = (c * uBrightness - 0.5) * uContrast + 0.5;
   fragColor = vec4(clamp(c, 0.0, 1.0), 1.0);
@@ -166,6 +309,7 @@ struct GpuMesh {
 
 struct DrawItem {
   GLuint texture;
+  GLuint normalMap;  // 0 for none
   int mesh;
   float distance2;
   const MeshRenderer* renderer;
@@ -176,7 +320,7 @@ struct DrawItem {
 // Matches the instance attributes of the scene shader.
 struct Instance {
   glm::mat4 model;
-  glm::vec4 normalMatrix[3];  // columns; w unused
+  glm::vec4 normalMatrix[3];  // columns; w of the first is the texture scale, the rest unused
   glm::vec4 color;
   glm::vec4 emissionHeat;
 };
@@ -210,11 +354,17 @@ struct FramePlan {
   const ThermalVisionEffect* thermal = nullptr;  // each set only while switched on
   const NightVisionEffect* night = nullptr;
   const BrightnessContrast* grade = nullptr;
-  bool post = false;  // through the offscreen picture and the effects pass
+  bool offscreen = false;  // drawn into the offscreen picture (effects on, or drawn smaller)
+  bool effects = false;    // the offscreen picture goes through the effects pass, else a blit
+  bool sky = false;        // the RenderSettings' sky where nothing is drawn
   glm::ivec2 size{0};
   glm::ivec2 sceneSize{0};
   glm::vec3 cameraPosition{0.0f};
+  glm::mat4 view{1.0f};
   glm::mat4 viewProjection{1.0f};
+  float fieldOfView = 60.0f;
+  float aspect = 1.0f;
+  float nearPlane = 0.1f;
   Color background;
 };
 
@@ -223,11 +373,25 @@ struct FramePlan {
 struct SceneLighting {
   glm::vec3 toLight{0.0f, 1.0f, 0.0f};
   glm::vec3 lightColor{0.0f};
+  bool shadows = false;  // the directional light casts them
   std::vector<glm::vec4> pointPositionRange;
   std::vector<glm::vec3> pointColor;
   glm::vec3 ambient{0.0f};
   glm::vec3 fogColor{0.0f};
   float fogDensity = 0.0f;  // 0 with fog off
+  bool sky = false;
+  TexturePtr skyTexture;
+  glm::vec3 skyZenith{0.0f};
+  glm::vec3 skyHorizon{0.0f};
+  float shadowDistance = 40.0f;
+  float shadowStrength = 0.85f;
+};
+
+// The light's view this frame; mapSize 0 when no shadows are drawn.
+struct ShadowPlan {
+  int mapSize = 0;
+  int taps = 0;
+  ShadowCascade cascade;
 };
 
 SceneLighting CollectLighting(const RenderLists& lists) {
@@ -241,6 +405,7 @@ SceneLighting CollectLighting(const RenderLists& lists) {
       haveDirectional = true;
       out.toLight = -glm::normalize(light->transform().forward());
       out.lightColor = c;
+      out.shadows = light->shadows;
     } else if (static_cast<int>(out.pointColor.size()) < Renderer::kMaxPointLights) {
       out.pointPositionRange.emplace_back(light->transform().position(),
                                           std::max(light->range, 1e-3f));
@@ -253,6 +418,16 @@ SceneLighting CollectLighting(const RenderLists& lists) {
   out.ambient = Rgb(settings->ambientLight);
   out.fogColor = Rgb(settings->fogColor);
   out.fogDensity = settings->fog ? std::max(settings->fogDensity, 0.0f) : 0.0f;
+  out.sky = settings->sky;
+  out.skyTexture = settings->skyTexture;
+  out.skyZenith = Rgb(settings->skyZenithColor);
+  out.skyHorizon = Rgb(settings->skyHorizonColor);
+  out.shadowDistance = std::isfinite(settings->shadowDistance)
+                           ? std::clamp(settings->shadowDistance, 1.0f, 500.0f)
+                           : 40.0f;
+  out.shadowStrength = std::isfinite(settings->shadowStrength)
+                           ? std::clamp(settings->shadowStrength, 0.0f, 1.0f)
+                           : 0.85f;
   return out;
 }
 
@@ -260,6 +435,8 @@ SceneLighting CollectLighting(const RenderLists& lists) {
 
 struct Renderer::Gl {
   GLuint sceneProgram = 0;
+  GLuint shadowProgram = 0;
+  GLuint skyProgram = 0;
   GLuint postProgram = 0;
   GLuint emptyVao = 0;  // core profile needs one bound even for the full-screen triangle
   GLuint whiteTexture = 0;
@@ -269,6 +446,9 @@ struct Renderer::Gl {
   GLuint fboColor = 0;
   GLuint fboDepth = 0;
   glm::ivec2 fboSize{0};
+  GLuint shadowFbo = 0;
+  GLuint shadowDepth = 0;
+  int shadowSize = 0;
   bool errorsChecked = false;
   std::uint64_t frames = 0;
 
@@ -280,8 +460,15 @@ struct Renderer::Gl {
 
   struct SceneUniforms {
     GLint viewProjection, texture, ambient, toLight, lightColor, pointCount, pointPositionRange,
-        pointColor, cameraPosition, fogColor, fogDensity;
+        pointColor, cameraPosition, fogColor, fogDensity, normalMap, hasNormalMap, shadowMap,
+        shadowTaps, shadowTexel, shadowStrength, shadowFadeStart, shadowFadeEnd, shadowMatrix,
+        shadowNormalOffset;
   } su{};
+  struct SkyUniforms {
+    GLint inverseViewProjection, viewportSize, cameraPosition, skyTexture, hasSkyTexture, zenith,
+        horizon, toLight, lightColor, fogColor, fog;
+  } ku{};
+  GLint lightViewProjection = -1;
   struct PostUniforms {
     GLint scene, size, thermal, night, nightBrightness, nightNoise, time, grade, brightness,
         contrast;
@@ -293,24 +480,33 @@ struct Renderer::Gl {
   bool Create();
   void Destroy();
   bool EnsureFramebuffer(glm::ivec2 size);
+  bool EnsureShadowMap(int size);
   GLuint TextureFor(const TexturePtr& texture);
   void DropExpiredTextures();
 
   // The steps of one frame, in order.
   FramePlan Plan(const Camera& camera, glm::ivec2 size, float renderScale);
+  ShadowPlan PlanShadows(const FramePlan& plan, const SceneLighting& lighting,
+                         ShadowQuality quality);
+  void DrawShadowPass(const RenderLists& lists, const ShadowPlan& shadows,
+                      Renderer::FrameStats& stats);
   void CollectVisible(const RenderLists& lists, const FramePlan& plan, Renderer::FrameStats& stats);
   void DrawScenePass(const FramePlan& plan, const SceneLighting& lighting,
-                     Renderer::FrameStats& stats);
+                     const ShadowPlan& shadows, Renderer::FrameStats& stats);
+  void DrawSky(const FramePlan& plan, const SceneLighting& lighting);
   void UploadInstances();
-  void DrawInstancedRuns(Renderer::FrameStats& stats);
+  int DrawInstancedRuns(bool bindTextures);
   void DrawEffectsPass(const FramePlan& plan, double unscaledTime);
+  void BlitToScreen(const FramePlan& plan);
   void FinishFrame();
 };
 
 bool Renderer::Gl::Create() {
   sceneProgram = gl::LinkProgram(kSceneVertex, kSceneFragment, "scene");
+  shadowProgram = gl::LinkProgram(kShadowVertex, kShadowFragment, "shadow");
+  skyProgram = gl::LinkProgram(kSkyVertex, kSkyFragment, "sky");
   postProgram = gl::LinkProgram(kPostVertex, kPostFragment, "post");
-  if (!sceneProgram || !postProgram) return false;
+  if (!sceneProgram || !shadowProgram || !skyProgram || !postProgram) return false;
   auto s = [this](const char* name) { return glGetUniformLocation(sceneProgram, name); };
   su = {s("uViewProjection"),
         s("uTexture"),
@@ -322,7 +518,30 @@ bool Renderer::Gl::Create() {
         s("uPointColor"),
         s("uCameraPosition"),
         s("uFogColor"),
-        s("uFogDensity")};
+        s("uFogDensity"),
+        s("uNormalMap"),
+        s("uHasNormalMap"),
+        s("uShadowMap"),
+        s("uShadowTaps"),
+        s("uShadowTexel"),
+        s("uShadowStrength"),
+        s("uShadowFadeStart"),
+        s("uShadowFadeEnd"),
+        s("uShadowMatrix"),
+        s("uShadowNormalOffset")};
+  auto k = [this](const char* name) { return glGetUniformLocation(skyProgram, name); };
+  ku = {k("uInverseViewProjection"),
+        k("uViewportSize"),
+        k("uCameraPosition"),
+        k("uSkyTexture"),
+        k("uHasSkyTexture"),
+        k("uZenith"),
+        k("uHorizon"),
+        k("uToLight"),
+        k("uLightColor"),
+        k("uFogColor"),
+        k("uFog")};
+  lightViewProjection = glGetUniformLocation(shadowProgram, "uLightViewProjection");
   auto p = [this](const char* name) { return glGetUniformLocation(postProgram, name); };
   pu = {p("uScene"),      p("uSize"), p("uThermal"), p("uNight"),      p("uNightBrightness"),
         p("uNightNoise"), p("uTime"), p("uGrade"),   p("uBrightness"), p("uContrast")};
@@ -389,10 +608,16 @@ void Renderer::Gl::Destroy() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (fboColor) glDeleteTextures(1, &fboColor);
   if (fboDepth) glDeleteRenderbuffers(1, &fboDepth);
-  if (sceneProgram) glDeleteProgram(sceneProgram);
-  if (postProgram) glDeleteProgram(postProgram);
-  instanceBuffer = emptyVao = whiteTexture = fbo = fboColor = fboDepth = sceneProgram =
-      postProgram = 0;
+  if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+  if (shadowDepth) glDeleteTextures(1, &shadowDepth);
+  for (GLuint* program : {&sceneProgram, &shadowProgram, &skyProgram, &postProgram}) {
+    if (*program) glDeleteProgram(*program);
+    *program = 0;
+  }
+  instanceBuffer = emptyVao = whiteTexture = fbo = fboColor = fboDepth = shadowFbo = shadowDepth =
+      0;
+  shadowSize = 0;
+  fboSize = {0, 0};
 }
 
 bool Renderer::Gl::EnsureFramebuffer(glm::ivec2 size) {
@@ -429,6 +654,42 @@ bool Renderer::Gl::EnsureFramebuffer(glm::ivec2 size) {
   return true;
 }
 
+bool Renderer::Gl::EnsureShadowMap(int size) {
+  if (shadowFbo && size == shadowSize) return true;
+  if (!shadowFbo) {
+    glGenFramebuffers(1, &shadowFbo);
+    glGenTextures(1, &shadowDepth);
+  }
+  glBindTexture(GL_TEXTURE_2D, shadowDepth);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  // Linear comparison: the driver filters 2 x 2 depth tests into one soft lookup.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  // Outside the map is lit.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  const float border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepth, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    Log::Error("The shadow map framebuffer is incomplete (" + std::to_string(status) +
+               "); shadows are off");
+    shadowSize = 0;
+    return false;
+  }
+  shadowSize = size;
+  return true;
+}
+
 GLuint Renderer::Gl::TextureFor(const TexturePtr& texture) {
   if (!texture || texture->width() <= 0 || texture->height() <= 0) return whiteTexture;
   auto it = textures.find(texture.get());
@@ -444,7 +705,9 @@ GLuint Renderer::Gl::TextureFor(const TexturePtr& texture) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
                GL_UNSIGNED_BYTE, texture->pixels().data());
   glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  // Bilinear from the nearest mip level: half the texel reads of trilinear, which a software
+  // driver feels on every textured pixel.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -468,6 +731,10 @@ void Renderer::SetRenderScale(float scale) {
   renderScale_ = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
 }
 
+void Renderer::SetShadowQuality(ShadowQuality quality) {
+  shadowQuality_ = quality;
+}
+
 void Renderer::Draw(World& world, glm::ivec2 size) {
   stats_ = FrameStats{};
   if (glFailed_ || size.x <= 0 || size.y <= 0) return;
@@ -479,12 +746,24 @@ void Renderer::Draw(World& world, glm::ivec2 size) {
   ++g.frames;
   if (g.frames % 600 == 0) g.DropExpiredTextures();
 
-  const FramePlan plan = g.Plan(*camera, size, renderScale_);
-  stats_.postProcessed = plan.post;
+  const SceneLighting lighting = CollectLighting(*lists);
+  FramePlan plan = g.Plan(*camera, size, renderScale_);
+  // Thermal shows the sky as cold, the clear colour.
+  plan.sky = lighting.sky && !plan.thermal;
+  stats_.postProcessed = plan.offscreen;
+  stats_.effects = plan.effects;
   stats_.sceneSize = plan.sceneSize;
+  const ShadowPlan shadows = g.PlanShadows(plan, lighting, shadowQuality_);
+  stats_.shadowMapSize = shadows.mapSize;
+  if (shadows.mapSize > 0) g.DrawShadowPass(*lists, shadows, stats_);
   g.CollectVisible(*lists, plan, stats_);
-  g.DrawScenePass(plan, CollectLighting(*lists), stats_);
-  if (plan.post) g.DrawEffectsPass(plan, world.clock().unscaledTime());
+  g.DrawScenePass(plan, lighting, shadows, stats_);
+  if (plan.sky) g.DrawSky(plan, lighting);
+  if (plan.effects) {
+    g.DrawEffectsPass(plan, world.clock().unscaledTime());
+  } else if (plan.offscreen) {
+    g.BlitToScreen(plan);
+  }
   g.FinishFrame();
 }
 
@@ -519,15 +798,80 @@ FramePlan Renderer::Gl::Plan(const Camera& camera, glm::ivec2 size, float render
   const glm::ivec2 scaled =
       glm::max(glm::ivec2(1), glm::ivec2(glm::round(glm::vec2(size) * renderScale)));
   const bool smaller = scaled != size;
-  plan.post = (plan.thermal || plan.night || plan.grade || smaller) && EnsureFramebuffer(scaled);
+  const bool anyEffect = plan.thermal || plan.night || plan.grade;
+  plan.offscreen = (anyEffect || smaller) && EnsureFramebuffer(scaled);
+  // Without an effect a smaller view is only stretched: a blit, not a full-size shader pass, so
+  // the lower qualities cost less.
+  plan.effects = plan.offscreen && anyEffect;
   plan.size = size;
-  plan.sceneSize = plan.post ? scaled : size;
+  plan.sceneSize = plan.offscreen ? scaled : size;
 
   plan.cameraPosition = camera.transform().position();
-  const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
-  plan.viewProjection = camera.projectionMatrix(aspect) * camera.viewMatrix();
+  plan.aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+  plan.view = camera.viewMatrix();
+  plan.viewProjection = camera.projectionMatrix(plan.aspect) * plan.view;
+  plan.fieldOfView = camera.fieldOfView;
+  plan.nearPlane = camera.nearClipPlane;
   plan.background = plan.thermal ? Color::Black() : camera.backgroundColor;
+
   return plan;
+}
+
+ShadowPlan Renderer::Gl::PlanShadows(const FramePlan& plan, const SceneLighting& lighting,
+                                     ShadowQuality quality) {
+  ShadowPlan out;
+  // Heat pictures have no light to cast shadows with.
+  if (plan.thermal || !lighting.shadows || glm::length(lighting.lightColor) <= 0.0f) return out;
+  const ShadowSettings settings = ShadowSettingsFor(quality);
+  if (settings.mapSize <= 0 || !EnsureShadowMap(settings.mapSize)) return out;
+  out.mapSize = settings.mapSize;
+  out.taps = settings.taps;
+  out.cascade =
+      FitShadowCascade(glm::inverse(plan.view), plan.fieldOfView, plan.aspect, plan.nearPlane,
+                       lighting.shadowDistance, -lighting.toLight, settings.mapSize);
+  return out;
+}
+
+void Renderer::Gl::DrawShadowPass(const RenderLists& lists, const ShadowPlan& shadows,
+                                  Renderer::FrameStats& stats) {
+  // Casters inside the light's box, grouped by mesh: a few instanced depth-only draws.
+  const Frustum frustum = FrustumFromMatrix(shadows.cascade.viewProjection);
+  items.clear();
+  for (MeshRenderer* r : lists.meshRenderers.items()) {
+    if (!r->castShadows || !r->isActiveAndEnabled()) continue;
+    const int meshIndex = static_cast<int>(r->mesh);
+    if (meshIndex < 0 || meshIndex >= kPrimitiveMeshCount) continue;
+    const GpuMesh& mesh = meshes[static_cast<std::size_t>(meshIndex)];
+    const glm::mat4 model = r->transform().localToWorldMatrix();
+    if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) continue;
+    const glm::vec3 center = glm::vec3(model * glm::vec4(mesh.boundsCenter, 1.0f));
+    const float scale =
+        std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                  glm::length(glm::vec3(model[2]))});
+    if (!SphereInFrustum(frustum, center, mesh.boundsRadius * scale)) continue;
+    items.push_back({0, 0, meshIndex, 0.0f, r, model, -1.0f});
+  }
+  std::sort(items.begin(), items.end(),
+            [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, shadows.mapSize, shadows.mapSize);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  // Both sides, so one-sided planes and quads cast too; the slope offset keeps lit faces from
+  // shadowing themselves.
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(shadowProgram);
+  glUniformMatrix4fv(lightViewProjection, 1, GL_FALSE,
+                     glm::value_ptr(shadows.cascade.viewProjection));
+  UploadInstances();
+  stats.shadowCasters = DrawInstancedRuns(false);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void Renderer::Gl::CollectVisible(const RenderLists& lists, const FramePlan& plan,
@@ -553,19 +897,25 @@ void Renderer::Gl::CollectVisible(const RenderLists& lists, const FramePlan& pla
       continue;
     }
     const glm::vec3 d = center - plan.cameraPosition;
-    items.push_back({TextureFor(r->material.mainTexture), meshIndex, glm::dot(d, d), r, model,
+    // Normal maps only bend surfaces whose textures are projected (see Material).
+    const GLuint normalMap = r->material.normalMap && r->material.textureScale > 0.0f
+                                 ? TextureFor(r->material.normalMap)
+                                 : 0;
+    items.push_back({TextureFor(r->material.mainTexture), normalMap == whiteTexture ? 0 : normalMap,
+                     meshIndex, glm::dot(d, d), r, model,
                      plan.thermal ? (IsWarm(*r) ? 0.95f : 0.2f) : -1.0f});
   }
   std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.texture != b.texture) return a.texture < b.texture;
+    if (a.normalMap != b.normalMap) return a.normalMap < b.normalMap;
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
     return a.distance2 < b.distance2;
   });
 }
 
 void Renderer::Gl::DrawScenePass(const FramePlan& plan, const SceneLighting& lighting,
-                                 Renderer::FrameStats& stats) {
-  glBindFramebuffer(GL_FRAMEBUFFER, plan.post ? fbo : 0);
+                                 const ShadowPlan& shadows, Renderer::FrameStats& stats) {
+  glBindFramebuffer(GL_FRAMEBUFFER, plan.offscreen ? fbo : 0);
   glViewport(0, 0, plan.sceneSize.x, plan.sceneSize.y);
   glClearColor(plan.background.r, plan.background.g, plan.background.b, 1.0f);
   glDepthMask(GL_TRUE);
@@ -591,10 +941,37 @@ void Renderer::Gl::DrawScenePass(const FramePlan& plan, const SceneLighting& lig
   glUniform3fv(su.cameraPosition, 1, glm::value_ptr(plan.cameraPosition));
   glUniform3fv(su.fogColor, 1, glm::value_ptr(lighting.fogColor));
   glUniform1f(su.fogDensity, lighting.fogDensity);
+  glUniform1i(su.normalMap, 1);
+  glUniform1i(su.shadowMap, 2);
+  glUniform1i(su.shadowTaps, shadows.mapSize > 0 ? shadows.taps : 0);
+  if (shadows.mapSize > 0) {
+    // Clip space to texture coordinates and depth, 0..1.
+    const glm::mat4 bias(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.0f);
+    const glm::mat4 shadowMatrix = bias * shadows.cascade.viewProjection;
+    glUniformMatrix4fv(su.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+    glUniform1f(su.shadowTexel, 1.0f / static_cast<float>(shadows.mapSize));
+    glUniform1f(su.shadowNormalOffset, shadows.cascade.texelSize * 1.5f);
+    glUniform1f(su.shadowStrength, lighting.shadowStrength);
+    glUniform1f(su.shadowFadeStart, lighting.shadowDistance * 0.8f);
+    glUniform1f(su.shadowFadeEnd, lighting.shadowDistance);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, shadowDepth);
+  } else {
+    const glm::mat4 none(1.0f);
+    glUniformMatrix4fv(su.shadowMatrix, 1, GL_FALSE, glm::value_ptr(none));
+    glUniform1f(su.shadowNormalOffset, 0.0f);
+  }
   glActiveTexture(GL_TEXTURE0);
 
   UploadInstances();
-  DrawInstancedRuns(stats);
+  stats.drawn += DrawInstancedRuns(true);
+  if (shadows.mapSize > 0) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);
@@ -610,9 +987,11 @@ void Renderer::Gl::UploadInstances() {
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
     const Material& m = item.renderer->material;
     const glm::vec3 emission = m.emissionEnabled ? Rgb(m.emissionColor) : glm::vec3(0.0f);
+    const float textureScale =
+        std::isfinite(m.textureScale) ? std::max(m.textureScale, 0.0f) : 0.0f;
     instances.push_back({item.model,
-                         {glm::vec4(normalMatrix[0], 0.0f), glm::vec4(normalMatrix[1], 0.0f),
-                          glm::vec4(normalMatrix[2], 0.0f)},
+                         {glm::vec4(normalMatrix[0], textureScale),
+                          glm::vec4(normalMatrix[1], 0.0f), glm::vec4(normalMatrix[2], 0.0f)},
                          {m.color.r, m.color.g, m.color.b, m.color.a},
                          glm::vec4(emission, item.heat)});
   }
@@ -622,30 +1001,77 @@ void Renderer::Gl::UploadInstances() {
                instances.data(), GL_STREAM_DRAW);
 }
 
-void Renderer::Gl::DrawInstancedRuns(Renderer::FrameStats& stats) {
-  // One instanced draw per run of the same mesh and texture.
+int Renderer::Gl::DrawInstancedRuns(bool bindTextures) {
+  // One instanced draw per run of the same mesh and textures (the shadow pass: the same mesh).
+  int drawn = 0;
   for (std::size_t first = 0; first < items.size();) {
     std::size_t end = first + 1;
     while (end < items.size() && items[end].mesh == items[first].mesh &&
-           items[end].texture == items[first].texture) {
+           items[end].texture == items[first].texture &&
+           items[end].normalMap == items[first].normalMap) {
       ++end;
     }
     const GpuMesh& mesh = meshes[static_cast<std::size_t>(items[first].mesh)];
-    glBindTexture(GL_TEXTURE_2D, items[first].texture);
+    if (bindTextures) {
+      glUniform1i(su.hasNormalMap, items[first].normalMap ? 1 : 0);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, items[first].normalMap ? items[first].normalMap : whiteTexture);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, items[first].texture);
+    }
     glBindVertexArray(mesh.vao);
     // Core 3.3 has no base instance, so the instance attributes point at this run.
     const auto stride = static_cast<GLsizei>(sizeof(Instance));
     const std::size_t base = first * sizeof(Instance);
     for (GLuint a = 0; a < 9; ++a) {
-      const GLint components = a >= 4 && a < 7 ? 3 : 4;
+      const GLint components = a >= 5 && a < 7 ? 3 : 4;
       glVertexAttribPointer(kFirstInstanceAttribute + a, components, GL_FLOAT, GL_FALSE, stride,
                             reinterpret_cast<const void*>(base + a * sizeof(glm::vec4)));
     }
     glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(end - first));
-    stats.drawn += static_cast<int>(end - first);
+    drawn += static_cast<int>(end - first);
     first = end;
   }
+  return drawn;
+}
+
+void Renderer::Gl::DrawSky(const FramePlan& plan, const SceneLighting& lighting) {
+  // After the scene, on the far plane: only the pixels nothing covered are shaded.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glUseProgram(skyProgram);
+  const glm::mat4 inverse = glm::inverse(plan.viewProjection);
+  glUniformMatrix4fv(ku.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
+  glUniform2f(ku.viewportSize, static_cast<float>(plan.sceneSize.x),
+              static_cast<float>(plan.sceneSize.y));
+  glUniform3fv(ku.cameraPosition, 1, glm::value_ptr(plan.cameraPosition));
+  const GLuint sky = TextureFor(lighting.skyTexture);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sky);
+  glUniform1i(ku.skyTexture, 0);
+  glUniform1i(ku.hasSkyTexture, sky != whiteTexture ? 1 : 0);
+  glUniform3fv(ku.zenith, 1, glm::value_ptr(lighting.skyZenith));
+  glUniform3fv(ku.horizon, 1, glm::value_ptr(lighting.skyHorizon));
+  glUniform3fv(ku.toLight, 1, glm::value_ptr(lighting.toLight));
+  glUniform3fv(ku.lightColor, 1, glm::value_ptr(lighting.lightColor));
+  glUniform3fv(ku.fogColor, 1, glm::value_ptr(lighting.fogColor));
+  glUniform1i(ku.fog, lighting.fogDensity > 0.0f ? 1 : 0);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_DEPTH_TEST);
+}
+
+void Renderer::Gl::BlitToScreen(const FramePlan& plan) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, plan.sceneSize.x, plan.sceneSize.y, 0, 0, plan.size.x, plan.size.y,
+                    GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void Renderer::Gl::DrawEffectsPass(const FramePlan& plan, double unscaledTime) {

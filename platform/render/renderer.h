@@ -4,15 +4,17 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/render/shadows.h"
+
 namespace lw {
 
 class World;
 
 // Draws the 3D scene: the main camera's view of every active, enabled MeshRenderer, lit by the
-// first directional light, the point lights and the RenderSettings' ambient light and fog, then
-// the main camera's full-screen effects. A world service made by the app only while a window
-// is open; it touches OpenGL only inside Draw and the destructor, and only once Draw made its
-// resources, so it is safe to make and drop without a context.
+// first directional light (with its shadows), the point lights and the RenderSettings' ambient
+// light and fog, the sky, then the main camera's full-screen effects. A world service made by the
+// app only while a window is open; it touches OpenGL only inside Draw and the destructor, and only
+// once Draw made its resources, so it is safe to make and drop without a context.
 class Renderer {
  public:
   static constexpr int kMaxPointLights = 4;
@@ -36,12 +38,18 @@ class Renderer {
   // window; the user interface always draws at full size. The graphics quality sets it.
   void SetRenderScale(float scale);
   float renderScale() const { return renderScale_; }
+  // Shadows of the first directional light (Light::shadows); the graphics quality sets it.
+  void SetShadowQuality(ShadowQuality quality);
+  ShadowQuality shadowQuality() const { return shadowQuality_; }
 
   struct FrameStats {
     int drawn = 0;               // mesh renderers drawn
     int culled = 0;              // outside the view
-    bool postProcessed = false;  // an effect was on, or the view was drawn smaller
+    bool postProcessed = false;  // drawn offscreen: an effect was on, or the view was drawn smaller
+    bool effects = false;        // the effects pass ran (else a smaller view was only stretched)
     glm::ivec2 sceneSize{0};     // pixels the 3D view was drawn at
+    int shadowMapSize = 0;       // 0 when no shadows were drawn
+    int shadowCasters = 0;       // mesh renderers drawn into the shadow map
   };
   const FrameStats& lastFrame() const { return stats_; }
 
@@ -53,6 +61,7 @@ class Renderer {
   std::unique_ptr<Gl> gl_;
   bool glFailed_ = false;
   float renderScale_ = 1.0f;
+  ShadowQuality shadowQuality_ = ShadowQuality::High;
   FrameStats stats_;
 };
 

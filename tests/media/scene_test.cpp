@@ -63,6 +63,7 @@ TEST_F(MediaSceneTest, AssetFieldsAndTheLoopPointBindingComeFromSceneData) {
       { "type": "Screen", "fields": { "icon": {"picture": "ui/icon.png"},
           "poster": {"texture": "ui/icon.png"},
           "material": { "color": [1, 0, 0], "texture": {"texture": "ui/icon.png"},
+                        "normalMap": {"texture": "ui/icon.png"}, "textureScale": 0.25,
                         "emission": "#00FF00", "emissionEnabled": true } } } ] },
     { "name": "Camera", "components": [ { "type": "AudioListener" } ] } ] })");
   ASSERT_TRUE(world.scenes().LoadSceneNow("Main"));
@@ -82,8 +83,12 @@ TEST_F(MediaSceneTest, AssetFieldsAndTheLoopPointBindingComeFromSceneData) {
   EXPECT_EQ(screen->material.color, (Color{1, 0, 0, 1}));
   EXPECT_EQ(screen->material.emissionColor, (Color{0, 1, 0, 1}));
   EXPECT_TRUE(screen->material.emissionEnabled);
-  EXPECT_EQ(registry.GetField(*screen, "material")->at("texture"),
-            Json({{"texture", "ui/icon.png"}}));
+  EXPECT_EQ(screen->material.normalMap, screen->poster);
+  EXPECT_FLOAT_EQ(screen->material.textureScale, 0.25f);
+  const Json written = *registry.GetField(*screen, "material");
+  EXPECT_EQ(written.at("texture"), Json({{"texture", "ui/icon.png"}}));
+  EXPECT_EQ(written.at("normalMap"), Json({{"texture", "ui/icon.png"}}));
+  EXPECT_EQ(written.at("textureScale"), Json(0.25));
 
   auto* player = world.FindByName("TV")->GetComponent<VideoPlayer>();
   EXPECT_FLOAT_EQ(player->length(), 1.0f);
@@ -98,7 +103,8 @@ TEST_F(MediaSceneTest, BadMediaIsAProblemWithItsPlace) {
     { "name": "Wall", "components": [
       { "type": "Screen", "fields": { "poster": {"texture": "ui/broken.png"},
           "icon": {"picture": "ui/missing.png"},
-          "material": { "color": "reddish", "shine": 1 } } },
+          "material": { "color": "reddish", "shine": 1, "textureScale": -2,
+                        "normalMap": {"texture": "ui/missing.png"} } } },
       { "type": "AudioSource", "fields": { "clip": {"video": "sfx/alarm.wav"} } } ] } ] })");
   LogCapture log;
   EXPECT_FALSE(world.scenes().LoadSceneNow("Bad"));
@@ -107,8 +113,10 @@ TEST_F(MediaSceneTest, BadMediaIsAProblemWithItsPlace) {
   EXPECT_TRUE(log.Contains(place + "icon: missing picture \"ui/missing.png\""));
   EXPECT_TRUE(log.Contains(place + "material.color: expected colour"));
   EXPECT_TRUE(log.Contains(place + "material: unknown member \"shine\" of material"));
+  EXPECT_TRUE(log.Contains(place + "material.textureScale: expected 0 (mesh coordinates)"));
+  EXPECT_TRUE(log.Contains(place + "material.normalMap: missing texture \"ui/missing.png\""));
   EXPECT_TRUE(log.Contains("objects[0].components[1].fields.clip: expected clip"));
-  EXPECT_TRUE(log.Contains("Scene 'Bad' has 5 problems"));
+  EXPECT_TRUE(log.Contains("Scene 'Bad' has 7 problems"));
 }
 
 }  // namespace

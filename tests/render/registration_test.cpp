@@ -58,15 +58,24 @@ TEST_F(RenderFieldsTest, SceneDataReachesEveryDesignerField) {
   EXPECT_TRUE(mr->material.emissionEnabled);
 
   auto* light =
-      Make<Light>("Light", R"({"type": "Point", "color": "#FF8000", "intensity": 2, "range": 4})");
+      Make<Light>("Light", R"({"type": "Point", "color": "#FF8000", "intensity": 2, "range": 4,
+      "shadows": false})");
   EXPECT_EQ(light->type, LightType::Point);
   EXPECT_FLOAT_EQ(light->intensity, 2.0f);
   EXPECT_FLOAT_EQ(light->range, 4.0f);
+  EXPECT_FALSE(light->shadows);
 
   auto* rs = Make<RenderSettings>("RenderSettings", R"({"ambientLight": [0.1, 0.1, 0.1],
-      "fog": true, "fogColor": [0.3, 0.3, 0.4], "fogDensity": 0.05})");
+      "fog": true, "fogColor": [0.3, 0.3, 0.4], "fogDensity": 0.05, "sky": true,
+      "skyZenithColor": [0, 0, 1], "skyHorizonColor": [1, 1, 1], "shadowDistance": 60,
+      "shadowStrength": 0.5})");
   EXPECT_TRUE(rs->fog);
   EXPECT_FLOAT_EQ(rs->fogDensity, 0.05f);
+  EXPECT_TRUE(rs->sky);
+  EXPECT_EQ(rs->skyZenithColor, (Color{0, 0, 1, 1}));
+  EXPECT_EQ(rs->skyHorizonColor, Color::White());
+  EXPECT_FLOAT_EQ(rs->shadowDistance, 60.0f);
+  EXPECT_FLOAT_EQ(rs->shadowStrength, 0.5f);
 
   auto* nv = Make<NightVisionEffect>("NightVisionEffect", R"({"brightness": 2, "noise": 0})");
   EXPECT_FLOAT_EQ(nv->brightness, 2.0f);

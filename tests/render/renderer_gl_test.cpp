@@ -4,6 +4,7 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "platform/render/effects.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/render_lists.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 
@@ -197,6 +199,8 @@ TEST_F(RendererGlTest, ASmallerRenderScaleStillFillsTheWindowWithTheSameView) {
   const Image half = DrawFrame("scale_half");
   EXPECT_EQ(renderer_->lastFrame().sceneSize, glm::ivec2(640, 360));
   EXPECT_TRUE(renderer_->lastFrame().postProcessed);
+  // Only stretched: without an effect the full-size effects pass would cost more than it saves.
+  EXPECT_FALSE(renderer_->lastFrame().effects);
   for (const glm::ivec2 at :
        {glm::ivec2(640, 360), glm::ivec2(10, 715), glm::ivec2(640, 40), glm::ivec2(1270, 5)}) {
     SCOPED_TRACE(at.x);
@@ -210,6 +214,78 @@ TEST_F(RendererGlTest, ASmallerRenderScaleStillFillsTheWindowWithTheSameView) {
   EXPECT_FLOAT_EQ(renderer_->renderScale(), 1.0f);
 }
 
+// The sun throws the crate's shadow on the ground: a point there is darker than open ground,
+// unless the quality turns shadows off or the crate casts none.
+TEST_F(RendererGlTest, TheCrateShadowsTheGroundAwayFromTheSun) {
+  // Low from the right, so the shadow falls to the right of the crate in full view.
+  Light* sun = world_.FindService<RenderLists>()->lights.items().front();
+  sun->transform().SetEulerAngles({40, 90, 0});
+  const glm::vec3 toGround = glm::normalize(sun->transform().forward());
+  ASSERT_LT(toGround.y, -0.1f);
+  ASSERT_GT(toGround.x, 0.5f);
+  // Where the ray past the crate's top centre meets the ground, and open ground nearer the camera.
+  const glm::vec3 top = cube_->transform().position() + glm::vec3(0.0f, 0.6f, 0.0f);
+  const glm::vec3 shadowed = top + toGround * (-top.y / toGround.y);
+  const glm::vec3 open = shadowed + glm::vec3(0.0f, 0.0f, -2.0f);
+  auto pixel = [&](const Image& img, glm::vec3 world) {
+    const glm::vec4 clip = camera_->projectionMatrix(1280.0f / 720.0f) * camera_->viewMatrix() *
+                           glm::vec4(world, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    EXPECT_LT(glm::length(glm::max(glm::abs(ndc) - 0.95f, 0.0f)), 1e-6f) << "on screen";
+    return img.At(static_cast<int>((ndc.x * 0.5f + 0.5f) * 1280.0f),
+                  static_cast<int>((ndc.y * 0.5f + 0.5f) * 720.0f));
+  };
+  const Image lit = DrawFrame("shadow_high");
+  EXPECT_EQ(renderer_->lastFrame().shadowMapSize, 2048);
+  EXPECT_GE(renderer_->lastFrame().shadowCasters, 1);
+  const float inShadow = pixel(lit, shadowed).g;
+  const float inSun = pixel(lit, open).g;
+  EXPECT_LT(inShadow, inSun - 0.15f) << inShadow << " vs " << inSun;
+
+  struct Case {
+    const char* name;
+    ShadowQuality quality;
+    bool casts;
+  };
+  for (const Case c : {Case{"low quality", ShadowQuality::Low, true},
+                       Case{"shadows off", ShadowQuality::Off, true},
+                       Case{"crate casts none", ShadowQuality::High, false}}) {
+    SCOPED_TRACE(c.name);
+    renderer_->SetShadowQuality(c.quality);
+    cube_->castShadows = c.casts;
+    const Image img = DrawFrame("shadow_case");
+    const float ground = pixel(img, shadowed).g;
+    if (c.quality != ShadowQuality::Off && c.casts) {
+      EXPECT_LT(ground, inSun - 0.15f);
+    } else {
+      EXPECT_NEAR(ground, inSun, 0.03f);
+    }
+  }
+}
+
+// The sky replaces the background colour where nothing is drawn: blue overhead, and fading into
+// the fog towards the horizon.
+TEST_F(RendererGlTest, TheSkyShowsWhereNothingIsDrawn) {
+  settings_->sky = true;
+  settings_->skyZenithColor = {0.1f, 0.3f, 0.9f, 1.0f};
+  settings_->skyHorizonColor = {0.9f, 0.9f, 0.9f, 1.0f};
+  camera_->transform().LookAt({0, 3.5f, 8.0f});  // the horizon across the middle of the view
+  const Image img = DrawFrame("sky");
+  const glm::vec3 top = img.At(20, img.height - 3);
+  EXPECT_TRUE(Dominant(top, 2, 0.2f)) << top.r << " " << top.g << " " << top.b;
+  EXPECT_GT(glm::distance(top, glm::vec3(0.10f, 0.15f, 0.25f)), 0.2f) << "not the background";
+  settings_->fog = true;
+  settings_->fogColor = {0.8f, 0.2f, 0.2f, 1.0f};
+  settings_->fogDensity = 0.02f;
+  const Image fogged = DrawFrame("sky_fog");
+  const glm::vec3 top2 = fogged.At(20, fogged.height - 3);
+  EXPECT_NEAR(top2.b, top.b, 0.05f) << "high up the sky is clear";
+  // Just above the ground's far edge the sky is the fog's colour.
+  int y = fogged.height - 1;
+  while (y > 0 && glm::distance(fogged.At(20, y - 1), glm::vec3(0.8f, 0.2f, 0.2f)) > 0.1f) --y;
+  EXPECT_GT(y, 1) << "no fog-coloured band at the horizon";
+}
+
 TEST_F(RendererGlTest, SurfaceIsTextureTimesColourPlusEmissionThroughFog) {
   const TexturePtr blue = Texture::FromPixels(
       2, 2,
@@ -221,12 +297,15 @@ TEST_F(RendererGlTest, SurfaceIsTextureTimesColourPlusEmissionThroughFog) {
     int dominant;  // channel, or -1 for dark
   };
   const std::vector<Case> cases = {
-      {"colour", {nullptr, {1, 0, 0, 1}, Color::Black(), false}, false, 0},
-      {"texture", {blue, Color::White(), Color::Black(), false}, false, 2},
-      {"texture tinted away", {blue, {1, 1, 0, 1}, Color::Black(), false}, false, -1},
-      {"emission", {nullptr, Color::Black(), {0, 1, 0, 1}, true}, false, 1},
-      {"emission off", {nullptr, Color::Black(), {0, 1, 0, 1}, false}, false, -1},
-      {"dense green fog", {nullptr, {1, 0, 0, 1}, Color::Black(), false}, true, 1},
+      {"colour", {nullptr, {1, 0, 0, 1}, Color::Black(), false, nullptr, 0.0f}, false, 0},
+      {"texture", {blue, Color::White(), Color::Black(), false, nullptr, 0.0f}, false, 2},
+      {"texture tinted away",
+       {blue, {1, 1, 0, 1}, Color::Black(), false, nullptr, 0.0f},
+       false,
+       -1},
+      {"emission", {nullptr, Color::Black(), {0, 1, 0, 1}, true, nullptr, 0.0f}, false, 1},
+      {"emission off", {nullptr, Color::Black(), {0, 1, 0, 1}, false, nullptr, 0.0f}, false, -1},
+      {"dense green fog", {nullptr, {1, 0, 0, 1}, Color::Black(), false, nullptr, 0.0f}, true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,15 +324,28 @@ TEST_F(RendererGlTest, SurfaceIsTextureTimesColourPlusEmissionThroughFog) {
   }
 }
 
-TEST_F(RendererGlTest, NightVisionTurnsThePictureGreenAndBright) {
-  const glm::vec3 plain = DrawFrame("scene").Average();
+// Night vision amplifies what little light there is: a dark scene comes out bright and green,
+// grainy, and darker towards the edge of the tube.
+TEST_F(RendererGlTest, NightVisionAmplifiesADarkSceneIntoGrainyGreen) {
+  settings_->ambientLight = {0.02f, 0.02f, 0.03f, 1.0f};
+  camera_->backgroundColor = {0.01f, 0.01f, 0.02f, 1.0f};
+  for (Light* light : world_.FindService<RenderLists>()->lights.items()) light->intensity = 0.12f;
+  const Image dark = DrawFrame("night_scene");
+  const glm::vec3 plain = dark.Average();
+  ASSERT_LT(plain.r + plain.g + plain.b, 0.3f);
   auto* night = camera_->gameObject().AddComponent<NightVisionEffect>();
   const Image img = DrawFrame("night_vision");
-  EXPECT_TRUE(renderer_->lastFrame().postProcessed);
+  EXPECT_TRUE(renderer_->lastFrame().effects);
   const glm::vec3 avg = img.Average();
   EXPECT_GT(avg.g, 2.0f * avg.r);
   EXPECT_GT(avg.g, 2.0f * avg.b);
-  EXPECT_GT(avg.g, plain.g * 1.3f);
+  EXPECT_GT(avg.g, plain.g * 2.5f);
+  // Grain: neighbouring pixels on the evenly lit ground differ.
+  float change = 0.0f;
+  for (int x = 600; x < 680; ++x) change += std::abs(img.At(x, 60).g - img.At(x + 1, 60).g);
+  EXPECT_GT(change / 80.0f, 0.01f);
+  // The tube: the corners are darker than the middle of the picture.
+  EXPECT_LT(img.At(4, 4).g, 0.5f * img.At(640, 60).g);
 
   // Switched off by its enabled flag, the picture is back to normal.
   night->SetEnabled(false);

@@ -12,6 +12,8 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -600,6 +602,67 @@ TEST_F(UiDrawing, MissingFontSkipsTextWithoutCrashing) {
   int lit = 0;
   for (int x = 590; x < 690; ++x) lit += At(x, 360).r > 0;
   EXPECT_EQ(lit, 0);
+}
+
+// The rifle scope's lens picture as the missions show it: a round, anti-aliased edge at one
+// radius all the way round (no stair steps from stacked bars), black outside it.
+TEST_F(UiDrawing, TheScopeLensEdgeIsSmoothAndRound) {
+  const std::filesystem::path file =
+      std::filesystem::path(LW_CONTENT_DIR) / "textures/ui/scope.png";
+  ASSERT_TRUE(std::filesystem::exists(file)) << file;
+  MakeBox("Backdrop", {640, 360}, {1280, 720}, Color::White());
+  constexpr float kSide = 602.0f;  // as in the mission scenes
+  MakeBox("Lens", {640, 360}, {kSide, kSide}, Color::White())->sprite = PictureRef{
+      std::make_shared<ContentAsset>(ContentAsset{"picture", "textures/ui/scope.png", file}),
+      "textures/ui/scope.png"};
+  Frame("scope_lens.png");
+  auto grey = [&](float x, float y) {
+    // Bilinear between the four pixels, so the edge can be found to a fraction of a pixel.
+    const int x0 = static_cast<int>(std::floor(x));
+    const int y0 = static_cast<int>(std::floor(y));
+    const float fx = x - static_cast<float>(x0);
+    const float fy = y - static_cast<float>(y0);
+    auto g = [&](int px, int py) { return static_cast<float>(At(px, py).g) / 255.0f; };
+    return (g(x0, y0) * (1 - fx) + g(x0 + 1, y0) * fx) * (1 - fy) +
+           (g(x0, y0 + 1) * (1 - fx) + g(x0 + 1, y0 + 1) * fx) * fy;
+  };
+  // Where the view turns to black going outwards, every degree round except near the reticle's
+  // posts on the axes.
+  float lo = 1e9f;
+  float hi = 0.0f;
+  for (int degree = 0; degree < 360; ++degree) {
+    if (degree % 90 < 6 || degree % 90 > 84) continue;
+    const float a = static_cast<float>(degree) * 3.14159265f / 180.0f;
+    const glm::vec2 dir(std::cos(a), std::sin(a));
+    float edge = 0.0f;
+    for (float r = 250.0f; r < 310.0f; r += 0.25f) {
+      // Pixel x covers x..x + 1, so the lens centre (640, 360) lies between pixel indices.
+      const glm::vec2 p = glm::vec2(639.5f, 359.5f) + dir * r;
+      // The glass darkens towards the tube (to about 0.45); black is past the edge.
+      if (grey(p.x, p.y) < 0.2f) {
+        edge = r;
+        break;
+      }
+    }
+    ASSERT_GT(edge, 0.0f) << "no edge at " << degree << " degrees";
+    lo = std::min(lo, edge);
+    hi = std::max(hi, edge);
+  }
+  EXPECT_LT(hi - lo, 1.0f) << "the edge wanders between " << lo << " and " << hi << " px";
+  EXPECT_NEAR((lo + hi) * 0.5f, kSide * 0.5f * 510.0f / 512.0f, 2.0f);
+  // Anti-aliased: pixels part way between the darkened glass (about 115) and black straddle the
+  // edge, on a row where a stair step would jump straight from one to the other.
+  int between = 0;
+  for (int x = 640 + 230; x < 640 + 301; ++x) {
+    const int g = At(x, 360 + 150).g;
+    if (g > 8 && g < 95) ++between;
+  }
+  EXPECT_GE(between, 1);
+  // Outside the circle there is only black: the picture's corners.
+  for (const glm::ivec2 corner :
+       {glm::ivec2(640 - 298, 360 - 298), glm::ivec2(640 + 298, 360 + 298)}) {
+    ExpectColour(At(corner.x, corner.y), {0, 0, 0, 255}, 2, "corner");
+  }
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ void RegisterWeapons(ComponentRegistry& registry) {
       .Field("grenadeThrowSpeed", &WeaponManager::grenadeThrowSpeed)
       .Field("grenadeSound", &WeaponManager::grenadeSound)
       .Field("scopeOverlay", &WeaponManager::scopeOverlay)
+      .Field("crosshair", &WeaponManager::crosshair)
       .Field("scopeSeconds", &WeaponManager::scopeSeconds)
       .Field("recoilRecoverySeconds", &WeaponManager::recoilRecoverySeconds)
       .Field("muzzleFlashSeconds", &WeaponManager::muzzleFlashSeconds)

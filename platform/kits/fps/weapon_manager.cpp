@@ -345,6 +345,8 @@ void WeaponManager::SetScopeUp(bool up) {
   scopeUp_ = up;
   ShowModel(current_, !up);
   if (SceneObject* overlay = scopeOverlay.get()) overlay->SetActive(up);
+  // The scope has its own reticle.
+  if (SceneObject* cross = crosshair.get()) cross->SetActive(!up);
 }
 
 void WeaponManager::LowerScopeNow() {

@@ -50,6 +50,7 @@ class WeaponManager : public Component {
   AudioClipPtr grenadeSound;  // the blast of thrown grenades that have no sound of their own
 
   Ref<SceneObject> scopeOverlay;        // optional: shown while looking through a scope
+  Ref<SceneObject> crosshair;           // optional: hidden while looking through a scope
   float scopeSeconds = 0.15f;           // real time for the view to zoom in or out
   float recoilRecoverySeconds = 0.12f;  // the kick's time constant: about gone after 5 of them
   float muzzleFlashSeconds = 0.05f;

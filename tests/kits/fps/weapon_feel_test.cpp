@@ -22,7 +22,7 @@ float SignedPitch(const SceneObject& camera) {
 }
 
 // A player whose view is a real camera, with a model for the sniper and the rifle, a muzzle
-// flash in the rifle and a scope overlay.
+// flash in the rifle, a scope overlay and a crosshair.
 class WeaponFeelTest : public test::FpsScene {
  protected:
   WeaponFeelTest() : player(AddPlayer({0, 0, 0})) {
@@ -30,6 +30,8 @@ class WeaponFeelTest : public test::FpsScene {
     camera->fieldOfView = 60.0f;
     overlay = world.CreateObject("ScopeOverlay");
     player.weapons->scopeOverlay = overlay;
+    crosshair = world.CreateObject("Crosshair");
+    player.weapons->crosshair = crosshair;
     sniperModel = world.CreateObject("SniperModel", &player.camera->transform());
     rifleModel = world.CreateObject("RifleModel", &player.camera->transform());
     flash = world.CreateObject("Flash", &rifleModel->transform());
@@ -42,6 +44,7 @@ class WeaponFeelTest : public test::FpsScene {
   test::Player player;
   Camera* camera = nullptr;
   SceneObject* overlay = nullptr;
+  SceneObject* crosshair = nullptr;
   SceneObject* sniperModel = nullptr;
   SceneObject* rifleModel = nullptr;
   SceneObject* flash = nullptr;
@@ -88,6 +91,7 @@ TEST_F(WeaponFeelTest, ScopeEasesTheViewInHidesTheGunAndSlowsLookThenBackOut) {
   EXPECT_TRUE(player.weapons->isScoped());
   EXPECT_FALSE(sniperModel->activeSelf());
   EXPECT_TRUE(overlay->activeSelf());
+  EXPECT_FALSE(crosshair->activeSelf()) << "the scope's reticle replaces the crosshair";
   const float expected = std::tan(glm::radians(7.5f)) / std::tan(glm::radians(30.0f));
   EXPECT_NEAR(player.movement->lookScale, expected, 1e-4f);
 
@@ -95,6 +99,7 @@ TEST_F(WeaponFeelTest, ScopeEasesTheViewInHidesTheGunAndSlowsLookThenBackOut) {
   world.Step();
   EXPECT_FALSE(player.weapons->isScoped());
   EXPECT_FALSE(overlay->activeSelf()) << "the overlay goes at once";
+  EXPECT_TRUE(crosshair->activeSelf());
   EXPECT_TRUE(sniperModel->activeSelf());
   Run(0.2f);
   EXPECT_FLOAT_EQ(camera->fieldOfView, 60.0f);
