@@ -159,6 +159,8 @@ struct FieldTraits<Material> {
             {"properties",
              {{"color", FieldSchema<Color>()},
               {"texture", FieldSchema<TexturePtr>()},
+              {"normalMap", FieldSchema<TexturePtr>()},
+              {"textureScale", {{"type", "number"}, {"minimum", 0}}},
               {"emission", FieldSchema<Color>()},
               {"emissionEnabled", FieldSchema<bool>()}}},
             {"additionalProperties", false}};
