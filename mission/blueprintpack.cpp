@@ -25,7 +25,7 @@ void blueprintpack::OnTriggerEnter(Collider& other) {
                      "the objective is not completed")) {
     myGameManager::Instance->CompleteObjective(objectiveNum);
   }
-  if (check_.Require(map2, *this, "blueprintpack.map2", "the marker stays on the map")) {
+  if (map2) {
     map2->isActive = false;
   }
   gameObject().SetActive(false);

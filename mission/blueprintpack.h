@@ -24,6 +24,7 @@ class blueprintpack : public Component {
   Ref<MinimapMarker> map2;  // the pickup's map marker
   int objectiveNum = 0;     // the objective number it completes
 
+  void Awake() override { check_.RequireFields(*this); }
   void Start() override;
   void OnTriggerEnter(Collider& other) override;
 
