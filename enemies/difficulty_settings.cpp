@@ -12,9 +12,7 @@
 namespace lw {
 namespace {
 
-std::string RowField(int index) {
-  return "DifficultySettings.gameDifficulty[" + std::to_string(index) + "]";
-}
+constexpr std::string_view kRows = "DifficultySettings.gameDifficulty";
 
 // Up to seven significant digits, no trailing zeros: 100, 2.5.
 std::string General(float value) {
@@ -30,9 +28,8 @@ void LogStored(std::string_view label, std::string_view key) {
 }  // namespace
 
 void DifficultySettings::Awake() {
-  if (!check_.Require(!gameDifficulty.empty(), *this, "DifficultySettings.gameDifficulty",
-                      "no difficulty is written"))
-    return;
+  check_.RequireFields(*this);
+  if (gameDifficulty.empty()) return;
   int stored = GameConfiguration::GetIntegerGameKeyValue(kSelectedKey);
   if (!HasRow(stored)) {
     // Only an edited store gets here; the first row puts every key back in step with a real row.
@@ -46,7 +43,7 @@ void DifficultySettings::Awake() {
 }
 
 void DifficultySettings::setDifficulty(int difficultyLevel) {
-  if (!check_.Require(HasRow(difficultyLevel), *this, RowField(difficultyLevel),
+  if (!check_.Require(HasRow(difficultyLevel), *this, {kRows, difficultyLevel},
                       "the difficulty is left as it was"))
     return;
 
@@ -87,7 +84,7 @@ bool DifficultySettings::HasRow(int index) const {
 
 Button* DifficultySettings::ButtonOf(int index) {
   Ref<Button>& button = gameDifficulty[static_cast<std::size_t>(index)]._button;
-  return check_.Require(button, *this, RowField(index) + "._button", "its selection is not shown")
+  return check_.Require(button, *this, {kRows, index, "_button"}, "its selection is not shown")
              ? button.get()
              : nullptr;
 }
@@ -98,7 +95,7 @@ void DifficultySettings::Paint(int index, const Color& color) {
   if (!button) return;
   Image* image = button->GetComponent<Image>();
   if (!image) image = button->targetGraphic.get();
-  if (!check_.Require(image != nullptr, *this, RowField(index) + "._button (its Image)",
+  if (!check_.Require(image != nullptr, *this, {kRows, index, "_button (its Image)"},
                       "its selection is not shown"))
     return;
   image->color = color;

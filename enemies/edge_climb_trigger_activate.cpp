@@ -5,9 +5,7 @@
 namespace lw {
 
 void EdgeClimbTriggerActivate::OnTriggerEnter(Collider& /*other*/) {
-  if (check_.Require(triggerToActivate, *this, "EdgeClimbTriggerActivate.triggerToActivate",
-                     "no trigger is switched on"))
-    triggerToActivate->SetEnabled(true);
+  if (triggerToActivate) triggerToActivate->SetEnabled(true);
 }
 
 }  // namespace lw

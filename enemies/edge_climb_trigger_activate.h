@@ -17,6 +17,7 @@ class EdgeClimbTriggerActivate : public Component {
  public:
   Ref<BoxCollider> triggerToActivate;
 
+  void Awake() override { check_.RequireFields(*this); }
   void OnTriggerEnter(Collider& other) override;
 
  private:

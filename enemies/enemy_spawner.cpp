@@ -23,8 +23,7 @@ void EnemySpawner::InstanitateEnemy() {
     world().Destroy(&gameObject());
     return;
   }
-  if (!check_.Require(static_cast<bool>(enemy), *this, "EnemySpawner.enemy", "no enemy is placed"))
-    return;
+  if (!enemy) return;  // reported at Awake
 
   SceneObject* instance = Instantiate(enemy, world(), transform().position(),
                                       glm::quat(1.0f, 0.0f, 0.0f, 0.0f), nullptr);

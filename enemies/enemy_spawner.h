@@ -36,6 +36,7 @@ class EnemySpawner : public Component {
   // Places the enemy; a spawner places at most one in its life, so later calls do nothing.
   void InstanitateEnemy();
 
+  void Awake() override { check_.RequireFields(*this); }
   void Start() override;
 
  private:

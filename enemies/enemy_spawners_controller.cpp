@@ -12,8 +12,7 @@ void EnemySpawnersController::Awake() {
   // Entries empty from the start are the designers' mistake; ones that empty later are enemies
   // killed and removed, which the routines pass over quietly.
   for (std::size_t i = 0; i < spawners.size(); ++i) {
-    check_.Require(spawners[i], *this,
-                   "EnemySpawnersController.spawners[" + std::to_string(i) + "]",
+    check_.Require(spawners[i], *this, {"EnemySpawnersController.spawners", i},
                    "that entry is passed over");
   }
 }

@@ -26,6 +26,7 @@ namespace lw {
 void RegisterEnemies(ComponentRegistry& registry) {
   registry.Register<EnemySpawner>("EnemySpawner")
       .Field("enemy", &EnemySpawner::enemy)
+      .Required("no enemy is placed")
       .Field("waypoints", &EnemySpawner::waypoints)
       .Field("enemyName", &EnemySpawner::enemyName)
       .Field("walkOnPatrol", &EnemySpawner::walkOnPatrol)
@@ -55,6 +56,7 @@ void RegisterEnemies(ComponentRegistry& registry) {
       .Field("enemySoldierAccuracy", &Row::enemySoldierAccuracy);
   registry.Register<DifficultySettings>("DifficultySettings")
       .Field("gameDifficulty", &DifficultySettings::gameDifficulty)
+      .Required("no difficulty is written")
       .Op("setDifficulty", &DifficultySettings::setDifficulty);
 
   // Activation volumes.
@@ -75,7 +77,8 @@ void RegisterEnemies(ComponentRegistry& registry) {
       .Field("OnEnter", &ZoneChanger::OnEnter)
       .Field("OnExit", &ZoneChanger::OnExit);
   registry.Register<EdgeClimbTriggerActivate>("EdgeClimbTriggerActivate")
-      .Field("triggerToActivate", &EdgeClimbTriggerActivate::triggerToActivate);
+      .Field("triggerToActivate", &EdgeClimbTriggerActivate::triggerToActivate)
+      .Required("no trigger is switched on");
 
   // Small scene behaviours and markers.
   registry.Register<Rotate>("Rotate").Field("angle", &Rotate::angle);

@@ -41,13 +41,13 @@ using Config = GameConfiguration;
 }  // namespace
 
 void MainMenuController::Awake() {
+  check_.RequireFields(*this);
   world().clock().SetSpeed(1.0f);
   EasyAudioUtility::EnsureExists(world());
   Input& input = world().GetService<Input>();
   input.SetCursorLocked(false);
   input.SetCursorVisible(true);
-  if (check_.Require(difficulty, *this, "MainMenuController.difficulty",
-                     "the stored difficulty is not applied")) {
+  if (difficulty) {
     difficulty->setDifficulty(Config::GetIntegerGameKeyValue(kDifficultyKey));
   }
   if (btn_Music) btn_Music->onClick.AddListener(*this, [this] { OnMusic(); });
@@ -185,10 +185,7 @@ void MainMenuController::PlayMenuState(std::string_view state) {
 
 void MainMenuController::ShowPopUp(std::string title, std::string details,
                                    std::function<void()> toPerform) {
-  if (!check_.Require(AcceptButton && DenyButton, *this,
-                      "MainMenuController.AcceptButton/DenyButton", "the pop-up is not shown")) {
-    return;
-  }
+  if (!AcceptButton || !DenyButton) return;
   if (tittle) tittle->text = std::move(title);
   AcceptButton->gameObject().SetActive(true);
   SetButtonLabel(DenyButton.get(), "NO");
@@ -206,10 +203,7 @@ void MainMenuController::ShowPopUp(std::string title, std::string details,
 
 void MainMenuController::ShowOneButtonPopUp(std::string title, std::string details,
                                             std::string buttonText) {
-  if (!check_.Require(AcceptButton && DenyButton, *this,
-                      "MainMenuController.AcceptButton/DenyButton", "the pop-up is not shown")) {
-    return;
-  }
+  if (!AcceptButton || !DenyButton) return;
   if (tittle) tittle->text = std::move(title);
   AcceptButton->gameObject().SetActive(false);
   SetButtonLabel(DenyButton.get(), buttonText);

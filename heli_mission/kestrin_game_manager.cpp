@@ -20,8 +20,8 @@ constexpr float kFullHitPoints = 100.0f;
 
 }  // namespace
 
-bool KestrinGameManager::Need(bool present, std::string_view field, std::string_view skipped) {
-  return check_.Require(present, *this, "KestrinGameManager." + std::string(field), skipped);
+bool KestrinGameManager::Need(bool present, const FieldPath& field, std::string_view skipped) {
+  return check_.Require(present, *this, field, skipped);
 }
 
 void KestrinGameManager::Switch(const Ref<SceneObject>& object, bool on) {
@@ -42,6 +42,7 @@ void KestrinGameManager::SetClockSpeed(float speed) {
 
 // Replaces the Singleton base's Awake: this manager is neither recorded nor kept across loads.
 void KestrinGameManager::Awake() {
+  check_.RequireFields(*this);
   FindSaveScreenParts();
 
   for (const Ref<SceneObject>& entry : mainFPS) {
@@ -51,10 +52,11 @@ void KestrinGameManager::Awake() {
     }
   }
   fpsComponent = player ? player->GetComponent<PlayerHealth>() : nullptr;
-  Need(fpsComponent, "player (an entry of mainFPS with a PlayerHealth)",
+  Need(fpsComponent, "KestrinGameManager.player (an entry of mainFPS with a PlayerHealth)",
        "the health bar and the game over do not follow the player");
   const bool hasControls = static_cast<int>(mainFPS.size()) > kPlayerControlsEntry;
-  if (Need(hasControls, "mainFPS[8]", "the player's controls are not switched")) {
+  if (Need(hasControls, "KestrinGameManager.mainFPS[8]",
+           "the player's controls are not switched")) {
     playerControls = mainFPS[kPlayerControlsEntry];
   }
 
@@ -131,9 +133,7 @@ void KestrinGameManager::InitPlayerHelmet() {
 // Objectives
 
 void KestrinGameManager::CreateObjectiveScreen() {
-  if (!Need(static_cast<bool>(itemObjective), "itemObjective",
-            "the objective screen has no rows") ||
-      !Need(pnl_Objectives, "pnl_Objectives", "the objective screen has no rows")) {
+  if (!itemObjective || !pnl_Objectives) {
     return;
   }
   for (std::size_t i = 0; i < objectives.size(); ++i) {
@@ -144,7 +144,7 @@ void KestrinGameManager::CreateObjectiveScreen() {
     auto label = [&](std::size_t child) -> Text* {
       Transform* t = row->transform().GetChild(child);
       Text* text = t ? t->gameObject().GetComponent<Text>() : nullptr;
-      Need(text != nullptr, "itemObjective child " + std::to_string(child) + " (Text)",
+      Need(text != nullptr, {"KestrinGameManager.itemObjective child ", child, " (Text)"},
            "that label of the objective rows is left as it is");
       return text;
     };
@@ -176,7 +176,7 @@ void KestrinGameManager::InitObjectiveStatus() {
 void KestrinGameManager::OnObjective() {
   InitObjectiveStatus();
   EnableMap(false);
-  if (Need(scrn_Objectives, "scrn_Objectives", "the objective screen is not shown")) {
+  if (scrn_Objectives) {
     scrn_Objectives->SetActive(true);
   }
 }
@@ -188,8 +188,7 @@ void KestrinGameManager::OnBackObjective() {
 void KestrinGameManager::CompleteObjective(int index) {
   const int p = index == 0 ? 0 : index - 1;
   const bool valid = p >= 0 && p < static_cast<int>(objectives.size());
-  if (!Need(valid, "objectives[" + std::to_string(p) + "]",
-            "CompleteObjective(" + std::to_string(index) + ") is skipped")) {
+  if (!Need(valid, {"KestrinGameManager.objectives", p}, "the objective is not completed")) {
     return;
   }
   GameObjective& objective = objectives[static_cast<std::size_t>(p)];
@@ -207,7 +206,7 @@ bool KestrinGameManager::GetStatusOfObjective(int index) const {
 void KestrinGameManager::InitializeSpawnerController(int index) {
   const bool present = index >= 0 && index < static_cast<int>(spawners.size()) &&
                        spawners[static_cast<std::size_t>(index)];
-  if (!Need(present, "spawners[" + std::to_string(index) + "]", "no enemy group is started")) {
+  if (!Need(present, {"KestrinGameManager.spawners", index}, "no enemy group is started")) {
     return;
   }
   spawners[static_cast<std::size_t>(index)]->InitEnemies();
@@ -261,7 +260,7 @@ void KestrinGameManager::GameOver() {
   SwitchUI(true, false);
   if (listener) listener->SetEnabled(false);
   Switch(obj_crossHair, false);
-  if (Need(scrn_GameOver, "scrn_GameOver", "the game-over screen is not shown")) {
+  if (scrn_GameOver) {
     scrn_GameOver->SetActive(true);
   }
   ShowInterstitial();
@@ -294,7 +293,7 @@ void KestrinGameManager::SetObject(SceneObject& obj, bool val) {
 }
 
 void KestrinGameManager::SetUseButton(bool val) {
-  if (Need(obj_useButton, "obj_useButton", "the use button is not switched")) {
+  if (obj_useButton) {
     obj_useButton->SetActive(val);
   }
 }

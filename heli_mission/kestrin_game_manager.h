@@ -192,10 +192,10 @@ class KestrinGameManager : public Singleton<KestrinGameManager> {
  private:
   // Reports a missing designer value once per field; false means: skip the step.
   template <class T>
-  bool Need(const Ref<T>& ref, std::string_view field, std::string_view skipped) {
+  bool Need(const Ref<T>& ref, const FieldPath& field, std::string_view skipped) {
     return Need(static_cast<bool>(ref), field, skipped);
   }
-  bool Need(bool present, std::string_view field, std::string_view skipped);
+  bool Need(bool present, const FieldPath& field, std::string_view skipped);
   // Switches an optional object; a missing one is skipped without a word (many are decoration).
   static void Switch(const Ref<SceneObject>& object, bool on);
   static void SwitchAll(const std::vector<Ref<SceneObject>>& objects, bool on);

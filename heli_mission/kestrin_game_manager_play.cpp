@@ -76,7 +76,7 @@ void KestrinGameManager::ZoomToggle() {
 }
 
 void KestrinGameManager::DisableMesh() {
-  if (Need(curr_Weapon, "curr_Weapon", "the gun stays in view")) {
+  if (curr_Weapon) {
     if (SceneObject* model = CurrentWeaponModel()) model->SetActive(false);
   }
   if (sldr_Zoom) sldr_Zoom->SetValue(0.0f);
@@ -102,14 +102,15 @@ void KestrinGameManager::SetCurrentWeapon(WeaponManager& weapon) {
 
 void KestrinGameManager::OnFocus() {
   StartRoutine(WaitBeforeSetTimeScale(0.0f));
-  if (Need(sldr_Zoom, "sldr_Zoom", "the scope does not zoom in")) {
+  if (sldr_Zoom) {
     sldr_Zoom->SetValue(sldr_Zoom->maxValue());
   }
 }
 
 Routine KestrinGameManager::WaitBeforeSetTimeScale(float /*sec*/) {
   BulletTime* slowMotion = world().FindFirst<BulletTime>();
-  if (Need(slowMotion != nullptr, "BulletTime (scene)", "the focus does not slow the game")) {
+  if (Need(slowMotion != nullptr, "KestrinGameManager.BulletTime (scene)",
+           "the focus does not slow the game")) {
     slowMotion->Activate(kFocusBulletSeconds);
   }
   co_await Wait(kFocusWaitSeconds);
@@ -121,10 +122,10 @@ Routine KestrinGameManager::WaitBeforeSetTimeScale(float /*sec*/) {
 
 void KestrinGameManager::RegisterThisMachine(ObjectiveMachine& machine) {
   currentMachine = &machine;
-  if (Need(sldr_ObjectiveBar, "sldr_ObjectiveBar", "the security bar does not fill")) {
+  if (sldr_ObjectiveBar) {
     sldr_ObjectiveBar->SetMaxValue(static_cast<float>(machine.count));
   }
-  if (!Need(btn_UnlockSecurity, "btn_UnlockSecurity", "the unlock button is not shown")) return;
+  if (!btn_UnlockSecurity) return;
   Image* picture = btn_UnlockSecurity->GetComponent<Image>();
   if (!picture) picture = btn_UnlockSecurity->targetGraphic.get();
   if (picture) picture->sprite = machine.spr_Objective;
@@ -143,7 +144,7 @@ void KestrinGameManager::PlayUnlockingSound(bool val) {
 }
 
 void KestrinGameManager::SetSecurityBarStats(bool status, float value) {
-  if (!Need(sldr_ObjectiveBar, "sldr_ObjectiveBar", "the security bar is not shown")) return;
+  if (!sldr_ObjectiveBar) return;
   sldr_ObjectiveBar->gameObject().SetActive(status);
   sldr_ObjectiveBar->SetValue(value);
 }
@@ -155,12 +156,14 @@ void KestrinGameManager::AveinDelay() {
 void KestrinGameManager::UpdateUnlockSecurityBar(UnlockSecurityButton& btn) {
   // The wiring should register the machine first; a held button without one does nothing.
   ObjectiveMachine* machine = currentMachine.get();
-  if (!Need(machine != nullptr, "currentMachine", "the security bar does not fill")) return;
+  if (!Need(machine != nullptr, "KestrinGameManager.currentMachine",
+            "the security bar does not fill"))
+    return;
 
   if (machine->isObjectivesToComplete && !avein) {
     const int p = machine->completedObjectIndex - 1;
     const bool valid = p >= 0 && p < static_cast<int>(objectives.size());
-    if (Need(valid, "objectives[ObjectiveMachine.completedObjectIndex - 1]",
+    if (Need(valid, "KestrinGameManager.objectives[ObjectiveMachine.completedObjectIndex - 1]",
              "the machine's prerequisite is not checked")) {
       if (!objectives[static_cast<std::size_t>(p)].status) {
         avein = true;
@@ -174,7 +177,7 @@ void KestrinGameManager::UpdateUnlockSecurityBar(UnlockSecurityButton& btn) {
   if (avein) return;
   Log::Info("afterAvein");
 
-  if (!Need(sldr_ObjectiveBar, "sldr_ObjectiveBar", "the security bar does not fill")) return;
+  if (!sldr_ObjectiveBar) return;
   if (!isSecurityMachineInit) {
     EnableSecondaryCamAndPlayer();
     isSecurityMachineInit = true;
@@ -196,14 +199,14 @@ void KestrinGameManager::EnableSecondaryCamAndPlayer() {
   SetFPSPlayer(false);
   ObjectiveMachine* machine = currentMachine.get();
   if (!machine) return;
-  if (Need(thirdPersonModel, "thirdPersonModel", "no third-person model is shown")) {
+  if (thirdPersonModel) {
     if (machine->thirdPersonPos) PlaceAt(*thirdPersonModel, *machine->thirdPersonPos);
     thirdPersonModel->SetActive(true);
     if (Animator* animator = AnimatorOf(thirdPersonModel)) {
       animator->SetFloat("State", machine->animOffset);
     }
   }
-  if (Need(thirdPersonCam, "thirdPersonCam", "no third-person camera is shown")) {
+  if (thirdPersonCam) {
     if (machine->cameraPos) PlaceAt(*thirdPersonCam, *machine->cameraPos);
     thirdPersonCam->SetActive(true);
   }

@@ -23,10 +23,11 @@ void ShowScreen(CanvasGroup& screen, bool shown) {
 
 // The first slider, label and button on the save screen's first child or its active descendants.
 void KestrinGameManager::FindSaveScreenParts() {
-  if (!Need(scrn_SaveGame, "scrn_SaveGame", "the game cannot be saved from this scene")) return;
+  if (!scrn_SaveGame) return;
   Transform* first = scrn_SaveGame->transform().GetChild(0);
   SceneObject* parts = first ? &first->gameObject() : nullptr;
-  if (!Need(parts != nullptr, "scrn_SaveGame child 0", "the save progress screen has no parts")) {
+  if (!Need(parts != nullptr, "KestrinGameManager.scrn_SaveGame child 0",
+            "the save progress screen has no parts")) {
     return;
   }
   sldr_SaveGame = parts->GetComponentInChildren<Slider>();
@@ -50,7 +51,8 @@ Routine KestrinGameManager::SaveGame() {
   }
   if (btn_OKSaveGameScreen) btn_OKSaveGameScreen->interactable = false;
 
-  if (Need(sldr_SaveGame, "scrn_SaveGame's slider", "the save does not wait for its progress")) {
+  if (Need(sldr_SaveGame, "KestrinGameManager.scrn_SaveGame's slider",
+           "the save does not wait for its progress")) {
     while (sldr_SaveGame && sldr_SaveGame->value() < sldr_SaveGame->maxValue()) {
       sldr_SaveGame->SetValue(sldr_SaveGame->value() + kSaveStep);
       co_await Wait(kSaveStepSeconds);

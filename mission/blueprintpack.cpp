@@ -29,7 +29,7 @@ void blueprintpack::Take() {
                      "the objective is not completed")) {
     myGameManager::Instance->CompleteObjective(objectiveNum);
   }
-  if (check_.Require(map2, *this, "blueprintpack.map2", "the marker stays on the map")) {
+  if (map2) {
     map2->isActive = false;
   }
   gameObject().SetActive(false);

@@ -25,6 +25,7 @@ class blueprintpack : public Component {
   Ref<MinimapMarker> map2;  // the pickup's map marker
   int objectiveNum = 0;     // the objective number it completes
 
+  void Awake() override { check_.RequireFields(*this); }
   // Completes the objective, hides the marker and the pickup.
   void Take();
 

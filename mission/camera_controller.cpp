@@ -15,6 +15,7 @@
 namespace lw {
 
 void CameraController::Awake() {
+  check_.RequireFields(*this);
   Ref<CameraController> self(this);
   hitListener_ = world().GetService<FpsGameLink>().onHitObject.Add([self](SceneObject& hit) {
     if (!self || hit.GetComponentInParent<CameraController>() != self.get()) return false;
@@ -29,8 +30,7 @@ void CameraController::OnDestroy() {
 
 void CameraController::Start() {
   anim = GetComponent<Animator>();
-  if (check_.Require(eventHandler, *this, "CameraController.eventHandler",
-                     "the camera raises no alerts")) {
+  if (eventHandler) {
     eventHandler->Init(*this);
   }
 }
@@ -42,7 +42,7 @@ void CameraController::DestroyCamera() {
   }
   Log::Info("cm");
   isDestroyed = true;
-  if (check_.Require(particleEffect, *this, "CameraController.particleEffect", "no smoke")) {
+  if (particleEffect) {
     particleEffect->SetActive(true);
   }
   ShowWreck();
@@ -67,8 +67,7 @@ void CameraController::ShowWreck() {
   if (!anim) anim = GetComponent<Animator>();
   if (anim) anim->SetEnabled(false);
   SwitchHalo(false, false);
-  if (check_.Require(obj_Camera, *this, "CameraController.obj_Camera",
-                     "the intact model stays drawn")) {
+  if (obj_Camera) {
     if (auto* renderer = obj_Camera->GetComponent<MeshRenderer>()) {
       renderer->SetEnabled(false);
     } else {
@@ -86,8 +85,7 @@ void CameraController::ShowWreck() {
       world().Destroy(&cone);
     }
   }
-  if (check_.Require(destroyedCamera, *this, "CameraController.destroyedCamera",
-                     "no wreck is shown")) {
+  if (destroyedCamera) {
     destroyedCamera->SetActive(true);
   }
 }
@@ -106,10 +104,10 @@ void CameraController::AlertEnemies() {
 }
 
 void CameraController::SwitchHalo(bool rVal, bool gVal) {
-  if (check_.Require(haloRed, *this, "CameraController.haloRed")) {
+  if (haloRed) {
     haloRed->gameObject().SetActive(rVal);
   }
-  if (check_.Require(haloGreen, *this, "CameraController.haloGreen")) {
+  if (haloGreen) {
     haloGreen->gameObject().SetActive(gVal);
   }
 }

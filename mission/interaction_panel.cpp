@@ -58,7 +58,6 @@ void InteractionPanel::ScaleAnimation() {
 }
 
 void InteractionPanel::StartTyping() {
-  check_.Require(description, *this, "InteractionPanel.description", "nothing is typed");
   myGameManager* manager = myGameManager::Instance.get();
   if (!check_.Require(manager != nullptr, *this, "myGameManager.Instance",
                       "the panel stays up without text")) {

@@ -37,6 +37,7 @@ class InteractionPanel : public Component {
   void ScaleAnimation();
   static bool IsApproximately(float a, float b, float tolerance);
 
+  void Awake() override { check_.RequireFields(*this); }
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;

@@ -40,6 +40,7 @@ std::string CurrentSlot(const World& world) {
 }  // namespace
 
 void myGameManager::Awake() {
+  check_.RequireFields(*this);
   // A manager left behind by an earlier scene (or world) does not count.
   myGameManager* live = Instance.get();
   const bool otherIsLive = live && live != this && &live->world() == &world() &&
@@ -51,8 +52,7 @@ void myGameManager::Awake() {
     saveLink_.Connect(world());
   }
 
-  if (check_.Require(btn_Objective, *this, "myGameManager.btn_Objective",
-                     "the objective screen cannot be opened")) {
+  if (btn_Objective) {
     btn_Objective->onClick.AddListener(*this, [self = Ref<myGameManager>(this)] {
       if (self) self->OnObjectiveScreen();
     });
@@ -67,12 +67,7 @@ void myGameManager::Start() {
   if (Instance.get() != this) return;
   if (AdsManager::Instance) AdsManager::Instance->ShowBanner();
 
-  const bool canBuildRows =
-      check_.Require(static_cast<bool>(itemObjective), *this, "myGameManager.itemObjective",
-                     "the objective screen has no rows") &&
-      check_.Require(pnl_Objectives, *this, "myGameManager.pnl_Objectives",
-                     "the objective screen has no rows");
-  if (canBuildRows) {
+  if (itemObjective && pnl_Objectives) {
     for (std::size_t i = 0; i < objectives.size(); ++i) {
       SceneObject* row = Instantiate(itemObjective, world(), &pnl_Objectives->transform(), false);
       // An empty entry keeps the rows aligned with the objectives if one fails to build.
@@ -90,9 +85,7 @@ void myGameManager::Start() {
     camerasDestroyed = StoredInt(world(), "totalcamerasdestroyed" + CurrentSlot(world()));
   }
 
-  if (StoredInt(world(), "playloadedGame") == 0 &&
-      check_.Require(playerWeapon, *this, "myGameManager.playerWeapon",
-                     "the stored gun is not drawn")) {
+  if (StoredInt(world(), "playloadedGame") == 0 && playerWeapon) {
     StartRoutine(DrawStoredGun(playerWeapon, StoredInt(world(), "playerWeapon") + 1));
   }
 }
@@ -112,16 +105,14 @@ Text* myGameManager::RowLabel(std::size_t position, std::size_t child) {
   if (position >= ref_Objectives.size() || !ref_Objectives[position]) return nullptr;
   Transform* label = ref_Objectives[position]->transform().GetChild(child);
   Text* text = label ? label->gameObject().GetComponent<Text>() : nullptr;
-  check_.Require(text != nullptr, *this,
-                 "myGameManager.itemObjective child " + std::to_string(child) + " (Text)",
+  check_.Require(text != nullptr, *this, {"myGameManager.itemObjective child ", child, " (Text)"},
                  "that label of the objective rows is left as it is");
   return text;
 }
 
-bool myGameManager::HasObjective(int position, std::string_view operation) {
+bool myGameManager::HasObjective(int position, std::string_view skipped) {
   const bool valid = position >= 0 && position < static_cast<int>(objectives.size());
-  return check_.Require(valid, *this, "myGameManager.objectives[" + std::to_string(position) + "]",
-                        std::string(operation) + " is skipped");
+  return check_.Require(valid, *this, {"myGameManager.objectives", position}, skipped);
 }
 
 void myGameManager::RefreshObjectiveStatus() {
@@ -143,8 +134,7 @@ void myGameManager::RefreshObjectiveStatus() {
     }
     objective.status = true;
     if (i < objectiveMarkers.size() &&
-        check_.Require(objectiveMarkers[i], *this,
-                       "myGameManager.objectiveMarkers[" + std::to_string(i) + "]",
+        check_.Require(objectiveMarkers[i], *this, {"myGameManager.objectiveMarkers", i},
                        "that objective stays on the map")) {
       objectiveMarkers[i]->isActive = false;
     }
@@ -157,15 +147,14 @@ void myGameManager::RefreshObjectiveStatus() {
 
 void myGameManager::OnObjectiveScreen() {
   RefreshObjectiveStatus();
-  if (check_.Require(scrn_Objectives, *this, "myGameManager.scrn_Objectives",
-                     "the objective screen is not shown")) {
+  if (scrn_Objectives) {
     scrn_Objectives->SetActive(true);
   }
 }
 
 void myGameManager::CompleteObjective(int index) {
   const int k = index == 0 ? 0 : index - 1;
-  if (!HasObjective(k, "CompleteObjective(" + std::to_string(index) + ")")) return;
+  if (!HasObjective(k, "the objective is not completed")) return;
   GameObjective& objective = objectives[static_cast<std::size_t>(k)];
   objective.status = true;
   if (objective.spawnEnemy) InitializeSpawnerController(k);
@@ -184,8 +173,7 @@ void myGameManager::CompleteObjective(int index) {
     }
   }
 
-  if (check_.Require(objectivePanel, *this, "myGameManager.objectivePanel",
-                     "the completion is not announced")) {
+  if (objectivePanel) {
     objectivePanel->InitPanel(index);
     // Read out as a caption too, for players who have subtitles on.
     Captions::In(world()).Show(objectivePanel->message);
@@ -193,7 +181,7 @@ void myGameManager::CompleteObjective(int index) {
 }
 
 void myGameManager::SetObjectStatus(int position) {
-  if (!HasObjective(position, "SetObjectStatus")) return;
+  if (!HasObjective(position, "its status is not set")) return;
   objectives[static_cast<std::size_t>(position)].status = true;
 }
 
@@ -214,7 +202,7 @@ int myGameManager::ClearedObjectives() const {
 void myGameManager::InitializeSpawnerController(int position) {
   const bool present = position >= 0 && position < static_cast<int>(spawners.size()) &&
                        spawners[static_cast<std::size_t>(position)];
-  if (!check_.Require(present, *this, "myGameManager.spawners[" + std::to_string(position) + "]",
+  if (!check_.Require(present, *this, {"myGameManager.spawners", position},
                       "no enemy group is started")) {
     return;
   }
@@ -222,10 +210,7 @@ void myGameManager::InitializeSpawnerController(int position) {
 }
 
 void myGameManager::ObjectiveButtonAction(bool enable, ObjectiveAction toPerform) {
-  if (!check_.Require(objectiveButton, *this, "myGameManager.objectiveButton",
-                      "objective triggers cannot be used")) {
-    return;
-  }
+  if (!objectiveButton) return;
   if (enable) {
     // One listener of ours runs whichever action is current, so a trigger left behind never
     // stays attached to the button.
@@ -257,7 +242,6 @@ void myGameManager::RunClickAction() {
 Routine myGameManager::TypeText(Ref<Text> label, std::string message, float delay) {
   // Runs on the panel and may outlive this manager: nothing below touches `this` after a wait.
   Ref<InteractionPanel> panel = objectivePanel;
-  check_.Require(panel, *this, "myGameManager.objectivePanel", "the typed text is not hidden");
   for (char c : message) {
     if (label) label->text += c;
     co_await Wait(delay);

@@ -123,7 +123,8 @@ class myGameManager : public Component {
   void RefreshObjectiveStatus();
   // The label `child` (0 heading, 1 description, 2 status) of objective row `position`.
   Text* RowLabel(std::size_t position, std::size_t child);
-  bool HasObjective(int position, std::string_view operation);
+  // Whether objective `position` exists; logs once what is `skipped` when not.
+  bool HasObjective(int position, std::string_view skipped);
   void RunClickAction();
   // The kit's weapon switch, stopped before it touches a weapon manager that has gone.
   Routine DrawStoredGun(Ref<WeaponManager> weapons, int number);

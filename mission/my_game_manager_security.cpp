@@ -27,14 +27,10 @@ void PlaceAt(SceneObject& object, SceneObject& where) {
 
 void myGameManager::RegisterThisMachine(ObjectiveMachine& machine) {
   currentMachine = Ref<ObjectiveMachine>(&machine);
-  if (check_.Require(sldr_ObjectiveBar, *this, "myGameManager.sldr_ObjectiveBar",
-                     "the security bar is not shown")) {
+  if (sldr_ObjectiveBar) {
     sldr_ObjectiveBar->SetMaxValue(static_cast<float>(machine.count));
   }
-  if (!check_.Require(btn_UnlockSecurity, *this, "myGameManager.btn_UnlockSecurity",
-                      "the unlock button is not shown")) {
-    return;
-  }
+  if (!btn_UnlockSecurity) return;
   Image* picture = btn_UnlockSecurity->GetComponent<Image>();
   if (!picture) picture = btn_UnlockSecurity->targetGraphic.get();
   if (picture) picture->sprite = machine.spr_Objective;
@@ -62,10 +58,7 @@ void myGameManager::PlayUnlockingSound(bool val) {
 }
 
 void myGameManager::SetSecurityBarStats(bool status, float value) {
-  if (!check_.Require(sldr_ObjectiveBar, *this, "myGameManager.sldr_ObjectiveBar",
-                      "the security bar is not shown")) {
-    return;
-  }
+  if (!sldr_ObjectiveBar) return;
   sldr_ObjectiveBar->gameObject().SetActive(status);
   sldr_ObjectiveBar->SetValue(value);
 }
@@ -89,10 +82,7 @@ void myGameManager::UpdateUnlockSecurityBar(UnlockSecurityButton& button) {
     return;
   }
 
-  if (!check_.Require(sldr_ObjectiveBar, *this, "myGameManager.sldr_ObjectiveBar",
-                      "no security bar fills")) {
-    return;
-  }
+  if (!sldr_ObjectiveBar) return;
   if (!isSecurityMachineInit) {
     EnableSecondaryCamAndPlayer();
     isSecurityMachineInit = true;
@@ -123,10 +113,8 @@ void myGameManager::EnableSecondaryCamAndPlayer() {
     }
     return;
   }
-  if (check_.Require(thirdPersonModel, *this, "myGameManager.thirdPersonModel",
-                     "no third-person model is shown")) {
-    if (machine->check_.Require(machine->thirdPersonPos, *machine,
-                                "ObjectiveMachine.thirdPersonPos", "the model stays where it is")) {
+  if (thirdPersonModel) {
+    if (machine->thirdPersonPos) {
       PlaceAt(*thirdPersonModel, *machine->thirdPersonPos);
     }
     thirdPersonModel->SetActive(true);
@@ -134,10 +122,8 @@ void myGameManager::EnableSecondaryCamAndPlayer() {
       animator->SetFloat("State", machine->animOffset);
     }
   }
-  if (check_.Require(thirdPersonCam, *this, "myGameManager.thirdPersonCam",
-                     "no third-person camera is shown")) {
-    if (machine->check_.Require(machine->cameraPos, *machine, "ObjectiveMachine.cameraPos",
-                                "the camera stays where it is")) {
+  if (thirdPersonCam) {
+    if (machine->cameraPos) {
       PlaceAt(*thirdPersonCam, *machine->cameraPos);
     }
     thirdPersonCam->SetActive(true);

@@ -19,6 +19,7 @@ constexpr float kArrivalDistance = 0.01f;
 }  // namespace
 
 void ObjectiveMachine::Awake() {
+  check_.RequireFields(*this);
   myCollider = GetComponent<BoxCollider>();
   check_.Require(myCollider, *this, "ObjectiveMachine.myCollider (a BoxCollider on its object)",
                  "the volume is not switched off when it unlocks");
@@ -109,9 +110,11 @@ void ObjectiveMachine::MoveParts() {
   const float step = speed * world().clock().deltaTime();
   for (std::size_t i = 0; i < movingObjects.size(); ++i) {
     const MovingObjects& part = movingObjects[i];
-    const std::string field = "ObjectiveMachine.movingObjects[" + std::to_string(i) + "]";
-    if (!check_.Require(part.movingObject, *this, field + ".movingObject", "the part stays") ||
-        !check_.Require(part.targetPosition, *this, field + ".targetPosition", "the part stays")) {
+    if (!check_.Require(part.movingObject, *this,
+                        {"ObjectiveMachine.movingObjects", i, "movingObject"}, "the part stays") ||
+        !check_.Require(part.targetPosition, *this,
+                        {"ObjectiveMachine.movingObjects", i, "targetPosition"},
+                        "the part stays")) {
       continue;
     }
     if (auto* sound = part.movingObject->GetComponent<AudioSource>(); sound && !sound->enabled()) {

@@ -36,8 +36,8 @@ void ObjectiveTrigger::OnTriggerExit(Collider& other) {
 
 void ObjectiveTrigger::Action() {
   myGameManager* manager = Manager();
-  if (manager && check_.Require(manager->uIController, *this, "myGameManager.uIController",
-                                "the objective screen is not opened")) {
+  // An unset uIController is reported by the manager when it wakes.
+  if (manager && manager->uIController) {
     manager->uIController->openObjective();
   }
   if (manager) manager->ObjectiveButtonAction(false, ButtonAction());
@@ -54,8 +54,7 @@ void ObjectiveTrigger::Action() {
 void ObjectiveTrigger::Over() {
   if (objective) objective->SetActive(false);
   myGameManager* manager = Manager();
-  if (manager && check_.Require(manager->uIController, *this, "myGameManager.uIController",
-                                "the objective screen is not closed")) {
+  if (manager && manager->uIController) {
     manager->uIController->closeObjective();
   }
   if (!once) {

@@ -10,13 +10,14 @@
 namespace lw {
 
 void GameStartScene::Awake() {
+  check_.RequireFields(*this);
   // The intro's buttons need the pointer.
   if (Input* input = world().FindService<Input>()) input->SetCursorLocked(false);
 
   const PreferenceStore* prefs = world().FindService<PreferenceStore>();
   const bool watched = prefs && prefs->GetInt(kWatchedKey) == 1;
   // Hidden unless the film has been seen, whatever the scene left it as.
-  Show(skipButton, "GameStartScene.skipButton", watched);
+  Show(skipButton, watched);
 
   video_ = GetComponent<VideoPlayer>();
   if (!check_.Require(video_, *this, "GameStartScene's VideoPlayer",
@@ -27,14 +28,14 @@ void GameStartScene::Awake() {
   video_->SetEnabled(true);
 }
 
-void GameStartScene::Show(const Ref<SceneObject>& object, const char* field, bool shown) {
-  if (check_.Require(object, *this, field)) object->SetActive(shown);
+void GameStartScene::Show(const Ref<SceneObject>& object, bool shown) {
+  if (object) object->SetActive(shown);
 }
 
 void GameStartScene::LeaveFilm() {
-  Show(skipButton, "GameStartScene.skipButton", false);
+  Show(skipButton, false);
   if (video_) video_->SetEnabled(false);
-  Show(doublePower, "GameStartScene.doublePower", true);
+  Show(doublePower, true);
 }
 
 void GameStartScene::UIController_loopPointReached() {
@@ -60,22 +61,22 @@ std::function<void()> GameStartScene::RewardCallback() {
 void GameStartScene::RewardEarned() {
   // Only ever 1: two rewards before a player starts still make one bonus.
   if (auto* prefs = world().FindService<PreferenceStore>()) prefs->SetInt(kDoubleHealthKey, 1);
-  Show(doublePower, "GameStartScene.doublePower", false);
+  Show(doublePower, false);
   showMap();
 }
 
 void GameStartScene::close2x() {
-  Show(doublePower, "GameStartScene.doublePower", false);
+  Show(doublePower, false);
   showMap();
 }
 
 void GameStartScene::showMap() {
-  Show(MapUi, "GameStartScene.MapUi", true);
+  Show(MapUi, true);
 }
 
 void GameStartScene::closeMap() {
-  Show(MapUi, "GameStartScene.MapUi", false);
-  Show(GamePlay, "GameStartScene.GamePlay", true);
+  Show(MapUi, false);
+  Show(GamePlay, true);
   world().Destroy(&gameObject(), kRemoveDelaySeconds);
 }
 

@@ -55,7 +55,7 @@ class GameStartScene : public Component {
  private:
   void LeaveFilm();
   void RewardEarned();
-  void Show(const Ref<SceneObject>& object, const char* field, bool shown);
+  void Show(const Ref<SceneObject>& object, bool shown);
 
   Ref<VideoPlayer> video_;
   DesignerCheck check_;

@@ -15,9 +15,8 @@ void GameplayMenuController::Start() {
   GetSounds();
 }
 
-void GameplayMenuController::Restore(const Ref<Slider>& slider, const char* field,
-                                     const char* key) {
-  if (!check_.Require(slider, *this, field, "its stored value is not restored")) return;
+void GameplayMenuController::Restore(const Ref<Slider>& slider, const char* key) {
+  if (!slider) return;
   const PreferenceStore* prefs = world().FindService<PreferenceStore>();
   // Without notifying: the Set that follows applies it once, whether or not the value moved.
   slider->SetValueWithoutNotify(prefs ? prefs->GetFloat(key, 1.0f) : 1.0f);
@@ -28,41 +27,36 @@ void GameplayMenuController::Store(const char* key, float value) {
 }
 
 void GameplayMenuController::GetBrightness() {
-  Restore(BrightnessSlider, "Lumo::GameplayMenuController.BrightnessSlider", kBrightnessKey);
+  Restore(BrightnessSlider, kBrightnessKey);
   SetBrightness();
 }
 
 void GameplayMenuController::GetContrast() {
-  Restore(ContrastSlider, "Lumo::GameplayMenuController.ContrastSlider", kContrastKey);
+  Restore(ContrastSlider, kContrastKey);
   SetContrast();
 }
 
 void GameplayMenuController::GetSounds() {
-  Restore(SoundSlider, "Lumo::GameplayMenuController.SoundSlider", kSoundsKey);
+  Restore(SoundSlider, kSoundsKey);
   SetSounds();
 }
 
 void GameplayMenuController::SetBrightness() {
-  if (!check_.Require(BrightnessSlider, *this, "Lumo::GameplayMenuController.BrightnessSlider"))
-    return;
+  if (!BrightnessSlider) return;
   const float value = BrightnessSlider->value();
-  if (check_.Require(_BrightnessEffect, *this, "Lumo::GameplayMenuController._BrightnessEffect",
-                     "the picture does not change"))
-    _BrightnessEffect->SetBrightness(value);
+  if (_BrightnessEffect) _BrightnessEffect->SetBrightness(value);
   Store(kBrightnessKey, value);
 }
 
 void GameplayMenuController::SetContrast() {
-  if (!check_.Require(ContrastSlider, *this, "Lumo::GameplayMenuController.ContrastSlider")) return;
+  if (!ContrastSlider) return;
   const float value = ContrastSlider->value();
-  if (check_.Require(_BrightnessEffect, *this, "Lumo::GameplayMenuController._BrightnessEffect",
-                     "the picture does not change"))
-    _BrightnessEffect->SetContrast(value);
+  if (_BrightnessEffect) _BrightnessEffect->SetContrast(value);
   Store(kContrastKey, value);
 }
 
 void GameplayMenuController::SetSounds() {
-  if (!check_.Require(SoundSlider, *this, "Lumo::GameplayMenuController.SoundSlider")) return;
+  if (!SoundSlider) return;
   EasyAudioUtility* sounds = EasyAudioUtility::Current();
   if (!sounds || &sounds->world() != &world()) return;
   const float value = SoundSlider->value();

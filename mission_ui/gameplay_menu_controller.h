@@ -39,10 +39,11 @@ class GameplayMenuController : public Component {
   void SetContrast();
   void SetSounds();
 
+  void Awake() override { check_.RequireFields(*this); }
   void Start() override;
 
  private:
-  void Restore(const Ref<Slider>& slider, const char* field, const char* key);
+  void Restore(const Ref<Slider>& slider, const char* key);
   void Store(const char* key, float value);
 
   DesignerCheck check_;

@@ -25,28 +25,26 @@ constexpr std::array<Caption, 5> kCaptions{{
 
 }  // namespace
 
-void PauseMenuOptions::SetText(const Ref<Text>& label, const char* field, const std::string& text) {
-  if (check_.Require(label, *this, field)) label->text = text;
+void PauseMenuOptions::SetText(const Ref<Text>& label, const std::string& text) {
+  if (label) label->text = text;
 }
 
 void PauseMenuOptions::ShowOptions(bool shown) {
-  if (check_.Require(OptionsContainer, *this, "PauseMenuOptions.OptionsContainer"))
-    OptionsContainer->SetActive(shown);
+  if (OptionsContainer) OptionsContainer->SetActive(shown);
 }
 
 void PauseMenuOptions::Init() {
-  SetText(SelectedItemText, "PauseMenuOptions.SelectedItemText", "Resume");
-  SetText(SelectedItemInfoText, "PauseMenuOptions.SelectedItemInfoText", "Resumes the Game.");
+  SetText(SelectedItemText, "Resume");
+  SetText(SelectedItemInfoText, "Resumes the Game.");
   ShowOptions(false);
 }
 
 void PauseMenuOptions::OnHoverTextChange(const std::string& name) {
-  SetText(SelectedItemText, "PauseMenuOptions.SelectedItemText", name);
+  SetText(SelectedItemText, name);
   if (name.empty()) return;
   for (const Caption& caption : kCaptions) {
     if (caption.name != name) continue;  // exact: case and spaces count
-    SetText(SelectedItemInfoText, "PauseMenuOptions.SelectedItemInfoText",
-            std::string(caption.info));
+    SetText(SelectedItemInfoText, std::string(caption.info));
     ShowOptions(caption.showsOptions);
     return;
   }

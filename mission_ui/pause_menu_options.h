@@ -30,8 +30,10 @@ class PauseMenuOptions : public Component {
   // description and the options' visibility; others change only the caption.
   void OnHoverTextChange(const std::string& name);
 
+  void Awake() override { check_.RequireFields(*this); }
+
  private:
-  void SetText(const Ref<Text>& label, const char* field, const std::string& text);
+  void SetText(const Ref<Text>& label, const std::string& text);
   void ShowOptions(bool shown);
 
   DesignerCheck check_;

@@ -41,8 +41,7 @@ void UIController::OnDestroy() {
 }
 
 Routine UIController::FirstRun() {
-  if (check_.Require(tutorialScrn, *this, "UIController.tutorialScrn",
-                     "the tutorial screen is not shown")) {
+  if (tutorialScrn) {
     tutorialScrn->SetActive(false);
     PreferenceStore* prefs = world().FindService<PreferenceStore>();
     if (!prefs || prefs->GetInt(kFirstTimeKey) == 0) {
@@ -72,8 +71,8 @@ void UIController::Update() {
   }
 }
 
-void UIController::ShowObject(const Ref<SceneObject>& object, std::string_view field, bool shown) {
-  if (check_.Require(object, *this, field)) object->SetActive(shown);
+void UIController::ShowObject(const Ref<SceneObject>& object, bool shown) {
+  if (object) object->SetActive(shown);
 }
 
 void UIController::HideCanvases() {
@@ -112,8 +111,8 @@ void UIController::OpenPanel(Panel panel, const char* state) {
   if (panel == Panel::GameOver && BannerManager::instance)
     BannerManager::instance->ShowLargeBanner();
   HideCanvases();
-  ShowObject(saveMenu, "UIController.saveMenu", false);
-  if (panel == Panel::Pause) ShowObject(pauseMenu, "UIController.pauseMenu", true);
+  ShowObject(saveMenu, false);
+  if (panel == Panel::Pause) ShowObject(pauseMenu, true);
   PlayClickSound();
   PlayState(state);
   if (!usingUFPS) world().clock().SetSpeed(GameClock::kPausedSpeed);
@@ -166,8 +165,7 @@ void UIController::closeObjective() {
 }
 
 void UIController::ShowPopUp(int j) {
-  if (check_.Require(PopUpString, *this, "UIController.PopUpString",
-                     "the pop-up opens without its text"))
+  if (PopUpString)
     PopUpString->text = "You have completed task " + std::to_string(j) + " successfully !!!";
   OpenPanel(Panel::PopUp, "InGamePopUpOpen");
 }
@@ -191,15 +189,15 @@ void UIController::closeLoadGame() {
 
 void UIController::initLoadGameMenu() {
   for (std::size_t i = 0; i < loadSlots.size(); ++i) {
-    const std::string field = "UIController.loadSlots[" + std::to_string(i) + "]";
-    if (check_.Require(loadSlots[i], *this, field, "that row is not filled in"))
+    if (check_.Require(loadSlots[i], *this, {"UIController.loadSlots", i},
+                       "that row is not filled in"))
       loadSlots[i]->Init();
   }
 }
 
 void UIController::hideMenus() {
-  ShowObject(saveMenu, "UIController.saveMenu", false);
-  ShowObject(pauseMenu, "UIController.pauseMenu", false);
+  ShowObject(saveMenu, false);
+  ShowObject(pauseMenu, false);
 }
 
 void UIController::goToMainMenu() {

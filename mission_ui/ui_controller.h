@@ -71,6 +71,7 @@ class UIController : public Component {
   bool canOpen() const { return openPMenu; }
   void sendCurrentSavePointData() {}
 
+  void Awake() override { check_.RequireFields(*this); }
   void Start() override;
   void Update() override;
   void OnDestroy() override;
@@ -84,7 +85,7 @@ class UIController : public Component {
   void PlayState(const char* state);
   void PlayClickSound();
   void Blur();
-  void ShowObject(const Ref<SceneObject>& object, std::string_view field, bool shown);
+  void ShowObject(const Ref<SceneObject>& object, bool shown);
   Routine FirstRun();
 
   DesignerCheck check_;

@@ -60,6 +60,11 @@ class Component : public Object {
   void CancelInvoke(std::string_view operation);
   void CancelInvoke();
 
+  // Called once as the component is added to its object, whether or not that object is active
+  // (after Awake and OnEnable when it is): for registering with a service that must know every
+  // component of a kind, switched off or not. Must not reach other objects.
+  virtual void OnAttached() {}
+
   // Lifecycle steps, called by the engine.
   virtual void Awake() {}
   virtual void OnEnable() {}

@@ -38,6 +38,13 @@ std::unique_ptr<PendingScene> SceneSource::BeginPrepare(const std::string& name)
   return std::make_unique<PreparedInOneSlice>(*this, name);
 }
 
+std::unique_ptr<SceneConstruction> PreparedScene::BeginBuild(World&, Scene&) {
+  return nullptr;
+}
+
+SceneLoadOperation::SceneLoadOperation() = default;
+SceneLoadOperation::~SceneLoadOperation() = default;
+
 std::optional<int> SceneManager::IndexOf(std::string_view name) const {
   auto it = std::find(buildList_.begin(), buildList_.end(), name);
   if (it == buildList_.end()) return std::nullopt;
@@ -88,6 +95,7 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(int buildIndex)
 void SceneManager::CancelLoad(const std::shared_ptr<SceneLoadOperation>& op) {
   if (!op || op->done_) return;
   op->pending_.reset();  // waits for a file being read, then drops it
+  DiscardBuilt(*op);
   op->prepared_.reset();
   op->failed_ = true;
   op->done_ = true;  // swept out of the pending list by the next ProcessPendingLoads
@@ -114,9 +122,13 @@ void SceneManager::ProcessPendingLoads() {
   for (std::size_t i = 0; i < pendingAsync_.size(); ++i) {
     std::shared_ptr<SceneLoadOperation> op = pendingAsync_[i];
     if (op->done_) continue;  // cancelled
-    if (!op->prepared_ && !AdvanceLoad(*op)) continue;
+    if (!AdvanceLoad(*op)) continue;
     if (op->allowSceneActivation && !pendingLoad_) {
-      Activate(op->buildIndex_, std::move(op->prepared_));
+      if (op->construction_) {
+        ActivateBuilt(*op);
+      } else {
+        Activate(op->buildIndex_, std::move(op->prepared_));
+      }
       op->progress_ = 1.0f;
       op->done_ = true;
     }
@@ -130,13 +142,32 @@ void SceneManager::ProcessPendingLoads() {
   }
 }
 
+// Progress of a background load: reading and checking fill the first half of the bar up to
+// kReady, building the objects the second.
+namespace {
+constexpr float kReady = 0.9f;
+constexpr float kPrepared = 0.45f;
+}  // namespace
+
 bool SceneManager::AdvanceLoad(SceneLoadOperation& op) {
+  if (op.ready_) return true;
+  if (op.construction_) {
+    op.construction_->Advance();
+    if (!op.construction_->finished()) {
+      op.progress_ =
+          std::min(kPrepared + (kReady - kPrepared) * op.construction_->progress(), kReady - 0.01f);
+      return false;
+    }
+    op.ready_ = true;
+    op.progress_ = kReady;
+    return true;
+  }
   if (!op.pending_) {
     op.prepared_ = Prepare(op.buildIndex_);
   } else {
     op.pending_->Advance();
     if (!op.pending_->finished()) {
-      op.progress_ = std::min(0.9f * op.pending_->progress(), 0.89f);
+      op.progress_ = std::min(kPrepared * op.pending_->progress(), kPrepared - 0.01f);
       return false;
     }
     op.prepared_ = op.pending_->Take();
@@ -149,13 +180,29 @@ bool SceneManager::AdvanceLoad(SceneLoadOperation& op) {
     op.done_ = true;
     return false;
   }
-  op.progress_ = 0.9f;
+  StartBuilding(op);
+  if (op.construction_) {
+    // Building starts next frame: a frame does one slice of one step.
+    op.progress_ = kPrepared;
+    return false;
+  }
+  op.ready_ = true;
+  op.progress_ = kReady;
   return true;
 }
 
-Scene& SceneManager::CreateScene(std::string name, int buildIndex) {
-  scenes_.push_back(std::make_unique<Scene>(std::move(name), buildIndex));
-  return *scenes_.back();
+void SceneManager::StartBuilding(SceneLoadOperation& op) {
+  op.staged_ = std::make_unique<Scene>(op.name_, op.buildIndex_);
+  op.construction_ = op.prepared_->BeginBuild(world_, *op.staged_);
+  if (!op.construction_) op.staged_.reset();
+}
+
+void SceneManager::DiscardBuilt(SceneLoadOperation& op) {
+  // The construction points at what it built, so it goes first.
+  op.construction_.reset();
+  if (!op.staged_) return;
+  DestroyRoots(*op.staged_);
+  retired_.push_back(std::move(op.staged_));
 }
 
 void SceneManager::DestroyRoots(Scene& scene) {
@@ -166,21 +213,46 @@ void SceneManager::DestroyRoots(Scene& scene) {
   for (SceneObject* root : roots) world_.DestroyObjectNow(*root);
 }
 
-void SceneManager::Activate(int index, std::unique_ptr<PreparedScene> prepared) {
-  // Everything not marked to survive goes, then the new scene is built and woken.
-  for (auto& scene : scenes_) {
-    DestroyRoots(*scene);
-    retired_.push_back(std::move(scene));
+Scene& SceneManager::ReplaceScenes(std::unique_ptr<Scene> scene) {
+  // Everything not marked to survive goes.
+  for (auto& old : scenes_) {
+    DestroyRoots(*old);
+    retired_.push_back(std::move(old));
   }
   scenes_.clear();
+  scenes_.push_back(std::move(scene));
+  active_ = scenes_.back().get();
+  return *active_;
+}
+
+void SceneManager::Activate(int index, std::unique_ptr<PreparedScene> prepared) {
   const std::string& name = buildList_[static_cast<std::size_t>(index)];
-  Scene& scene = CreateScene(name, index);
-  active_ = &scene;
+  Scene& scene = ReplaceScenes(std::make_unique<Scene>(name, index));
   {
     World::LifecycleBatch batch(world_);
     prepared->Build(world_, scene);
   }
   Log::Info("Loaded scene '" + name + "'");
+}
+
+void SceneManager::ActivateBuilt(SceneLoadOperation& op) {
+  const std::vector<StagedRoot> roots = op.construction_->roots();
+  op.construction_.reset();
+  op.prepared_.reset();
+  ReplaceScenes(std::move(op.staged_));
+  // Every root the scene has active is switched on before the first Awake, then each hierarchy
+  // wakes in build order: what a synchronous load's lifecycle batch does with what it built.
+  {
+    World::LifecycleBatch batch(world_);
+    for (const StagedRoot& root : roots) {
+      if (root.object && root.active) root.object->SetActive(true);
+    }
+  }
+  for (const StagedRoot& root : roots) {
+    SceneObject* object = root.object.get();
+    if (object && object->activeInHierarchy()) world_.Activate(*object);
+  }
+  Log::Info("Loaded scene '" + op.name_ + "'");
 }
 
 std::string SceneManager::activeSceneName() const {

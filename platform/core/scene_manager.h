@@ -6,10 +6,34 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/ref.h"
+
 namespace lw {
 
 class Scene;
+class SceneObject;
 class World;
+
+// A root object built ahead of its scene's activation, and whether the scene has it active.
+struct StagedRoot {
+  Ref<SceneObject> object;
+  bool active = true;
+};
+
+// A scene's objects being built over several frames for a background load, into a scene that is
+// not loaded yet. Every root is held inactive, so nothing built wakes, updates, is drawn or is
+// found by a service until the scene manager activates the whole scene at once.
+class SceneConstruction {
+ public:
+  virtual ~SceneConstruction() = default;
+  // Builds the next slice; called once a frame on the main thread until finished.
+  virtual void Advance() = 0;
+  // How much of the building is done, from 0 to 1.
+  virtual float progress() const = 0;
+  virtual bool finished() const = 0;
+  // The roots built so far, in scene order.
+  virtual std::vector<StagedRoot> roots() const = 0;
+};
 
 // A scene read and checked, ready to be built into objects. Preparing may be slow; building is
 // done on the main thread at the end of a frame.
@@ -19,6 +43,10 @@ class PreparedScene {
   // Creates the scene's objects in `scene`. Called inside a lifecycle batch, so Awake and OnEnable
   // run once every object exists.
   virtual void Build(World& world, Scene& scene) = 0;
+  // Starts building the objects into `scene` in slices (see SceneConstruction); this prepared
+  // scene outlives what it returns. Null, the default, when it can only be built whole, which
+  // then happens in the activation frame.
+  virtual std::unique_ptr<SceneConstruction> BeginBuild(World& world, Scene& scene);
 };
 
 // A scene being prepared over several frames for a background load. Its destructor may wait for
@@ -49,8 +77,13 @@ class SceneSource {
 // Progress of a background scene load.
 class SceneLoadOperation {
  public:
-  // Rises from 0 while the scene is read and checked, 0.9 while it waits for activation, 1 once
-  // active.
+  SceneLoadOperation();
+  ~SceneLoadOperation();
+  SceneLoadOperation(const SceneLoadOperation&) = delete;
+  SceneLoadOperation& operator=(const SceneLoadOperation&) = delete;
+
+  // Rises from 0 while the scene is read and checked (to 0.45) and while its objects are built
+  // (to 0.9), is 0.9 while it waits for activation and 1 once active.
   float progress() const { return progress_; }
   const std::string& sceneName() const { return name_; }
   bool isDone() const { return done_; }
@@ -64,8 +97,12 @@ class SceneLoadOperation {
   float progress_ = 0.0f;
   bool done_ = false;
   bool failed_ = false;
+  bool ready_ = false;  // prepared and, where the source can, built
   std::unique_ptr<PendingScene> pending_;
   std::unique_ptr<PreparedScene> prepared_;
+  // While the objects are built in slices: the scene they go into, not yet loaded.
+  std::unique_ptr<Scene> staged_;
+  std::unique_ptr<SceneConstruction> construction_;
 };
 
 // The build list, and loading scenes by name or index. Loads happen at the end of the frame in
@@ -84,9 +121,11 @@ class SceneManager {
   bool LoadScene(std::string_view name);
   bool LoadScene(int buildIndex);
   // Starts preparing the scene: the source reads it on a worker thread, then each end of frame
-  // checks a slice of it on the main thread, raising `progress`. It becomes active at the end of
-  // the first frame in which it is ready and `allowSceneActivation` is true; a scene with problems
-  // ends the operation failed and the current scene stays. Null for an unknown scene.
+  // checks a slice of it on the main thread, then builds a slice of its objects (held inactive),
+  // raising `progress`. It becomes active at the end of the first frame in which it is ready and
+  // `allowSceneActivation` is true: every object wakes then, together, as in a synchronous load.
+  // A scene with problems ends the operation failed and the current scene stays. Null for an
+  // unknown scene.
   std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name);
   std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int buildIndex);
   // Drops a background load that has not yet become active: it ends failed and never activates.
@@ -115,11 +154,16 @@ class SceneManager {
   friend class World;
   std::optional<int> Resolve(std::string_view name) const;
   std::unique_ptr<PreparedScene> Prepare(int index);
-  // Moves a background load on by one slice; true once its scene is prepared.
+  // Moves a background load on by one slice; true once its scene is prepared and built.
   bool AdvanceLoad(SceneLoadOperation& op);
+  void StartBuilding(SceneLoadOperation& op);
+  // Destroys the loaded scenes (not the persistent one) and makes `scene` the active one.
+  Scene& ReplaceScenes(std::unique_ptr<Scene> scene);
   void Activate(int index, std::unique_ptr<PreparedScene> prepared);
+  void ActivateBuilt(SceneLoadOperation& op);
+  // Drops whatever a background load has built.
+  void DiscardBuilt(SceneLoadOperation& op);
   void DestroyRoots(Scene& scene);
-  Scene& CreateScene(std::string name, int buildIndex);
 
   World& world_;
   std::vector<std::string> buildList_;

@@ -26,6 +26,7 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
   Component* c = component.get();
   components_.push_back(std::move(component));
   world_.RegisterComponent(*c);
+  if (!c->IsDestroyed()) c->OnAttached();
   return c;
 }
 

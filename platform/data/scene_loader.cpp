@@ -72,6 +72,7 @@ class LoadedScene : public PreparedScene {
     loader_->Build(specs_, world, &scene, nullptr, errors);
     LogContentErrors(errors);
   }
+  std::unique_ptr<SceneConstruction> BeginBuild(World& world, Scene& scene) override;
 
  private:
   std::shared_ptr<ContentLoader> loader_;
@@ -523,6 +524,12 @@ class SpecBuilder {
   // One root object with everything under it; returns it.
   SceneObject* MakeRoot(const ObjectSpec& spec) { return Make(spec, parent_); }
 
+  // Roots made from now on stay inactive, whatever their spec says (see roots()), so that with no
+  // lifecycle batch open nothing built wakes.
+  void HoldRootsInactive() { holdRoots_ = true; }
+  // The roots held inactive, with the active state their specs give them.
+  const std::vector<StagedRoot>& heldRoots() const { return held_; }
+
   // Required fields left unset go here (they do not stop the build) when given.
   void ReportUnsetRequired(std::vector<ContentError>* unset) { unsetRequired_ = unset; }
 
@@ -542,6 +549,12 @@ class SpecBuilder {
     SceneObject* o = under ? world_.CreateObject(spec.name, under)
                            : world_.CreateObject(
                                  spec.name, scene_ ? *scene_ : world_.scenes().persistentScene());
+    // Before its first component, which would otherwise wake as it is added.
+    const bool held = holdRoots_ && under == parent_;
+    if (held) {
+      o->SetActive(false);
+      held_.push_back({Ref<SceneObject>(o), spec.active});
+    }
     o->SetTag(spec.tag);
     Transform& t = o->transform();
     t.SetLocalPosition(spec.position);
@@ -559,7 +572,7 @@ class SpecBuilder {
       created_.emplace_back(comp, &c);
     }
     for (const ObjectSpec& child : spec.children) Make(child, &t);
-    o->SetActive(spec.active);
+    if (!held) o->SetActive(spec.active);
     return o;
   }
 
@@ -618,7 +631,72 @@ class SpecBuilder {
   std::vector<std::pair<Component*, const ComponentSpec*>> created_;
   std::size_t written_ = 0;
   std::vector<ContentError>* unsetRequired_ = nullptr;
+  bool holdRoots_ = false;
+  std::vector<StagedRoot> held_;
 };
+
+// Objects in a spec with everything under it.
+std::size_t ObjectCount(const ObjectSpec& spec) {
+  std::size_t count = 1;
+  for (const ObjectSpec& child : spec.children) count += ObjectCount(child);
+  return count;
+}
+
+// A checked scene's objects built into the real world over several frames: about a slice of
+// objects a frame, then the fields of about a slice of components a frame. The roots are held
+// inactive until the scene manager activates the scene.
+class SceneBuildJob : public SceneConstruction {
+ public:
+  SceneBuildJob(ContentLoader& loader, const std::vector<ObjectSpec>& specs, World& world,
+                Scene& scene, std::size_t slice)
+      : specs_(specs), builder_(loader, world, &scene, nullptr, errors_), slice_(slice) {
+    builder_.HoldRootsInactive();
+    for (const ObjectSpec& spec : specs_) objectCount_ += ObjectCount(spec);
+  }
+
+  void Advance() override {
+    std::size_t budget = slice_;
+    for (; budget > 0 && next_ < specs_.size(); ++next_) {
+      builder_.MakeRoot(specs_[next_]);
+      const std::size_t count = ObjectCount(specs_[next_]);
+      made_ += count;
+      budget -= std::min(budget, count);
+    }
+    if (budget == 0 || next_ < specs_.size()) return;
+    if (builder_.WriteFields(budget) && !finished_) {
+      finished_ = true;
+      // The dry run found these already; whatever is new is logged once.
+      LogContentErrors(errors_);
+    }
+  }
+
+  float progress() const override {
+    if (finished_) return 1.0f;
+    auto part = [](std::size_t done, std::size_t total) {
+      return total == 0 ? 1.0f : static_cast<float>(done) / static_cast<float>(total);
+    };
+    const float written =
+        next_ < specs_.size() ? 0.0f : part(builder_.writtenCount(), builder_.componentCount());
+    return 0.5f * part(made_, objectCount_) + 0.5f * written;
+  }
+  bool finished() const override { return finished_; }
+  std::vector<StagedRoot> roots() const override { return builder_.heldRoots(); }
+
+ private:
+  const std::vector<ObjectSpec>& specs_;  // the prepared scene's, which outlives this
+  std::vector<ContentError> errors_;
+  SpecBuilder builder_;
+  std::size_t slice_;
+  std::size_t objectCount_ = 0;
+  std::size_t made_ = 0;
+  std::size_t next_ = 0;
+  bool finished_ = false;
+};
+
+std::unique_ptr<SceneConstruction> LoadedScene::BeginBuild(World& world, Scene& scene) {
+  return std::make_unique<SceneBuildJob>(*loader_, specs_, world, scene,
+                                         loader_->objectsPerSlice());
+}
 
 }  // namespace
 
@@ -649,17 +727,6 @@ std::vector<SceneObject*> ContentLoader::Build(const std::vector<ObjectSpec>& sp
 
 // ---------------------------------------------------------------------------------------------
 // Background loads
-
-namespace {
-
-// Objects in a spec with everything under it.
-std::size_t ObjectCount(const ObjectSpec& spec) {
-  std::size_t count = 1;
-  for (const ObjectSpec& child : spec.children) count += ObjectCount(child);
-  return count;
-}
-
-}  // namespace
 
 // A scene prepared for a background load, in the steps Prepare takes at once: the file is read
 // and parsed on a worker thread; then, a slice per Advance on the main thread, its objects are

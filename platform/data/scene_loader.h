@@ -114,7 +114,9 @@ class ContentLoader : public SceneSource, public std::enable_shared_from_this<Co
   // The same in slices for a background load: the file is read and parsed on a worker thread,
   // then each Advance reads, or builds into a throwaway world, about `objectsPerSlice` objects.
   std::unique_ptr<PendingScene> BeginPrepare(const std::string& name) override;
+  // The same slice builds a background load's objects, then writes their components' fields.
   void SetObjectsPerSlice(std::size_t count) { objectsPerSlice_ = count == 0 ? 1 : count; }
+  std::size_t objectsPerSlice() const { return objectsPerSlice_; }
   // Any scene file; problems go to `errors` (not the log).
   std::unique_ptr<PreparedScene> PrepareFile(std::string_view relativePath,
                                              std::vector<ContentError>& errors);

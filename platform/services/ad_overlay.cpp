@@ -70,15 +70,6 @@ void AdOverlay::CloseAdvert() {
   if (auto* ads = world().FindService<AdServices>()) ads->screen().CloseEarly();
 }
 
-bool AdOverlay::Require(bool present, std::string_view field, std::string_view problem) {
-  if (present) return true;
-  const std::string what = std::string(field) + " " + std::string(problem);
-  if (reported_.insert(what).second) {
-    Log::Error("AdOverlay on '" + gameObject().name() + "': " + what);
-  }
-  return false;
-}
-
 void AdOverlay::LateUpdate() {
   auto* ads = world().FindService<AdServices>();
   DrawBanners(ads ? ads->banners().Shown() : std::vector<ShownBanner>{});
@@ -118,9 +109,9 @@ void AdOverlay::DrawBanners(const std::vector<ShownBanner>& shown) {
     it = drawn_.erase(it);
   }
   if (shown.empty()) return;
-  if (!Require(static_cast<bool>(banners), "banners", "is not set; no banner is drawn")) return;
-  if (!Require(static_cast<bool>(bannerTemplate), "bannerTemplate",
-               "is not set; no banner is drawn"))
+  if (!check_.Require(banners, *this, "AdOverlay.banners", "no banner is drawn")) return;
+  if (!check_.Require(static_cast<bool>(bannerTemplate), *this, "AdOverlay.bannerTemplate",
+                      "no banner is drawn"))
     return;
   for (const ShownBanner& banner : shown) {
     auto it = drawn_.find(banner.id);
@@ -154,8 +145,8 @@ void AdOverlay::Place(SceneObject& object, const ShownBanner& banner) {
   rect->anchoredPosition = {0.0f, 0.0f};
   rect->sizeDelta = {static_cast<float>(banner.size.width), static_cast<float>(banner.size.height)};
   auto* view = object.GetComponent<AdBanner>();
-  if (!Require(view != nullptr, "bannerTemplate",
-               "has no AdBanner; banners are drawn unlabelled")) {
+  if (!check_.Require(view != nullptr, *this, "AdOverlay.bannerTemplate's AdBanner",
+                      "banners are drawn unlabelled")) {
     return;
   }
   view->network = std::string(DisplayName(banner.network));

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/scene_object.h"
+#include "platform/data/designer_check.h"
 #include "platform/data/scene_loader.h"
 #include "platform/services/banner_board.h"
 #include "platform/ui/widgets.h"
@@ -57,12 +57,12 @@ class AdOverlay : public Component {
   };
   void DrawBanners(const std::vector<ShownBanner>& shown);
   void Place(SceneObject& object, const ShownBanner& banner);
-  // When `present` is false, logs a designer error (once per field and problem). Returns it.
-  bool Require(bool present, std::string_view field, std::string_view problem);
 
   bool listening_ = false;
   std::map<std::uint64_t, Drawn> drawn_;
-  std::set<std::string, std::less<>> reported_;
+  // The banner fields are asked about as they are used: the overlay clears a template that
+  // cannot be built, and a scene may change them.
+  DesignerCheck check_;
 };
 
 }  // namespace lw::services

@@ -20,6 +20,19 @@ class Crate : public Component {
   Ref<SceneObject> next;
 };
 
+// Counts wakes, and notes whether the scene's last root was already switched on when it woke.
+int gAwakes = 0;
+int gAwakesWithLastRootOn = 0;
+class Waker : public Component {
+ public:
+  std::string label;
+  void Awake() override {
+    ++gAwakes;
+    if (const SceneObject* last = world().FindByName("LastRoot"); last && last->activeSelf())
+      ++gAwakesWithLastRootOn;
+  }
+};
+
 // Background loads through the content loader: read on a worker, checked in slices.
 class SceneLoadAsyncTest : public ::testing::Test {
  protected:
@@ -29,10 +42,11 @@ class SceneLoadAsyncTest : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     std::filesystem::create_directories(root / "scenes");
     registry.Register<Crate>("Crate").Field("count", &Crate::count).Field("next", &Crate::next);
+    registry.Register<Waker>("Waker").Field("label", &Waker::label);
     loader = ContentLoader::Create(root, registry);
     loader->SetObjectsPerSlice(100);
     world.scenes().SetSource(loader);
-    world.scenes().SetBuildList({"Start", "Big", "Broken"});
+    world.scenes().SetBuildList({"Start", "Big", "Broken", "Nested"});
     Write("scenes/Start.json", R"({"objects": [{"name": "StartRoot"}]})");
     Write("scenes/Big.json", BigScene(1500));
     EXPECT_TRUE(world.scenes().LoadSceneNow("Start"));
@@ -59,6 +73,58 @@ class SceneLoadAsyncTest : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   int CrateCount() const { return static_cast<int>(world.FindAll<Crate>().size()); }
+
+  // `roots` roots, each with two children (the second inactive) and a grandchild, every object
+  // with a Waker, the roots with a Crate naming a grandchild; every fifth root (never the last) is
+  // inactive.
+  static std::string NestedScene(int roots) {
+    auto object = [](const std::string& id, const std::string& name, bool active,
+                     const std::string& components, const std::string& children) {
+      return R"({"id": ")" + id + R"(", "name": ")" + name + R"(", "tag": "T)" + id +
+             R"(", "active": )" + (active ? "true" : "false") + R"(, "position": [)" +
+             std::to_string(id.size()) + R"(, 1, 2], "components": [)" + components +
+             R"(], "children": [)" + children + "]}";
+    };
+    auto waker = [](const std::string& id) {
+      return R"({"type": "Waker", "fields": {"label": "w)" + id + R"("}})";
+    };
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < roots; ++i) {
+      const std::string id = "r" + std::to_string(i);
+      const std::string grandchild = object(id + "g", "Grandchild", true, waker(id + "g"), "");
+      const std::string children = object(id + "a", "ChildA", true, waker(id + "a"), grandchild) +
+                                   "," + object(id + "b", "ChildB", false, waker(id + "b"), "");
+      const std::string crate = R"({"type": "Crate", "fields": {"count": )" + std::to_string(i) +
+                                R"(, "next": {"ref": ")" + id + R"(g"}}})";
+      const std::string name = i == roots - 1 ? "LastRoot" : "Root";
+      text += (i ? "," : "") + object(id, name, i % 5 != 3, waker(id) + "," + crate, children);
+    }
+    return text + "]}";
+  }
+
+  // Every object of `w` in hierarchy order with its state, components and fields; references
+  // read as the id of what they name.
+  Json Snapshot(World& w) const {
+    Json out = Json::array();
+    for (SceneObject* o : w.AllObjects()) {
+      Json components = Json::array();
+      for (const auto& c : o->components()) {
+        Json fields = Json::object();
+        const TypeInfo* type = registry.Find(*c);
+        for (const FieldInfo& f : type->fields) fields[f.name] = *registry.GetField(*c, f.name);
+        components.push_back({{"type", type->name}, {"enabled", c->enabled()}, {"fields", fields}});
+      }
+      const glm::vec3 p = o->transform().localPosition();
+      out.push_back({{"name", o->name()},
+                     {"tag", o->tag()},
+                     {"active", o->activeSelf()},
+                     {"inHierarchy", o->activeInHierarchy()},
+                     {"position", {p.x, p.y, p.z}},
+                     {"children", o->transform().childCount()},
+                     {"components", components}});
+    }
+    return out;
+  }
 
   std::filesystem::path root;
   ComponentRegistry registry;
@@ -95,6 +161,72 @@ TEST_F(SceneLoadAsyncTest, ProgressRisesOverFramesAndActivationWaitsForTheLoadin
   auto* first = world.FindAll<Crate>().front();
   ASSERT_TRUE(first->next);
   EXPECT_EQ(first->next->GetComponent<Crate>()->count, 1);
+}
+
+TEST_F(SceneLoadAsyncTest, ObjectsAreBuiltOverFramesAndWakeTogetherAtActivation) {
+  constexpr int kRoots = 200;  // 800 objects, 8 slices of 100 to make, 10 to write fields
+  Write("scenes/Nested.json", NestedScene(kRoots));
+
+  World reference;
+  reference.scenes().SetSource(loader);
+  reference.scenes().SetBuildList({"Nested"});
+  gAwakes = 0;
+  ASSERT_TRUE(reference.scenes().LoadSceneNow("Nested"));
+  const int syncAwakes = gAwakes;
+  const int syncWithLastRootOn = gAwakesWithLastRootOn;
+  EXPECT_GT(syncAwakes, 0);
+
+  gAwakes = 0;
+  gAwakesWithLastRootOn = 0;
+  const std::size_t componentsBefore = world.componentCount();
+  auto op = world.scenes().LoadSceneAsync("Nested");
+  ASSERT_NE(op, nullptr);
+  op->allowSceneActivation = false;
+  std::vector<float> building;  // progress over the frames its objects are built
+  for (int frame = 0; frame < 20000 && op->progress() < 0.9f; ++frame) {
+    Frame();
+    if (op->progress() > 0.45f && op->progress() < 0.9f) building.push_back(op->progress());
+    EXPECT_EQ(gAwakes, 0) << "nothing built wakes before the scene activates";
+    EXPECT_EQ(world.scenes().activeSceneName(), "Start");
+    EXPECT_EQ(world.FindAll<Waker>().size(), 0u) << "nor is it found";
+    EXPECT_EQ(world.FindWithTag("Tr0"), nullptr);
+  }
+  ASSERT_GE(building.size(), 3u) << "the build is spread over frames";
+  for (std::size_t i = 1; i < building.size(); ++i) {
+    EXPECT_GT(building[i], building[i - 1]) << "the bar moves every frame it builds";
+  }
+  world.Step();
+  EXPECT_EQ(gAwakes, 0) << "still waiting for allowSceneActivation";
+  EXPECT_EQ(world.componentCount() - componentsBefore, kRoots * 5u)
+      << "built before the activation frame, which only wakes them";
+
+  op->allowSceneActivation = true;
+  world.Step();
+  ASSERT_TRUE(op->isDone());
+  EXPECT_FALSE(op->failed());
+  EXPECT_EQ(world.scenes().activeSceneName(), "Nested");
+  EXPECT_EQ(world.FindByName("StartRoot"), nullptr);
+  EXPECT_EQ(gAwakes, syncAwakes);
+  EXPECT_EQ(gAwakesWithLastRootOn, syncWithLastRootOn)
+      << "every root is switched on before the first wakes, as in a synchronous load";
+  EXPECT_EQ(Snapshot(world), Snapshot(reference));
+}
+
+TEST_F(SceneLoadAsyncTest, CancellingWhileBuildingDropsWhatWasBuilt) {
+  Write("scenes/Nested.json", NestedScene(200));
+  gAwakes = 0;
+  auto op = world.scenes().LoadSceneAsync("Nested");
+  op->allowSceneActivation = false;
+  for (int frame = 0; frame < 20000 && op->progress() <= 0.5f; ++frame) Frame();
+  ASSERT_LT(op->progress(), 0.9f) << "stopped part way through the build";
+  world.scenes().CancelLoad(op);
+  world.Step();
+  world.Step();
+  EXPECT_TRUE(op->failed());
+  EXPECT_EQ(gAwakes, 0);
+  EXPECT_EQ(world.FindAll<Waker>(true).size(), 0u) << "what was built is destroyed";
+  EXPECT_EQ(world.scenes().activeSceneName(), "Start");
+  EXPECT_NE(world.FindByName("StartRoot"), nullptr);
 }
 
 TEST_F(SceneLoadAsyncTest, BrokenScenesFailAndTheCurrentSceneStays) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "enemies/enemy_spawners_controller.h"
+#include "enemies/registration.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/data/registry.h"
@@ -46,6 +47,7 @@ class EnemySpawnerTest : public ::testing::Test {
     RegisterPhysics(registry);
     RegisterNavigation(registry);
     RegisterFps(registry);
+    RegisterEnemies(registry);
     loader = ContentLoader::Create(root, registry);
 
     world.scenes().SetBuildList({"Main"});
@@ -53,6 +55,8 @@ class EnemySpawnerTest : public ::testing::Test {
     std::shared_ptr<PreferenceStore> store(PreferenceStore::OpenInMemory());
     prefs = store.get();
     world.AddService(store);
+    // The spawner's required template is checked against this registry when it wakes.
+    registry.InstallDispatcher(world);
     world.MakeCurrent();
     prefs->SetFloat("enemySoldierHealth", 55.0f);
     prefs->SetFloat("enemySoldierAttackRange", 24.0f);

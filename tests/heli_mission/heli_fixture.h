@@ -177,6 +177,7 @@ class HeliScene : public ::testing::Test {
       for (SceneObject* helmet : helmets) gm->helmets.emplace_back(helmet);
       gm->scrn_Pause = pauseScreen;
       gm->scrn_GameOver = gameOverScreen;
+      gm->obj_useButton = world.CreateObject("UseButton");
       gm->txt_GameOver = gameOverText;
       gm->img_HealthBar = healthBar;
       gm->scrn_scope = scope;

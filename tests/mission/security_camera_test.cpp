@@ -1,9 +1,13 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "mission/camera_controller.h"
 #include "mission/camera_event_handler.h"
 #include "mission/my_game_manager.h"
 #include "mission/objects_saver.h"
+#include "mission/registration.h"
+#include "platform/data/registry.h"
 #include "platform/kits/fps/enemy_ai.h"
 #include "platform/kits/fps/fps_game_link.h"
 #include "platform/kits/fps/weapon_manager.h"
@@ -235,22 +239,34 @@ TEST_F(CameraTest, CamerasShareTheHitLinkWithOtherListeners) {
   EXPECT_TRUE(firstCamera->isDestroyed);
 }
 
-TEST_F(CameraTest, MissingPartsAreReportedAndSkipped) {
-  camera->haloRed = nullptr;
-  camera->obj_Camera = nullptr;
-  camera->particleEffect = nullptr;
-  camera->eventHandler = nullptr;
-  camera->hitPoints = 1;
+TEST_F(CameraTest, MissingPartsAreReportedOnceWhenItWakesAndSkipped) {
+  // Checked against the registry the scene loader uses, as the game installs it.
+  ComponentRegistry registry;
+  RegisterMissionSecurity(registry);
+  registry.InstallDispatcher(world);
   LogCapture log;
+  CameraController* bare = nullptr;
+  {
+    World::LifecycleBatch batch(world);
+    bare = world.CreateObject("BareCamera")->AddComponent<CameraController>();
+    bare->haloGreen = world.CreateObject("Green")->AddComponent<Light>();
+    bare->destroyedCamera = world.CreateObject("BareWreck");
+    bare->destroyedCamera->SetActive(false);
+    bare->hitPoints = 1;
+  }
   Step();
-  camera->DestroyCamera();
-  camera->AlertEnemies();
-  EXPECT_TRUE(camera->isDestroyed);
+  bare->DestroyCamera();
+  bare->AlertEnemies();
+  for (int i = 0; i < 30; ++i) Step();
+  EXPECT_TRUE(bare->isDestroyed);
+  EXPECT_TRUE(bare->destroyedCamera->activeSelf()) << "what is there is still switched";
   EXPECT_EQ(gm->camerasDestroyed, 1);
   for (const char* field : {"CameraController.haloRed", "CameraController.obj_Camera",
                             "CameraController.particleEffect", "CameraController.eventHandler"}) {
-    EXPECT_EQ(log.CountContaining(field), 1u) << field;
+    EXPECT_EQ(log.CountContaining(std::string("\"BareCamera\": ") + field + " is not set"), 1u)
+        << field;
   }
+  EXPECT_EQ(log.CountContaining("haloGreen"), 0u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace lw {
 namespace {
 
-// The scene manager reports 0.9 while a read scene waits to be shown.
+// The scene manager reports 0.9 once a scene is read, checked and built, waiting to be shown.
 constexpr float kReadyProgress = 0.9f;
 
 }  // namespace
@@ -60,7 +60,7 @@ void LoadingScreen::Start() {
   Show(0.0f);
   load_ = world().scenes().LoadSceneAsync(targetScene);
   if (!load_) return;  // the scene manager has logged why
-  // Held back one frame so the bar shows the read scene as complete before it replaces this one.
+  // Held back one frame so the bar shows the built scene as complete before it replaces this one.
   load_->allowSceneActivation = false;
   if (slotToRestore != kNoSlot) RestoreAfterLoad(slotToRestore);
 }

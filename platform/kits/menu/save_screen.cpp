@@ -42,9 +42,9 @@ void SaveScreen::ConfirmSave() {
 }
 
 bool SaveScreen::SaveToSlot(int slot) {
+  static_assert(SaveSlots::kMaxSlot == 999, "the message below names the last slot");
   if (!check_.Require(SaveSlots::IsSlotNumber(slot), *this,
-                      "a save slot from 0 to " + std::to_string(SaveSlots::kMaxSlot) +
-                          " for SaveScreen.SaveToSlot",
+                      {"SaveScreen.SaveToSlot's slot", slot, " (slots go from 0 to 999)"},
                       "nothing is saved")) {
     return false;
   }

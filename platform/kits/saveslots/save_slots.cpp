@@ -69,6 +69,11 @@ constexpr const char* kColumns[] = {"slot", "version", "scene", "saved_at", "dat
 // ---------------------------------------------------------------------------------------------
 // Savers
 
+void SlotSaver::OnAttached() {
+  // Destroyed savers drop out of the list by themselves.
+  world().GetService<SlotSavers>().savers.Add(*this);
+}
+
 std::string SlotSaver::Key() const {
   if (!saveKey.empty()) return saveKey;
   std::string path = gameObject().name();
@@ -348,7 +353,7 @@ bool SaveSlots::Save(int slot) {
     return false;
   }
   Json savers = Json::object();
-  for (SlotSaver* saver : world_.FindAll<SlotSaver>(true)) {
+  for (SlotSaver* saver : world_.GetService<SlotSavers>().savers.items()) {
     if (saver->gameObject().scene() != scene) continue;
     const std::string key = saver->Key();
     if (savers.contains(key)) {
@@ -470,7 +475,7 @@ bool SaveSlots::Restore(int slot) {
     return false;
   }
   int restored = 0;
-  for (SlotSaver* saver : world_.FindAll<SlotSaver>(true)) {
+  for (SlotSaver* saver : world_.GetService<SlotSavers>().savers.items()) {
     if (saver->gameObject().scene() != scene) continue;
     const std::string key = saver->Key();
     auto it = row->savers.find(key);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/component.h"
+#include "platform/core/component_list.h"
 #include "platform/prefs/preference_store.h"
 
 struct sqlite3;
@@ -20,12 +21,15 @@ namespace lw {
 class World;
 
 // A component whose state goes into a save slot. Each saver has a key unique in its scene
-// (default: the path of its object from the root); Load gets back what Save gave.
+// (default: the path of its object from the root); Load gets back what Save gave. Savers list
+// themselves with the world's SlotSavers as they are added, so a saver that is switched off, or
+// whose object has never been active, is saved too.
 class SlotSaver : public Component {
  public:
   std::string saveKey;  // empty: the object's path
 
   std::string Key() const;
+  void OnAttached() override;
   virtual nlohmann::json SaveState() const = 0;
   // Returns false (after logging why) when the saved state does not fit.
   virtual bool LoadState(const nlohmann::json& state) = 0;
@@ -36,6 +40,13 @@ class TransformSaver : public SlotSaver {
  public:
   nlohmann::json SaveState() const override;
   bool LoadState(const nlohmann::json& state) override;
+};
+
+// Every slot saver of the world, switched off or not, in creation order: the order the save
+// walks them in, so of two savers sharing a key the one made first is kept. A world service.
+struct SlotSavers {
+  explicit SlotSavers(World& world) : savers(world, ComponentOrder::Creation) {}
+  ComponentList<SlotSaver> savers;
 };
 
 // What one slot holds, as listed on the save and load screens.

@@ -285,5 +285,58 @@ TEST_F(SaveSlotsTest, UndoPutsBackWhatTheSlotHeld) {
   EXPECT_EQ(world.FindByName("Player")->transform().position(), glm::vec3(1, 0, 0));
 }
 
+// What a slot's row holds, read straight from the file.
+nlohmann::json StoredSavers(const std::filesystem::path& db, int slot) {
+  sqlite3* handle = nullptr;
+  EXPECT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(handle, "SELECT data FROM slots WHERE slot = ?", -1, &stmt, nullptr);
+  sqlite3_bind_int(stmt, 1, slot);
+  std::string data;
+  if (sqlite3_step(stmt) == SQLITE_ROW) {
+    data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(handle);
+  return nlohmann::json::parse(data, nullptr, false);
+}
+
+TEST_F(SaveSlotsTest, EverySaverOfTheSceneIsSavedSwitchedOffOrNot) {
+  auto add = [&](const char* name, glm::vec3 at) {
+    SceneObject* o = world.CreateObject(name);
+    o->transform().SetPosition(at);
+    return o;
+  };
+  SceneObject* reserve = add("Reserve", {7, 0, 7});
+  reserve->SetActive(false);  // never woken
+  reserve->AddComponent<TransformSaver>();
+  add("Off", {1, 0, 0})->AddComponent<TransformSaver>()->SetEnabled(false);
+  add("TwinA", {2, 0, 0})->AddComponent<TransformSaver>()->saveKey = "twin";
+  add("TwinB", {3, 0, 0})->AddComponent<TransformSaver>()->saveKey = "twin";
+  SceneObject* gone = add("Gone", {4, 0, 0});
+  gone->AddComponent<TransformSaver>();
+  world.DestroyImmediate(gone);
+  SceneObject* elsewhere = world.CreateObject("Elsewhere", world.scenes().persistentScene());
+  elsewhere->AddComponent<TransformSaver>();
+
+  LogCapture log;
+  ASSERT_TRUE(slots.Save(3));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Two savers share the key 'twin'"));
+  const nlohmann::json saved = StoredSavers(dir / "slots.db", 3);
+  std::vector<std::string> keys;
+  for (const auto& item : saved.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"Guard", "Off", "Player", "Reserve", "twin"}))
+      << "only the active scene's savers, the destroyed one gone";
+  EXPECT_EQ(saved["twin"]["position"], nlohmann::json({2.0, 0.0, 0.0})) << "the first made wins";
+  EXPECT_EQ(saved["Reserve"]["active"], false);
+
+  // A saver that never woke gets its state back too.
+  reserve->transform().SetPosition({9, 9, 9});
+  reserve->SetActive(true);
+  ASSERT_TRUE(slots.Restore(3));
+  EXPECT_EQ(reserve->transform().position(), glm::vec3(7, 0, 7));
+  EXPECT_FALSE(reserve->activeSelf());
+}
+
 }  // namespace
 }  // namespace lw
