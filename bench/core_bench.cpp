@@ -12,6 +12,9 @@ class Spinner : public Component {
   Routine Tick() {
     for (;;) co_await NextFrame();
   }
+  Routine Sleep() {
+    for (;;) co_await Wait(1000.0);
+  }
   void Poke() { ++pokes; }
   int pokes = 0;
 };
@@ -25,6 +28,45 @@ void BM_UpdateDispatch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_UpdateDispatch)->Arg(10000);
+
+// A component with no per-frame step of its own.
+class Idle : public Component {
+ public:
+  int value = 0;
+};
+
+// One frame with 10,000 components that have no Update: nothing to visit.
+void BM_ComponentsWithoutUpdate(benchmark::State& state) {
+  World world;
+  for (int i = 0; i < state.range(0); ++i) world.CreateObject("I")->AddComponent<Idle>();
+  world.Step();
+  for (auto _ : state) world.Step();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ComponentsWithoutUpdate)->Arg(10000);
+
+// One frame with 10,000 routines waiting a long game-time wait: none is due.
+void BM_WaitingRoutines(benchmark::State& state) {
+  World world;
+  Spinner* owner = world.CreateObject("Owner")->AddComponent<Spinner>();
+  for (int i = 0; i < state.range(0); ++i) owner->StartRoutine(owner->Sleep());
+  world.Step();
+  for (auto _ : state) world.Step();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_WaitingRoutines)->Arg(10000);
+
+// One frame with 10,000 delayed calls far in the future: none is due.
+void BM_WaitingDelayedCalls(benchmark::State& state) {
+  World world;
+  world.SetOperationDispatcher([](Component&, std::string_view) { return true; });
+  Spinner* target = world.CreateObject("Target")->AddComponent<Spinner>();
+  for (int i = 0; i < state.range(0); ++i) target->Invoke("Poke", 1000.0f + static_cast<float>(i));
+  world.Step();
+  for (auto _ : state) world.Step();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_WaitingDelayedCalls)->Arg(10000);
 
 // One frame in which 10,000 routines waiting a frame all resume.
 void BM_ResumeRoutines(benchmark::State& state) {

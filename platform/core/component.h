@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/core/ref.h"
@@ -14,6 +17,13 @@ class Collider;
 class SceneObject;
 class Transform;
 class World;
+class Component;
+
+// Makes a component of type T, noting which of the per-frame steps its type overrides: the world
+// calls Update and LateUpdate only on components whose type has them. AddComponent<T> and the
+// component registry make components this way; one made otherwise is visited for both.
+template <class T, class... Args>
+std::unique_ptr<T> MakeComponent(Args&&... args);
 
 // Base of every component. Override only the lifecycle steps a component uses.
 //
@@ -81,8 +91,12 @@ class Component : public Object {
  private:
   friend class SceneObject;
   friend class World;
+  template <class T, class... Args>
+  friend std::unique_ptr<T> MakeComponent(Args&&... args);
 
   SceneObject* object_ = nullptr;
+  bool hasUpdate_ = true;
+  bool hasLateUpdate_ = true;
   bool enabled_ = true;
   bool awoken_ = false;
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
@@ -92,5 +106,16 @@ class Component : public Object {
   std::uint32_t routineCount_ = 0;
   std::uint64_t creationIndex_ = 0;
 };
+
+template <class T, class... Args>
+std::unique_ptr<T> MakeComponent(Args&&... args) {
+  static_assert(std::is_base_of_v<Component, T>);
+  auto made = std::make_unique<T>(std::forward<Args>(args)...);
+  Component& base = *made;
+  // A type that does not override a step names the base's own member function.
+  base.hasUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+  base.hasLateUpdate_ = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+  return made;
+}
 
 }  // namespace lw

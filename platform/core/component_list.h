@@ -76,6 +76,11 @@ class ComponentList {
     return list.empty() ? nullptr : list.front();
   }
   bool empty() const { return items().empty(); }
+  // Rises whenever a member joins or leaves: what was worked out from the members is stale.
+  std::uint64_t membershipVersion() const {
+    DropDead();
+    return membershipVersion_;
+  }
 
  private:
   void DropDead() const;
@@ -87,6 +92,7 @@ class ComponentList {
   mutable std::vector<T*> ordered_;
   mutable bool dirty_ = true;
   mutable std::uint64_t orderedFor_ = 0;
+  mutable std::uint64_t membershipVersion_ = 1;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -107,13 +113,17 @@ void ComponentList<T>::Add(T& component) {
       [](std::uint64_t i, const Ref<T>& m) { return m && i < m->creationIndex(); });
   members_.insert(at, Ref<T>(&component));
   dirty_ = true;
+  ++membershipVersion_;
 }
 
 template <class T>
 void ComponentList<T>::Remove(const T& component) {
   const auto before = members_.size();
   std::erase_if(members_, [&](const Ref<T>& m) { return !m || m.get() == &component; });
-  if (members_.size() != before) dirty_ = true;
+  if (members_.size() != before) {
+    dirty_ = true;
+    ++membershipVersion_;
+  }
 }
 
 template <class T>
@@ -126,7 +136,10 @@ template <class T>
 void ComponentList<T>::DropDead() const {
   const auto before = members_.size();
   std::erase_if(members_, [](const Ref<T>& m) { return !m; });
-  if (members_.size() != before) dirty_ = true;
+  if (members_.size() != before) {
+    dirty_ = true;
+    ++membershipVersion_;
+  }
 }
 
 template <class T>

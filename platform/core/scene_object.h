@@ -43,7 +43,7 @@ class SceneObject : public Object {
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
-    return static_cast<T*>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+    return static_cast<T*>(AddComponent(MakeComponent<T>(std::forward<Args>(args)...)));
   }
   Component* AddComponent(std::unique_ptr<Component> component);
 

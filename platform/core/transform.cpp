@@ -42,6 +42,13 @@ glm::vec3 EulerFromQuaternion(const glm::quat& q) {
   return deg;
 }
 
+void Transform::Moved() {
+  World& world = owner_.world();
+  if (movedEpoch_ == world.moveEpoch_) return;
+  movedEpoch_ = world.moveEpoch_;
+  if (world.trackMoves_) world.movedTransforms_.emplace_back(&owner_);
+}
+
 glm::mat4 Transform::localToWorldMatrix() const {
   glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
                     glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
@@ -53,7 +60,7 @@ glm::vec3 Transform::position() const {
 }
 
 void Transform::SetPosition(const glm::vec3& world) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
 glm::quat Transform::rotation() const {
@@ -61,7 +68,7 @@ glm::quat Transform::rotation() const {
 }
 
 void Transform::SetRotation(const glm::quat& world) {
-  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+  AssignRotation(glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world));
 }
 
 glm::vec3 Transform::lossyScale() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -28,14 +29,22 @@ class Transform {
   SceneObject& gameObject() const { return owner_; }
 
   const glm::vec3& localPosition() const { return localPosition_; }
-  void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+  void SetLocalPosition(const glm::vec3& p) {
+    if (p == localPosition_) return;
+    localPosition_ = p;
+    Moved();
+  }
   const glm::quat& localRotation() const { return localRotation_; }
-  void SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+  void SetLocalRotation(const glm::quat& q) { AssignRotation(glm::normalize(q)); }
   const glm::vec3& localScale() const { return localScale_; }
-  void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+  void SetLocalScale(const glm::vec3& s) {
+    if (s == localScale_) return;
+    localScale_ = s;
+    Moved();
+  }
   glm::vec3 localEulerAngles() const { return EulerFromQuaternion(localRotation_); }
   void SetLocalEulerAngles(const glm::vec3& degrees) {
-    localRotation_ = QuaternionFromEuler(degrees);
+    AssignRotation(QuaternionFromEuler(degrees));
   }
 
   glm::vec3 position() const;
@@ -90,7 +99,17 @@ class Transform {
   friend class SceneObject;
   friend class World;
 
+  void AssignRotation(const glm::quat& q) {
+    if (q == localRotation_) return;
+    localRotation_ = q;
+    Moved();
+  }
+  // Puts this transform in its world's list of moved transforms (once per list), so whoever
+  // follows placement (the physics) looks at moved subtrees only.
+  void Moved();
+
   SceneObject& owner_;
+  std::uint32_t movedEpoch_ = 0;  // the world's move epoch when this was last listed
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};

@@ -14,6 +14,22 @@ template <class T>
 void EraseDead(std::vector<Ref<T>>& refs) {
   std::erase_if(refs, [](const Ref<T>& r) { return !r; });
 }
+
+// Orders min-heaps of waits: the earliest due on top, and among equals the first asked for.
+struct DueLater {
+  template <class T>
+  bool operator()(const T& a, const T& b) const {
+    return a.due > b.due || (a.due == b.due && a.order > b.order);
+  }
+};
+struct TimerLater {
+  template <class T>
+  bool operator()(const T& a, const T& b) const {
+    return a.due > b.due || (a.due == b.due && a.id > b.id);
+  }
+};
+// Frame times are sums of floats; this keeps a wait of exactly N frames from slipping to N+1.
+constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
 World::World() : scenes_(*this) {
@@ -117,7 +133,20 @@ void World::Reparent(Transform& child, Transform* parent, bool worldPositionStay
       child.localScale_[i] = parentScale[i] != 0.0f ? worldScale[i] / parentScale[i] : 0.0f;
     }
   }
+  child.Moved();
   RefreshActive(o);
+}
+
+void World::TrackMovedTransforms() {
+  if (trackMoves_) return;
+  trackMoves_ = true;
+  ++moveEpoch_;  // everything moved before now was not listed
+}
+
+void World::TakeMovedTransforms(std::vector<Ref<SceneObject>>& out) {
+  out.clear();
+  out.swap(movedTransforms_);
+  ++moveEpoch_;
 }
 
 void World::DontDestroyOnLoad(SceneObject* object) {
@@ -225,6 +254,8 @@ void World::ComponentEnabledChanged(Component& c) {
 void World::RegisterComponent(Component& c) {
   c.creationIndex_ = nextCreationIndex_++;
   components_.push_back(&c);
+  if (c.hasUpdate_) updaters_.push_back(&c);
+  if (c.hasLateUpdate_) lateUpdaters_.push_back(&c);
   if (Batching()) {
     batchComponents_.emplace_back(&c);
   } else if (c.object_->activeInHierarchy_) {
@@ -271,7 +302,8 @@ void World::Destroy(SceneObject* object, float delaySeconds) {
   if (!object || object->IsDestroyed() || object->destroying_) return;
   if (delaySeconds > 0.0f) {
     delayedDestroys_.push_back(
-        {Ref<Object>(object), object, nullptr, clock_.time() + delaySeconds});
+        {Ref<Object>(object), object, nullptr, clock_.time() + delaySeconds, nextDelayedOrder_++});
+    std::push_heap(delayedDestroys_.begin(), delayedDestroys_.end(), DueLater());
     return;
   }
   if (object->pendingDestroy_) return;
@@ -282,8 +314,9 @@ void World::Destroy(SceneObject* object, float delaySeconds) {
 void World::Destroy(Component* component, float delaySeconds) {
   if (!component || component->IsDestroyed() || component->destroying_) return;
   if (delaySeconds > 0.0f) {
-    delayedDestroys_.push_back(
-        {Ref<Object>(component), nullptr, component, clock_.time() + delaySeconds});
+    delayedDestroys_.push_back({Ref<Object>(component), nullptr, component,
+                                clock_.time() + delaySeconds, nextDelayedOrder_++});
+    std::push_heap(delayedDestroys_.begin(), delayedDestroys_.end(), DueLater());
     return;
   }
   pendingComponentDestroys_.emplace_back(component);
@@ -359,12 +392,17 @@ void World::ProcessPendingDestroys() {
 
 void World::CollectGarbage() {
   if (routinesDirty_) {
-    std::erase_if(routines_, [](const auto& e) { return e->stopped && !e->running; });
+    // One still named by a waiting list goes once the list lets go of it.
+    std::erase_if(routines_,
+                  [](const auto& e) { return e->stopped && !e->running && e->listed == 0; });
     routinesDirty_ = false;
   }
   if (!componentsDirty_) return;
   componentsDirty_ = false;
-  std::erase_if(components_, [](Component* c) { return c == nullptr || c->IsDestroyed(); });
+  auto gone = [](Component* c) { return c == nullptr || c->IsDestroyed(); };
+  std::erase_if(components_, gone);
+  std::erase_if(updaters_, gone);
+  std::erase_if(lateUpdaters_, gone);
   EraseDead(startQueue_);
   // Free destroyed components of live objects, then destroyed objects with everything on them.
   for (auto& o : objects_) {
@@ -473,7 +511,42 @@ RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
     routinesDirty_ = true;
     return {e->id};
   }
+  ScheduleRoutine(*e);
   return {e->id};
+}
+
+void World::ScheduleRoutine(RoutineEntry& e) {
+  ++e.listed;
+  if (!QueueOnClock(e)) newlyPolledRoutines_.push_back(&e);
+}
+
+bool World::QueueOnClock(RoutineEntry& e) {
+  // A guarded child must be looked at each frame (its target may go); a plain wait on a clock
+  // only once it is due.
+  Routine::Handle h = e.routine.handle();
+  bool guarded = false;
+  while (h.promise().child) {
+    if (h.promise().childGuard) guarded = true;
+    h = h.promise().child;
+  }
+  const Routine::promise_type& p = h.promise();
+  if (guarded) return false;
+  if (p.waitKind == Routine::WaitKind::GameTime) {
+    gameTimeRoutines_.push_back({p.waitUntil, e.id, &e});
+    std::push_heap(gameTimeRoutines_.begin(), gameTimeRoutines_.end(), TimerLater());
+    return true;
+  }
+  if (p.waitKind == Routine::WaitKind::Unscaled) {
+    unscaledRoutines_.push_back({p.waitUntil, e.id, &e});
+    std::push_heap(unscaledRoutines_.begin(), unscaledRoutines_.end(), TimerLater());
+    return true;
+  }
+  return false;
+}
+
+void World::Unlist(RoutineEntry& e) {
+  --e.listed;
+  if (e.stopped) routinesDirty_ = true;
 }
 
 void World::StopRoutine(Component& owner, std::uint64_t id) {
@@ -507,25 +580,84 @@ bool World::IsRunning(const Component& owner, std::uint64_t id) const {
 }
 
 void World::RunRoutines() {
+  auto byId = [](const RoutineEntry* a, const RoutineEntry* b) { return a->id < b->id; };
+  // Routines filed since the last pass join the list looked at each frame, in start order.
   // Routines started during this pass ran up to their first wait already; they are not due.
-  const std::size_t count = routines_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    RoutineEntry* e = routines_[i].get();
-    if (e->stopped) continue;
+  if (!newlyPolledRoutines_.empty()) {
+    std::sort(newlyPolledRoutines_.begin(), newlyPolledRoutines_.end(), byId);
+    const auto middle = static_cast<std::ptrdiff_t>(polledRoutines_.size());
+    polledRoutines_.insert(polledRoutines_.end(), newlyPolledRoutines_.begin(),
+                           newlyPolledRoutines_.end());
+    newlyPolledRoutines_.clear();
+    std::inplace_merge(polledRoutines_.begin(), polledRoutines_.begin() + middle,
+                       polledRoutines_.end(), byId);
+  }
+  // Of those waiting on a clock, only the ones due come off their queue.
+  std::vector<RoutineTimer> due;
+  auto takeDue = [&due](std::vector<RoutineTimer>& heap, double now) {
+    while (!heap.empty() && heap.front().due <= now + kTimeEpsilon) {
+      std::pop_heap(heap.begin(), heap.end(), TimerLater());
+      due.push_back(heap.back());
+      heap.pop_back();
+    }
+  };
+  takeDue(gameTimeRoutines_, clock_.time());
+  takeDue(unscaledRoutines_, clock_.unscaledTime());
+  if (due.empty() && polledRoutines_.empty()) return;
+  std::sort(due.begin(), due.end(),
+            [](const RoutineTimer& a, const RoutineTimer& b) { return a.id < b.id; });
+
+  // Both in start order, as one list.
+  const std::size_t polledCount = polledRoutines_.size();
+  std::size_t nextPolled = 0;
+  std::size_t nextDue = 0;
+  std::size_t kept = 0;
+  while (nextPolled < polledCount || nextDue < due.size()) {
+    const bool fromPolled =
+        nextDue >= due.size() ||
+        (nextPolled < polledCount && polledRoutines_[nextPolled]->id < due[nextDue].id);
+    RoutineEntry* e = fromPolled ? polledRoutines_[nextPolled++] : due[nextDue++].entry;
+    if (e->stopped) {
+      Unlist(*e);
+      continue;
+    }
     Routine::Handle leaf = e->routine.NextToResume();
-    if (!leaf || !Routine::IsReady(leaf.promise())) continue;
+    if (!leaf || !Routine::IsReady(leaf.promise())) {
+      if (fromPolled) {
+        polledRoutines_[kept++] = e;
+      } else if (!leaf) {
+        newlyPolledRoutines_.push_back(e);
+      } else {
+        // Due by the clock but waiting since this frame: back on its queue for the next one.
+        auto& heap = leaf.promise().waitKind == Routine::WaitKind::Unscaled ? unscaledRoutines_
+                                                                            : gameTimeRoutines_;
+        heap.push_back(due[nextDue - 1]);
+        std::push_heap(heap.begin(), heap.end(), TimerLater());
+      }
+      continue;
+    }
     e->running = true;
     leaf.resume();
     e->running = false;
     if (e->stopped) {
       e->routine = Routine();
+      Unlist(*e);
     } else if (e->routine.done()) {
       e->stopped = true;
       --e->owner->routineCount_;
       e->routine = Routine();
-      routinesDirty_ = true;
+      Unlist(*e);
+    } else if (!QueueOnClock(*e)) {
+      // Waiting on a frame or a condition again: it keeps its place (its start order) here, or,
+      // coming off a clock, joins the list next pass.
+      if (fromPolled) {
+        polledRoutines_[kept++] = e;
+      } else {
+        newlyPolledRoutines_.push_back(e);
+      }
     }
   }
+  polledRoutines_.resize(kept);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -534,62 +666,101 @@ void World::RunRoutines() {
 void World::AddDelayedCall(Component& target, std::string_view operation, float delay,
                            float repeat) {
   if (target.IsDestroyed() || target.destroying_) return;
-  DelayedCall call;
+  std::uint32_t slot = 0;
+  if (freeCallSlots_.empty()) {
+    slot = static_cast<std::uint32_t>(delayedCalls_.size());
+    delayedCalls_.emplace_back();
+  } else {
+    slot = freeCallSlots_.back();
+    freeCallSlots_.pop_back();
+  }
+  DelayedCall& call = delayedCalls_[slot];
   call.target = Ref<Component>(&target);
   call.operation = std::string(operation);
-  call.due = clock_.time() + std::max(0.0f, delay);
   call.repeat = repeat;
   call.frameIssued = clock_.frameCount();
-  delayedCalls_.push_back(std::move(call));
+  call.live = true;
+  callQueue_.push_back({clock_.time() + std::max(0.0f, delay), nextDelayedOrder_++, slot});
+  std::push_heap(callQueue_.begin(), callQueue_.end(), DueLater());
+}
+
+void World::FreeCallSlot(std::uint32_t slot) {
+  DelayedCall& call = delayedCalls_[slot];
+  call.live = false;
+  call.target.reset();
+  freeCallSlots_.push_back(slot);
 }
 
 void World::CancelDelayedCalls(const Component& target, std::string_view operation, bool all) {
+  // A cancelled call's slot is freed when its time comes up in the queue.
   for (DelayedCall& call : delayedCalls_) {
-    if (call.target.get() == &target && (all || call.operation == operation)) call.cancelled = true;
+    if (call.live && call.target.get() == &target && (all || call.operation == operation)) {
+      call.live = false;
+    }
   }
 }
 
 bool World::HasDelayedCall(const Component& target, std::string_view operation, bool all) const {
-  for (const DelayedCall& call : delayedCalls_) {
-    if (call.cancelled || call.target.get() != &target) continue;
-    if (all || call.operation == operation) return true;
-  }
-  return false;
+  return std::any_of(delayedCalls_.begin(), delayedCalls_.end(), [&](const DelayedCall& call) {
+    return call.live && call.target.get() == &target && (all || call.operation == operation);
+  });
 }
 
 void World::RunDelayedCalls() {
   const double now = clock_.time();
   const std::uint64_t frame = clock_.frameCount();
-  // Calls added while running are kept for later frames.
-  const std::size_t count = delayedCalls_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    DelayedCall& call = delayedCalls_[i];
-    if (call.cancelled) continue;
-    Component* target = call.target.get();
+  // Only the calls that are due come off the queue, and run in the order they were asked for.
+  // Calls added while running wait on the queue for later frames.
+  dueCalls_.clear();
+  while (!callQueue_.empty() && callQueue_.front().due <= now + kDueEpsilon) {
+    std::pop_heap(callQueue_.begin(), callQueue_.end(), DueLater());
+    dueCalls_.push_back(callQueue_.back());
+    callQueue_.pop_back();
+  }
+  std::sort(dueCalls_.begin(), dueCalls_.end(),
+            [](const DelayedCallTimer& a, const DelayedCallTimer& b) { return a.order < b.order; });
+  for (std::size_t i = 0; i < dueCalls_.size(); ++i) {
+    DelayedCallTimer timer = dueCalls_[i];
+    DelayedCall& call = delayedCalls_[timer.slot];
+    Component* target = call.live ? call.target.get() : nullptr;
     if (!target) {
-      call.cancelled = true;
+      FreeCallSlot(timer.slot);
       continue;
     }
-    if (frame <= call.frameIssued || now + kDueEpsilon < call.due) continue;
-    if (call.repeat > 0.0) {
-      call.due += call.repeat;
-      if (call.due + kDueEpsilon <= now) call.due = now + call.repeat;
-    } else {
-      call.cancelled = true;
+    if (frame <= call.frameIssued) {
+      // Asked for this frame with no delay: it runs next frame.
+      callQueue_.push_back(timer);
+      std::push_heap(callQueue_.begin(), callQueue_.end(), DueLater());
+      continue;
     }
-    std::string operation = call.operation;  // the vector may grow inside the call
+    std::string operation = call.operation;  // the call may cancel or add calls
+    if (call.repeat > 0.0) {
+      timer.due += call.repeat;
+      if (timer.due + kDueEpsilon <= now) timer.due = now + call.repeat;
+      callQueue_.push_back(timer);
+      std::push_heap(callQueue_.begin(), callQueue_.end(), DueLater());
+    } else {
+      // Run out: it no longer counts as invoking while it runs.
+      call.live = false;
+      FreeCallSlot(timer.slot);
+    }
     CallOperation(*target, operation);
   }
-  std::erase_if(delayedCalls_, [](const DelayedCall& c) { return c.cancelled; });
+  dueCalls_.clear();
 
-  for (std::size_t i = 0; i < delayedDestroys_.size(); ++i) {
-    DelayedDestroy d = delayedDestroys_[i];
-    if (!d.target || now + kDueEpsilon < d.due) continue;
+  std::vector<DelayedDestroy> dueDestroys;
+  while (!delayedDestroys_.empty() && delayedDestroys_.front().due <= now + kDueEpsilon) {
+    std::pop_heap(delayedDestroys_.begin(), delayedDestroys_.end(), DueLater());
+    dueDestroys.push_back(std::move(delayedDestroys_.back()));
+    delayedDestroys_.pop_back();
+  }
+  std::sort(dueDestroys.begin(), dueDestroys.end(),
+            [](const DelayedDestroy& a, const DelayedDestroy& b) { return a.order < b.order; });
+  for (const DelayedDestroy& d : dueDestroys) {
+    if (!d.target) continue;
     if (d.object) Destroy(d.object);
     if (d.component) Destroy(d.component);
-    delayedDestroys_[i].target.reset();
   }
-  std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.target; });
 }
 
 bool World::CallOperation(Component& component, std::string_view operation) {
@@ -644,18 +815,20 @@ void World::Step(float unscaledDelta) {
   RunHooks(FramePhase::Input);
   RunStartPass();
   RunHooks(FramePhase::Physics);
-  const std::size_t count = components_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->enabled_ && !c->IsDestroyed() && c->object_->activeInHierarchy_) {
+  // Components added from here on wait for the next frame.
+  const std::size_t updateCount = updaters_.size();
+  const std::size_t lateUpdateCount = lateUpdaters_.size();
+  for (std::size_t i = 0; i < updateCount; ++i) {
+    Component* c = updaters_[i];
+    if (c->started_ && c->enabled_ && !c->IsDestroyed() && c->object_->activeInHierarchy_) {
       c->Update();
     }
   }
   RunRoutines();
   RunDelayedCalls();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->enabled_ && !c->IsDestroyed() && c->object_->activeInHierarchy_) {
+  for (std::size_t i = 0; i < lateUpdateCount; ++i) {
+    Component* c = lateUpdaters_[i];
+    if (c->started_ && c->enabled_ && !c->IsDestroyed() && c->object_->activeInHierarchy_) {
       c->LateUpdate();
     }
   }
@@ -682,8 +855,15 @@ void World::Shutdown() {
   scenes_.UnloadAll();
   ProcessPendingDestroys();
   for (auto& e : routines_) e->routine = Routine();
+  gameTimeRoutines_.clear();
+  unscaledRoutines_.clear();
+  polledRoutines_.clear();
+  newlyPolledRoutines_.clear();
   routines_.clear();
   delayedCalls_.clear();
+  freeCallSlots_.clear();
+  callQueue_.clear();
+  delayedDestroys_.clear();
   componentsDirty_ = true;
   CollectGarbage();
   // A world that has shut down is nobody's current world any more.

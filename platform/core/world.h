@@ -169,6 +169,13 @@ class World {
   // hierarchy: what is sorted in hierarchy order is out of date once it changed.
   std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
+  // Transforms moved (placed, turned, scaled or reparented) since the last take, each listed once;
+  // a moved transform stands for its whole subtree. Listing starts with the first call of
+  // TrackMovedTransforms (the physics calls it): before that, moving costs one comparison.
+  void TrackMovedTransforms();
+  // Hands the list over in `out` (its old contents dropped) and starts a new one.
+  void TakeMovedTransforms(std::vector<Ref<SceneObject>>& out);
+
   std::size_t componentCount() const;
   std::size_t routineCount() const;
 
@@ -184,20 +191,34 @@ class World {
     std::uint64_t id = 0;
     bool running = false;
     bool stopped = false;
+    // Places in the waiting lists that still point here; freed only once none do.
+    int listed = 0;
+  };
+  // A routine waiting on a clock, without a guarded child to look at each frame.
+  struct RoutineTimer {
+    double due = 0.0;
+    std::uint64_t id = 0;
+    RoutineEntry* entry = nullptr;
   };
   struct DelayedCall {
     Ref<Component> target;
     std::string operation;
-    double due = 0.0;
     double repeat = -1.0;
     std::uint64_t frameIssued = 0;
-    bool cancelled = false;
+    bool live = false;  // the slot holds a call that has not run out or been cancelled
+  };
+  // A delayed call's place in the queue; the call itself stays in its slot.
+  struct DelayedCallTimer {
+    double due = 0.0;
+    std::uint64_t order = 0;  // calls due together run in the order they were asked for
+    std::uint32_t slot = 0;
   };
   struct DelayedDestroy {
     Ref<Object> target;
     SceneObject* object = nullptr;
     Component* component = nullptr;
     double due = 0.0;
+    std::uint64_t order = 0;
   };
   struct Hook {
     HookId id;
@@ -220,6 +241,12 @@ class World {
   void Reparent(Transform& child, Transform* parent, bool worldPositionStays);
 
   RoutineHandle StartRoutine(Component& owner, Routine routine);
+  // Files a suspended routine under what it waits for: a clock's queue, or the list looked at
+  // each frame (next frame, a condition, a guarded child).
+  void ScheduleRoutine(RoutineEntry& entry);
+  // Puts it on a clock's queue when it waits on one without a guarded child; false otherwise.
+  bool QueueOnClock(RoutineEntry& entry);
+  void Unlist(RoutineEntry& entry);
   void StopRoutine(Component& owner, std::uint64_t id);
   void StopRoutines(Component& owner);
   bool IsRunning(const Component& owner, std::uint64_t id) const;
@@ -228,6 +255,7 @@ class World {
   void CancelDelayedCalls(const Component& target, std::string_view operation, bool all);
   bool HasDelayedCall(const Component& target, std::string_view operation, bool all) const;
   void RunDelayedCalls();
+  void FreeCallSlot(std::uint32_t slot);
   void RunStartPass();
   void RunHooks(FramePhase phase);
   void ProcessPendingDestroys();
@@ -246,13 +274,27 @@ class World {
   std::vector<std::unique_ptr<SceneObject>> graveyard_;
   // Live components in creation order; destroyed ones are nulled and compacted at frame end.
   std::vector<Component*> components_;
+  // Those of them whose type has an Update, and a LateUpdate: only these are visited each frame.
+  std::vector<Component*> updaters_;
+  std::vector<Component*> lateUpdaters_;
   bool componentsDirty_ = false;
   std::vector<Ref<Component>> startQueue_;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   bool routinesDirty_ = false;
   std::uint64_t nextRoutineId_ = 1;
-  std::vector<DelayedCall> delayedCalls_;
+  // Waiting routines: min-heaps by due time on the game and the real clock, the list looked at
+  // every frame (by id, which is start order), and those filed since the last pass.
+  std::vector<RoutineTimer> gameTimeRoutines_;
+  std::vector<RoutineTimer> unscaledRoutines_;
+  std::vector<RoutineEntry*> polledRoutines_;
+  std::vector<RoutineEntry*> newlyPolledRoutines_;
+  // Min-heaps by due time; ties keep the order asked for.
+  std::vector<DelayedCall> delayedCalls_;  // slots, reused once free
+  std::vector<std::uint32_t> freeCallSlots_;
+  std::vector<DelayedCallTimer> callQueue_;
+  std::vector<DelayedCallTimer> dueCalls_;  // taken off the queue, running this frame
   std::vector<DelayedDestroy> delayedDestroys_;
+  std::uint64_t nextDelayedOrder_ = 1;
   std::vector<Ref<SceneObject>> pendingObjectDestroys_;
   std::vector<Ref<Component>> pendingComponentDestroys_;
   std::array<std::vector<Hook>, kFramePhaseCount> hooks_;
@@ -264,6 +306,9 @@ class World {
   std::vector<Ref<Component>> batchComponents_;  // every component added while batching
   bool shutDown_ = false;
   std::uint64_t hierarchyVersion_ = 1;
+  bool trackMoves_ = false;
+  std::uint32_t moveEpoch_ = 1;
+  std::vector<Ref<SceneObject>> movedTransforms_;
   std::uint64_t nextCreationIndex_ = 1;
 };
 

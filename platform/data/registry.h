@@ -544,7 +544,7 @@ TypeBuilder<T> ComponentRegistry::Register(std::string name) {
   static_assert(std::is_base_of_v<Component, T>, "only components are registered with Register");
   std::unique_ptr<Component> (*factory)() = nullptr;
   if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
-    factory = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+    factory = [] { return std::unique_ptr<Component>(MakeComponent<T>()); };
   }
   if (TypeInfo* info = AddType(name, typeid(T), factory, &detail::IsInstance<T>)) {
     detail::NameSlot<T>::name = info->name;

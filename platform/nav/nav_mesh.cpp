@@ -14,6 +14,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/physics/colliders.h"
+#include "platform/physics/physics_world.h"
 
 namespace lw {
 
@@ -183,8 +184,9 @@ bool Navigation::Build() {
 
   TriangleSoup soup;
   sourceBoxes_ = 0;
-  for (BoxCollider* box : world_.FindAll<BoxCollider>()) {
-    if (!box->IsSolid()) continue;
+  // The physics world holds every collider switched on; nothing walks the scene for them.
+  const auto* physics = world_.FindService<PhysicsWorld>();
+  for (BoxCollider* box : physics ? physics->SolidBoxes() : std::vector<BoxCollider*>()) {
     soup.AddBox(*box);
     ++sourceBoxes_;
   }

@@ -4,7 +4,9 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +23,7 @@
 namespace lw {
 
 class SceneObject;
+class World;
 
 namespace physics {
 
@@ -59,6 +62,18 @@ struct ShapeSize {
 ShapeSize ScaledSize(const Collider& collider, const glm::vec3& lossyScale, bool character);
 std::unique_ptr<btConvexShape> MakeShape(const ShapeSize& size);
 
+// A collider's own settings, as last seen: the physics step notices a change by comparing.
+struct ColliderFields {
+  bool isTrigger = false;
+  glm::vec3 center{0.0f};
+  glm::vec3 size{0.0f};  // box
+  float radius = 0.0f;   // sphere, capsule
+  float height = 0.0f;   // capsule
+  int direction = 0;     // capsule
+  bool operator==(const ColliderFields&) const = default;
+};
+ColliderFields FieldsOf(const Collider& collider);
+
 struct Body {
   Collider* collider = nullptr;
   Ref<Collider> ref;
@@ -71,6 +86,8 @@ struct Body {
   ShapeSize size;
   glm::vec3 position{0.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  ColliderFields fields;
+  std::uint64_t movedAt = 0;  // the state's move count when it last moved or changed shape
   bool inWorld = false;
 };
 
@@ -83,6 +100,19 @@ struct PairState {
   static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
   std::size_t lowTold = 0;
   std::size_t highTold = 0;
+};
+
+struct PairKeyHash {
+  std::size_t operator()(const PairKey& key) const {
+    return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
+  }
+};
+
+// The exact test's verdict on a pair, good while neither body moves.
+struct PairTest {
+  bool overlapping = false;
+  std::uint64_t testedAt = 0;  // the move count when tested
+  std::uint64_t seenInStep = 0;
 };
 
 struct PhysicsState {
@@ -99,11 +129,26 @@ struct PhysicsState {
   std::unordered_map<const Collider*, std::uint64_t> orderOf;
   // Pairs told of Enter and not yet of Exit.
   std::map<PairKey, PairState> touching;
+  // Bodies by object, to find those in a moved subtree.
+  std::unordered_map<const SceneObject*, std::vector<Body*>> bodiesOn;
+  std::uint64_t moveCount = 0;
+  std::uint64_t stepCount = 0;
+  std::unordered_map<PairKey, PairTest, PairKeyHash> pairTests;
+  std::vector<Ref<SceneObject>> movedScratch;  // scratch for the world's moved transforms
+  // Registered since the last step: their settings are often filled in just after they are
+  // added, so queries look at those until the step looks at everyone's.
+  std::vector<Ref<Collider>> fresh;
 
   Body* Find(const Collider& collider);
   // Brings a body's pose and shape up to date with its transform; true when it moved.
   bool Sync(Body& body);
   void SyncAll();
+  // Brings up to date the bodies in the subtrees of transforms moved since the last call.
+  void SyncMoved(World& game);
+  // Brings up to date the bodies whose collider settings (size, center, trigger...) changed.
+  void SyncChangedFields();
+  void SyncChangedFields(Body& body);
+  void SyncFresh();
   void AddToWorld(Body& body);
   void RemoveFromWorld(Body& body);
 };

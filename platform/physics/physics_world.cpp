@@ -50,6 +50,28 @@ ShapeSize ScaledSize(const Collider& collider, const glm::vec3& lossyScale, bool
   return out;
 }
 
+ColliderFields FieldsOf(const Collider& collider) {
+  ColliderFields out;
+  out.isTrigger = collider.isTrigger;
+  out.center = collider.center;
+  switch (collider.shape()) {
+    case ColliderShape::Box:
+      out.size = static_cast<const BoxCollider&>(collider).size;
+      break;
+    case ColliderShape::Sphere:
+      out.radius = static_cast<const SphereCollider&>(collider).radius;
+      break;
+    case ColliderShape::Capsule: {
+      const auto& capsule = static_cast<const CapsuleCollider&>(collider);
+      out.radius = capsule.radius;
+      out.height = capsule.height;
+      out.direction = capsule.direction;
+      break;
+    }
+  }
+  return out;
+}
+
 std::unique_ptr<btConvexShape> MakeShape(const ShapeSize& size) {
   switch (size.kind) {
     case ColliderShape::Box: {
@@ -109,6 +131,7 @@ bool PhysicsState::Sync(Body& body) {
   const glm::vec3 position = t.TransformPoint(c.center);
   const glm::quat rotation = body.character ? glm::quat(1, 0, 0, 0) : t.rotation();
   const bool trigger = !body.character && c.isTrigger;
+  body.fields = FieldsOf(c);
 
   const bool reshaped = !body.shape || size != body.size;
   const bool moved = reshaped || position != body.position || rotation != body.rotation;
@@ -123,6 +146,7 @@ bool PhysicsState::Sync(Body& body) {
     body.bt.setCollisionShape(body.shape.get());
   }
   if (moved) {
+    body.movedAt = ++moveCount;
     body.position = position;
     body.rotation = rotation;
     body.bt.setWorldTransform(btTransform(ToBt(rotation), ToBt(position)));
@@ -138,6 +162,43 @@ bool PhysicsState::Sync(Body& body) {
 void PhysicsState::SyncAll() {
   for (auto& [order, body] : bodies) {
     if (body->ref) Sync(*body);
+  }
+}
+
+void PhysicsState::SyncMoved(World& game) {
+  game.TakeMovedTransforms(movedScratch);
+  if (bodiesOn.empty()) return;
+  std::vector<const Transform*> stack;
+  for (const Ref<SceneObject>& ref : movedScratch) {
+    const SceneObject* root = ref.get();
+    if (!root) continue;
+    stack.push_back(&root->transform());
+    while (!stack.empty()) {
+      const Transform* t = stack.back();
+      stack.pop_back();
+      if (auto it = bodiesOn.find(&t->gameObject()); it != bodiesOn.end()) {
+        for (Body* body : it->second) {
+          if (body->ref) Sync(*body);
+        }
+      }
+      for (const Transform* child : t->children()) stack.push_back(child);
+    }
+  }
+}
+
+void PhysicsState::SyncChangedFields(Body& body) {
+  if (body.ref && FieldsOf(*body.collider) != body.fields) Sync(body);
+}
+
+void PhysicsState::SyncChangedFields() {
+  for (auto& [order, body] : bodies) SyncChangedFields(*body);
+  fresh.clear();
+}
+
+void PhysicsState::SyncFresh() {
+  for (const Ref<Collider>& collider : fresh) {
+    if (!collider) continue;
+    if (Body* body = Find(*collider)) SyncChangedFields(*body);
   }
 }
 
@@ -334,6 +395,8 @@ using physics::PairKey;
 
 PhysicsWorld::PhysicsWorld(World& world)
     : world_(world), state_(std::make_unique<physics::PhysicsState>()) {
+  // Only what moved is brought up to date before a query: the world lists moved transforms.
+  world_.TrackMovedTransforms();
   hook_ = world_.AddHook(FramePhase::Physics, [this] { Step(); });
 }
 
@@ -343,6 +406,19 @@ PhysicsWorld::~PhysicsWorld() {
 
 std::size_t PhysicsWorld::colliderCount() const {
   return state_->bodies.size();
+}
+
+std::vector<BoxCollider*> PhysicsWorld::SolidBoxes() const {
+  std::vector<BoxCollider*> out;
+  for (const auto& [order, body] : state_->bodies) {
+    Collider* c = body->ref.get();
+    if (!c || body->character || c->shape() != ColliderShape::Box || !c->IsSolid()) continue;
+    out.push_back(static_cast<BoxCollider*>(c));
+  }
+  std::sort(out.begin(), out.end(), [](const BoxCollider* a, const BoxCollider* b) {
+    return a->creationIndex() < b->creationIndex();
+  });
+  return out;
 }
 
 void PhysicsWorld::Register(Collider& collider) {
@@ -357,6 +433,8 @@ void PhysicsWorld::Register(Collider& collider) {
   body->trigger = !body->character && collider.isTrigger;
   body->bt.setUserPointer(body.get());
   st.Sync(*body);
+  st.bodiesOn[body->object].push_back(body.get());
+  st.fresh.push_back(body->ref);
   st.orderOf[&collider] = body->order;
   st.bodies[body->order] = std::move(body);
 }
@@ -369,6 +447,10 @@ void PhysicsWorld::Unregister(Collider& collider) {
   st.orderOf.erase(found);
   auto node = st.bodies.extract(order);
   st.RemoveFromWorld(*node.mapped());
+  if (auto on = st.bodiesOn.find(node.mapped()->object); on != st.bodiesOn.end()) {
+    std::erase(on->second, node.mapped().get());
+    if (on->second.empty()) st.bodiesOn.erase(on);
+  }
 
   // Every pair it was in ends now, while both colliders still exist; the handlers may switch off
   // or destroy more, so the pairs leave the table before anyone hears of them.
@@ -399,17 +481,22 @@ void PhysicsWorld::Unregister(Collider& collider) {
 }
 
 void PhysicsWorld::AutoSync() {
-  if (autoSyncTransforms) SyncTransforms();
+  if (!autoSyncTransforms) return;
+  state_->SyncMoved(world_);
+  state_->SyncFresh();
 }
 
 void PhysicsWorld::SyncTransforms() {
+  state_->SyncMoved(world_);
   state_->SyncAll();
 }
 
 void PhysicsWorld::Step() {
   auto& st = *state_;
-  st.SyncAll();
+  st.SyncMoved(world_);
+  st.SyncChangedFields();
   st.broadphase.calculateOverlappingPairs(&st.dispatcher);
+  const std::uint64_t step = ++st.stepCount;
 
   // What overlaps now. The broadphase only pairs triggers with anything; the exact test decides.
   std::vector<PairKey> now;
@@ -420,10 +507,22 @@ void PhysicsWorld::Step() {
     const Body* ba = physics::BodyOf(a);
     const Body* bb = physics::BodyOf(b);
     if (ba->object == bb->object || (!ba->trigger && !bb->trigger)) continue;
-    physics::PairOverlap overlap;
-    st.world.contactPairTest(a, b, overlap);
-    if (overlap.overlapping)
-      now.emplace_back(std::min(ba->order, bb->order), std::max(ba->order, bb->order));
+    const PairKey key(std::min(ba->order, bb->order), std::max(ba->order, bb->order));
+    // The exact test runs again only once one of the two moved or changed shape.
+    physics::PairTest& test = st.pairTests[key];
+    if (test.testedAt == 0 || std::max(ba->movedAt, bb->movedAt) > test.testedAt) {
+      physics::PairOverlap overlap;
+      st.world.contactPairTest(a, b, overlap);
+      test.overlapping = overlap.overlapping;
+      test.testedAt = std::max<std::uint64_t>(st.moveCount, 1);
+    }
+    test.seenInStep = step;
+    if (test.overlapping) now.push_back(key);
+  }
+  // Verdicts on pairs the broadphase no longer reports are dropped now and then.
+  if (st.pairTests.size() > 2 * static_cast<std::size_t>(pairs.size()) + 64) {
+    std::erase_if(st.pairTests,
+                  [step](const auto& item) { return item.second.seenInStep != step; });
   }
   std::sort(now.begin(), now.end());
   now.erase(std::unique(now.begin(), now.end()), now.end());

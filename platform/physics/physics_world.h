@@ -12,6 +12,7 @@
 
 namespace lw {
 
+class BoxCollider;
 class Collider;
 class CharacterController;
 class SceneObject;
@@ -41,9 +42,12 @@ class PhysicsWorld {
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-  // Queries and CharacterController::Move first bring every collider up to date with its
-  // transform, so an object moved earlier in the same Update is seen where it now is. Turn off to
-  // save that work; placement is then as of the last physics step (or SyncTransforms call).
+  // Queries and CharacterController::Move first bring up to date the colliders whose transforms
+  // (or an ancestor's) moved since the last look, so an object moved earlier in the same Update
+  // is seen where it now is; resting colliders cost nothing. A collider's own settings (size,
+  // center, isTrigger...) are read at each physics step, and by queries only until its first
+  // step. Turn off to save even that; placement is then as of the last physics step (or
+  // SyncTransforms call).
   bool autoSyncTransforms = true;
 
   // The nearest collider along the ray within maxDistance. A collider the ray starts inside is
@@ -65,6 +69,9 @@ class PhysicsWorld {
   void Step();
 
   std::size_t colliderCount() const;
+  // The solid box colliders switched on (enabled, on an active object, not triggers), in the order
+  // they were made: the level geometry the navigation mesh is baked from.
+  std::vector<BoxCollider*> SolidBoxes() const;
 
  private:
   friend class Collider;

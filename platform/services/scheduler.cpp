@@ -201,7 +201,18 @@ void TaskScheduler::AdvanceTo(double time) {
   }
   {
     std::lock_guard lock(core_->mutex);
-    if (time > core_->manualTarget) core_->manualTarget = time;
+    if (time > core_->manualTarget) {
+      // Nothing due by then and the worker at rest: the clock moves on here, with no handshake
+      // (headless runs advance it every frame, mostly with nothing queued).
+      const bool nothingDue = core_->tasks.empty() || core_->tasks.begin()->first.first > time;
+      if (nothingDue && !core_->running && core_->manualNow == core_->manualTarget) {
+        core_->manualNow = core_->manualTarget = time;
+        return;
+      }
+      core_->manualTarget = time;
+    } else if (core_->SettledLocked()) {
+      return;
+    }
   }
   core_->wake.notify_all();
   WaitIdle();

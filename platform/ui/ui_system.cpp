@@ -65,6 +65,18 @@ UiSystem::~UiSystem() {
 // Hit testing
 
 std::vector<Graphic*> UiSystem::DrawOrder() const {
+  return CachedDrawOrder();
+}
+
+const std::vector<Graphic*>& UiSystem::CachedDrawOrder() const {
+  DrawOrderKey key;
+  key.hierarchy = world_.hierarchyVersion();
+  key.canvases = canvases_.membershipVersion();
+  key.graphics = graphics_.membershipVersion();
+  for (Canvas* c : canvases_.items()) key.sortingOrders.push_back(c->sortingOrder);
+  if (drawOrderFor_ == key) return drawOrder_;
+  drawOrderFor_ = std::move(key);
+
   struct Batch {
     Canvas* canvas;
     std::vector<Graphic*> graphics;
@@ -89,13 +101,14 @@ std::vector<Graphic*> UiSystem::DrawOrder() const {
   std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) {
     return a.canvas->sortingOrder < b.canvas->sortingOrder;
   });
-  std::vector<Graphic*> out;
-  for (Batch& b : batches) out.insert(out.end(), b.graphics.begin(), b.graphics.end());
-  return out;
+  drawOrder_.clear();
+  for (Batch& b : batches)
+    drawOrder_.insert(drawOrder_.end(), b.graphics.begin(), b.graphics.end());
+  return drawOrder_;
 }
 
 Graphic* UiSystem::Raycast(glm::vec2 position) const {
-  const std::vector<Graphic*> order = DrawOrder();
+  const std::vector<Graphic*>& order = CachedDrawOrder();
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     Graphic* g = *it;
     if (!g->raycastTarget) continue;

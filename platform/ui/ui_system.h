@@ -101,6 +101,9 @@ class UiSystem {
   bool Reachable(SceneObject& widget, bool needInteractable, SceneObject*& handler, glm::vec2& at,
                  std::string& why) const;
   std::vector<Button*> SelectableButtons() const;
+  // DrawOrder, worked out again only once canvases or graphics were switched on or off, the
+  // hierarchy changed or a canvas's sorting order did.
+  const std::vector<Graphic*>& CachedDrawOrder() const;
   void Select(SceneObject* object);
 
   World& world_;
@@ -118,6 +121,15 @@ class UiSystem {
   std::optional<glm::vec2> scriptedPointer_;
   glm::vec2 lastRealPointer_{0.0f};
   bool axisEngaged_[2] = {false, false};  // horizontal, vertical: past the threshold already
+  struct DrawOrderKey {
+    std::uint64_t hierarchy = 0;
+    std::uint64_t canvases = 0;
+    std::uint64_t graphics = 0;
+    std::vector<int> sortingOrders;  // of the shown canvases, in hierarchy order
+    bool operator==(const DrawOrderKey&) const = default;
+  };
+  mutable std::optional<DrawOrderKey> drawOrderFor_;
+  mutable std::vector<Graphic*> drawOrder_;
 };
 
 }  // namespace lw

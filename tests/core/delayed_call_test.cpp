@@ -32,6 +32,26 @@ class DelayedCallTest : public ::testing::Test {
   Caller* caller = world.CreateObject("Caller")->AddComponent<Caller>();
 };
 
+// Calls wait in a queue by due time; those due in one frame run in the order they were asked for,
+// and a call can still cancel one due later in the same frame.
+TEST_F(DelayedCallTest, CallsDueTogetherRunInTheOrderAsked) {
+  std::vector<std::string> order;
+  world.SetOperationDispatcher([&](Component&, std::string_view op) {
+    order.emplace_back(op);
+    if (op == "B") caller->CancelInvoke("C");
+    return true;
+  });
+  caller->Invoke("A", 0.05f);
+  caller->InvokeRepeating("R", 0.0f, 0.05f);
+  caller->Invoke("B", 0.02f);
+  caller->Invoke("C", 0.03f);
+  caller->Invoke("D", 0.0f);
+  Frames(4);
+  EXPECT_EQ(order, (std::vector<std::string>{"R", "D", "B", "A", "R"}));
+  EXPECT_TRUE(caller->IsInvoking("R"));
+  EXPECT_FALSE(caller->IsInvoking("C"));
+}
+
 TEST_F(DelayedCallTest, RunsOnceAfterDelayOfGameTime) {
   caller->Invoke("Ping", 0.5f);
   EXPECT_TRUE(caller->IsInvoking("Ping"));

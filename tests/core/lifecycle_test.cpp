@@ -186,6 +186,37 @@ class SwitchesOffInAwake : public Component {
   int enabledCalls = 0;
 };
 
+// Only components whose type has an Update or a LateUpdate are visited for it each frame; the
+// type is read where the component is made, so a step inherited from a base counts too.
+class CountsUpdates : public Component {
+ public:
+  void Update() override { ++updates; }
+  int updates = 0;
+};
+class InheritsUpdate : public CountsUpdates {};
+class CountsLateUpdates : public Component {
+ public:
+  void LateUpdate() override { ++lateUpdates; }
+  int lateUpdates = 0;
+};
+
+TEST(Lifecycle, UpdateAndLateUpdateReachTypesThatHaveThem) {
+  World world;
+  SceneObject* o = world.CreateObject("A");
+  auto* direct = o->AddComponent<CountsUpdates>();
+  auto* inherited = o->AddComponent<InheritsUpdate>();
+  auto* late = o->AddComponent<CountsLateUpdates>();
+  o->AddComponent<Component>();
+  // Made without its type known: it is visited for both steps.
+  auto* untyped = static_cast<CountsUpdates*>(o->AddComponent(std::make_unique<InheritsUpdate>()));
+  world.Step();
+  world.Step();
+  EXPECT_EQ(direct->updates, 2);
+  EXPECT_EQ(inherited->updates, 2);
+  EXPECT_EQ(untyped->updates, 2);
+  EXPECT_EQ(late->lateUpdates, 2);
+}
+
 TEST(Lifecycle, AwakeThatSwitchesObjectOffSkipsOnEnable) {
   World world;
   auto* c = world.CreateObject("A")->AddComponent<SwitchesOffInAwake>();

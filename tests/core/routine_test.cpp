@@ -76,6 +76,26 @@ TEST_F(RoutineTest, WaitsForGameTimeAndZeroWaitResumesNextFrame) {
   EXPECT_EQ(runner->journal, (std::vector<std::string>{"zero@1", "half@30"}));
 }
 
+// Routines waiting on a clock sit in a queue by due time, the rest are looked at each frame;
+// those resuming in one frame still go in the order they were started.
+TEST_F(RoutineTest, RoutinesDueTogetherResumeInStartOrderWhateverTheyWait) {
+  runner->StartRoutine(runner->WaitThenNote(0.05, "late"));    // due on frame 3
+  runner->StartRoutine(runner->UnscaledThenNote(1.0 / 60.0));  // due on frame 1
+  runner->StartRoutine(runner->Ticks(4));
+  runner->StartRoutine(runner->WaitThenNote(0.0, "zero"));
+  runner->StartRoutine(runner->UntilFlag());
+  runner->StartRoutine(runner->WaitThenNote(0.05, "later"));
+  const RoutineHandle stopped = runner->StartRoutine(runner->WaitThenNote(0.02, "stopped"));
+  runner->journal.clear();
+  runner->StopRoutine(stopped);
+  Frames(2);
+  runner->flag = true;
+  Frames(2);
+  EXPECT_EQ(runner->journal, (std::vector<std::string>{"unscaled@1", "tick@1", "zero@1", "tick@2",
+                                                       "late@3", "tick@3", "flag@3", "later@3"}));
+  EXPECT_EQ(world.routineCount(), 0u);
+}
+
 TEST_F(RoutineTest, ClockSpeedZeroStopsGameTimeWaitsButNotUnscaledOnes) {
   runner->StartRoutine(runner->WaitThenNote(0.1, "scaled"));
   runner->StartRoutine(runner->UnscaledThenNote(0.1));

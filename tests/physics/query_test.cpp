@@ -1,3 +1,4 @@
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -136,6 +137,108 @@ TEST_F(Queries, OverlapSphereFindsWhatIsWithinInColliderOrder) {
   EXPECT_TRUE(physics().OverlapSphere({0, 0, 0}, 4.3f).empty());
   EXPECT_TRUE(physics().OverlapSphere({0, 0, 0}, 0.0f, true).empty());
 }
+
+// A crate 5 m along +X from its rig, which stands on a base at the origin; a dolly 3 m out.
+// Queries are brought up to date with moved transforms only, so every way a placement changes
+// (directly, through any ancestor, by reparenting) must reach them.
+class MovedPlacement : public PhysicsTest {
+ public:
+  MovedPlacement() {
+    base = Object("Base", {0, 0, 0});
+    rig = Object("Rig", {0, 0, 0});
+    rig->transform().SetParent(&base->transform());
+    crate = Box("Crate", {5, 0, 0}, {1, 1, 1});
+    crate->transform().SetParent(&rig->transform());
+    dolly = Object("Dolly", {3, 0, 0});
+    Box("Back", {-20, 0, 0}, {1, 1, 1});
+    world.Step();
+  }
+  SceneObject* base = nullptr;
+  SceneObject* rig = nullptr;
+  SceneObject* crate = nullptr;
+  SceneObject* dolly = nullptr;
+};
+
+struct MoveCase {
+  const char* name;
+  std::function<void(MovedPlacement&)> change;
+  glm::vec3 direction;  // of a ray from the origin
+  float distance;       // to the first hit
+  bool afterStep;       // seen only once a physics step ran
+};
+
+class PlacementChanges : public MovedPlacement, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(PlacementChanges, ReachTheNextQuery) {
+  const MoveCase& c = GetParam();
+  c.change(*this);
+  if (c.afterStep) world.Step();
+  std::optional<RaycastHit> hit = physics().Raycast({0, 0, 0}, c.direction);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+}
+
+const MoveCase kMoveCases[] = {
+    {"ItsOwnPosition",
+     [](MovedPlacement& t) {
+       t.crate->transform().Translate({1, 0, 0});
+     },
+     {1, 0, 0},
+     5.5f,
+     false},
+    {"ParentMoved",
+     [](MovedPlacement& t) {
+       t.rig->transform().SetPosition({2, 0, 0});
+     },
+     {1, 0, 0},
+     6.5f,
+     false},
+    {"GrandparentTurned",
+     [](MovedPlacement& t) {
+       t.base->transform().SetLocalEulerAngles({0, 90, 0});
+     },
+     {0, 0, -1},
+     4.5f,
+     false},
+    {"GrandparentScaled",
+     [](MovedPlacement& t) {
+       t.base->transform().SetLocalScale({2, 1, 1});
+     },
+     {1, 0, 0},
+     9.0f,
+     false},
+    {"ReparentedKeepingItsLocalPlace",
+     [](MovedPlacement& t) { t.crate->transform().SetParent(&t.dolly->transform(), false); },
+     {1, 0, 0},
+     7.5f,
+     false},
+    {"MovedAgainAfterAQuery",
+     [](MovedPlacement& t) {
+       t.rig->transform().SetPosition({1, 0, 0});
+       t.physics().Raycast({0, 0, 0}, {1, 0, 0});
+       t.rig->transform().SetPosition({3, 0, 0});
+     },
+     {1, 0, 0},
+     7.5f,
+     false},
+    // A collider's own settings are read at each physics step.
+    {"ColliderGrown",
+     [](MovedPlacement& t) {
+       t.crate->GetComponent<BoxCollider>()->size = {3, 1, 1};
+     },
+     {1, 0, 0},
+     3.5f,
+     true},
+    {"ColliderCenterShifted",
+     [](MovedPlacement& t) {
+       t.crate->GetComponent<Collider>()->center = {-1, 0, 0};
+     },
+     {1, 0, 0},
+     3.5f,
+     true},
+};
+INSTANTIATE_TEST_SUITE_P(Moves, PlacementChanges, ::testing::ValuesIn(kMoveCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace lw

@@ -315,6 +315,25 @@ TEST_F(TriggerEvents, ReEnabledColliderEntersAgain) {
   EXPECT_EQ(journal, (Journal{"Zone enter Mover", "Mover enter Zone"}));
 }
 
+// A pair at rest is not tested again, so a change that reaches it only through an ancestor or
+// the collider's own settings must still end it.
+TEST_F(TriggerEvents, RestingPairsEndWhenAParentOrTheShapeChanges) {
+  SetUpZoneAndMover(0.0f);
+  SceneObject* carrier = Object("Carrier", {0, 0, 0});
+  mover->transform().SetParent(&carrier->transform());
+  StepAndMark(3);
+  journal.clear();
+  carrier->transform().SetPosition({5, 0, 0});
+  StepAndMark(1);
+  carrier->transform().SetPosition({0, 0, 0});
+  StepAndMark(2);
+  zone->GetComponent<Collider>()->center = {0, 3, 0};
+  StepAndMark(1);
+  EXPECT_EQ(journal, (Journal{"Zone exit Mover", "Mover exit Zone", "--frame", "Zone enter Mover",
+                              "Mover enter Zone", "--frame", "Zone stay Mover", "Mover stay Zone",
+                              "--frame", "Zone exit Mover", "Mover exit Zone", "--frame"}));
+}
+
 TEST_F(TriggerEvents, ShuttingDownTheWorldIsSafe) {
   SetUpZoneAndMover(0.0f);
   world.Step();

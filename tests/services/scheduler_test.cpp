@@ -33,6 +33,26 @@ TEST(TaskScheduler, ManualTimeRunsDueWorkInOrderOnTheWorker) {
   EXPECT_TRUE(log.AllOn(scheduler.workerId()));
 }
 
+// With nothing due the clock moves on without the worker; work scheduled afterwards counts from
+// the new time and still runs on the worker, in order.
+TEST(TaskScheduler, IdleAdvancesMoveTheClockForLaterWork) {
+  TaskScheduler scheduler(TaskScheduler::Mode::Manual);
+  EventLog log;
+  scheduler.Schedule(10.0, [&] { log.Add("far"); });
+  for (int i = 1; i <= 24; ++i) scheduler.AdvanceTo(0.125 * i);
+  EXPECT_EQ(scheduler.Now(), 3.0);
+  scheduler.Schedule(0.5, [&] { log.Add("soon"); });
+  scheduler.AdvanceTo(3.0);
+  scheduler.AdvanceTo(3.375);
+  EXPECT_EQ(log.Joined(), "");
+  scheduler.AdvanceTo(3.5);
+  EXPECT_EQ(log.Joined(), "soon");
+  scheduler.AdvanceTo(10.0);
+  EXPECT_EQ(log.Joined(), "soon,far");
+  EXPECT_DOUBLE_EQ(scheduler.Now(), 10.0);
+  EXPECT_TRUE(log.AllOn(scheduler.workerId()));
+}
+
 TEST(TaskScheduler, WorkScheduledByDueWorkRunsInTheSameAdvanceWhenDue) {
   TaskScheduler scheduler(TaskScheduler::Mode::Manual);
   EventLog log;

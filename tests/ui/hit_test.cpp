@@ -206,6 +206,13 @@ TEST_F(HitTest, DrawingAndHitOrderFollowTheHierarchyAndWhatIsSwitchedOn) {
   high->GetComponent<Canvas>()->SetEnabled(true);
   EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{b, c, a}));
 
+  // The order is kept between changes; a canvas's sorting order is one.
+  low->GetComponent<Canvas>()->sortingOrder = 2;
+  EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{c, a, b}));
+  EXPECT_EQ(ui->Raycast(centre), b);
+  low->GetComponent<Canvas>()->sortingOrder = 0;
+  EXPECT_EQ(ui->Raycast(centre), a);
+
   world.DestroyImmediate(&b->gameObject());
   EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{c, a}));
   EXPECT_EQ(ui->Raycast(centre), a);
