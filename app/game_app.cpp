@@ -198,6 +198,12 @@ bool GameApp::Start() {
       Log::Error("No window: " + error + ". Run with --headless to play without one.");
       return false;
     }
+    // A first run drawn by the processor starts at the lowest quality, which keeps a software
+    // renderer near a playable frame rate; the options raise it, and a stored choice stays.
+    if (window_->softwareRenderer() && !prefs_->HasKey(GraphicsOptions::kQualityKey)) {
+      prefs_->SetInt(GraphicsOptions::kQualityKey, 0);
+      Log::Info("The pictures are drawn in software: the graphics quality starts at Low");
+    }
     overlay_ = std::make_unique<DebugOverlay>(window_->sdlWindow(), window_->glContext());
     window_->SetEventFilter(
         [this](const SDL_Event& event) { return overlay_->HandleEvent(event); });

@@ -367,7 +367,16 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   Log::Info(std::string("Window open with OpenGL on ") +
             (renderer ? renderer : "an unknown device"));
+  w->softwareRenderer_ = renderer && IsSoftwareRendererName(renderer);
   return w;
+}
+
+bool IsSoftwareRendererName(std::string_view renderer) {
+  for (std::string_view name :
+       {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader", "lavapipe"}) {
+    if (renderer.find(name) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 GameWindow::~GameWindow() = default;

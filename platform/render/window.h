@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,9 @@ struct WindowOptions {
 
 // The game's window: SDL2 with an OpenGL 3.3 context. It turns device events into the input
 // service's injected events and shows each finished frame.
+// True for the names software rasterizers give as GL_RENDERER.
+bool IsSoftwareRendererName(std::string_view renderer);
+
 class GameWindow {
  public:
   // Null, with the reason in `error`, when no window can be opened (no display, no GL 3.3).
@@ -125,6 +129,9 @@ class GameWindow {
   void SetEventFilter(std::function<bool(const SDL_Event&)> filter);
   // While set, the pointer stays free and visible whatever the game asks for.
   void SetPointerFreed(bool freed) { pointerFreed_ = freed; }
+  // Whether the pictures are drawn by the processor (Mesa's llvmpipe and the like), where every
+  // pixel of shading costs the game's own time.
+  bool softwareRenderer() const { return softwareRenderer_; }
   // For tools that draw into the window themselves.
   SDL_Window* sdlWindow() const;
   void* glContext() const;
@@ -136,6 +143,7 @@ class GameWindow {
   bool fullscreen_ = false;
   bool vsync_ = false;
   bool pointerFreed_ = false;
+  bool softwareRenderer_ = false;
   std::function<bool(const SDL_Event&)> eventFilter_;
 };
 
