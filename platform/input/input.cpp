@@ -8,14 +8,19 @@
 #include "platform/core/world.h"
 
 namespace lw {
-namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
+std::string LowerKeyName(std::string_view name) {
+  std::string out(name);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
+}
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  return LowerKeyName(text);
 }
 
 // Lower-case name to the proper one, for every key there is.

@@ -15,6 +15,10 @@
 
 namespace lw {
 
+// Key, button and action names are told apart without regard to case: "leftshift" is
+// "LeftShift". This is the one spelling they are compared in.
+std::string LowerKeyName(std::string_view name);
+
 class World;
 
 // Keys by name: letters "A".."Z", digits "0".."9", "Space", "Escape", "Return", "Tab",

@@ -13,11 +13,7 @@ namespace lw {
 namespace {
 
 std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return LowerKeyName(text);
 }
 
 bool SameName(std::string_view a, std::string_view b) {

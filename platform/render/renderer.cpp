@@ -307,6 +307,17 @@ struct GpuMesh {
   float boundsRadius = 0.0f;
 };
 
+// The sphere round a mesh placed by `model`; false for a zero scale, which leaves nothing to see
+// (or cast) and no normal matrix.
+bool WorldBounds(const GpuMesh& mesh, const glm::mat4& model, glm::vec3& center, float& radius) {
+  if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) return false;
+  center = glm::vec3(model * glm::vec4(mesh.boundsCenter, 1.0f));
+  const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
+  radius = mesh.boundsRadius * scale;
+  return true;
+}
+
 struct DrawItem {
   GLuint texture;
   GLuint normalMap;  // 0 for none
@@ -843,12 +854,10 @@ void Renderer::Gl::DrawShadowPass(const RenderLists& lists, const ShadowPlan& sh
     if (meshIndex < 0 || meshIndex >= kPrimitiveMeshCount) continue;
     const GpuMesh& mesh = meshes[static_cast<std::size_t>(meshIndex)];
     const glm::mat4 model = r->transform().localToWorldMatrix();
-    if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) continue;
-    const glm::vec3 center = glm::vec3(model * glm::vec4(mesh.boundsCenter, 1.0f));
-    const float scale =
-        std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                  glm::length(glm::vec3(model[2]))});
-    if (!SphereInFrustum(frustum, center, mesh.boundsRadius * scale)) continue;
+    glm::vec3 center;
+    float radius = 0.0f;
+    if (!WorldBounds(mesh, model, center, radius)) continue;
+    if (!SphereInFrustum(frustum, center, radius)) continue;
     items.push_back({0, 0, meshIndex, 0.0f, r, model, -1.0f});
   }
   std::sort(items.begin(), items.end(),
@@ -886,13 +895,10 @@ void Renderer::Gl::CollectVisible(const RenderLists& lists, const FramePlan& pla
     if (meshIndex < 0 || meshIndex >= kPrimitiveMeshCount) continue;
     const GpuMesh& mesh = meshes[static_cast<std::size_t>(meshIndex)];
     const glm::mat4 model = r->transform().localToWorldMatrix();
-    // A zero scale leaves nothing to see and no normal matrix.
-    if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) continue;
-    const glm::vec3 center = glm::vec3(model * glm::vec4(mesh.boundsCenter, 1.0f));
-    const float scale =
-        std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                  glm::length(glm::vec3(model[2]))});
-    if (!SphereInFrustum(frustum, center, mesh.boundsRadius * scale)) {
+    glm::vec3 center;
+    float radius = 0.0f;
+    if (!WorldBounds(mesh, model, center, radius)) continue;
+    if (!SphereInFrustum(frustum, center, radius)) {
       ++stats.culled;
       continue;
     }

@@ -12,20 +12,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wcast-qual"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "app/game_app.h"
 #include "app/registration.h"
 #include "platform/data/registry.h"
+#include "tests/render/png_file.h"
 
 namespace lw {
 namespace {
@@ -97,18 +87,13 @@ class DisplayGrading : public ::testing::Test {
       EXPECT_TRUE(game.Frame(kFrameTime, shot));
     }
     Picture picture;
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    unsigned char* data = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
-    if (!data) {
+    const auto png = test::ReadPng(shot, 3);
+    if (!png) {
       ADD_FAILURE() << "no screenshot for " << grading.name;
       return picture;
     }
-    const std::size_t count =
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-    picture.pixels.assign(data, data + count);
-    stbi_image_free(data);
+    picture.pixels = png->bytes;
+    const std::size_t count = picture.pixels.size();
     double sum = 0.0;
     for (unsigned char c : picture.pixels) sum += c;
     picture.mean = sum / static_cast<double>(count);

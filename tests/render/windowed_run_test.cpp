@@ -15,17 +15,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wcast-qual"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "app/game_app.h"
 #include "app/registration.h"
 #include "platform/core/log.h"
@@ -36,6 +25,7 @@
 #include "platform/media/video.h"
 #include "tests/media/film_encoder.h"
 #include "tests/media/media_fixtures.h"
+#include "tests/render/png_file.h"
 
 namespace lw {
 namespace {
@@ -285,15 +275,12 @@ TEST_F(WindowedRun, TheFilmIsOnScreenWithItsSound) {
   }
   EXPECT_GE(sound.channelOf(*player), 0) << "the film's sound plays";
 
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  unsigned char* pixels = stbi_load(shot.string().c_str(), &width, &height, &channels, 4);
-  ASSERT_TRUE(pixels) << "no screenshot";
-  ASSERT_EQ(width, 1280);
-  ASSERT_EQ(height, 720);
+  const auto png = test::ReadPng(shot, 4);
+  ASSERT_TRUE(png) << "no screenshot";
+  ASSERT_EQ(png->width, 1280);
+  ASSERT_EQ(png->height, 720);
   auto at = [&](int x, int y) {  // y down, as the PNG has it
-    const unsigned char* p = pixels + (static_cast<std::size_t>(y) * 1280 + x) * 4;
+    const unsigned char* p = png->bytes.data() + (static_cast<std::size_t>(y) * 1280 + x) * 4;
     return test::Rgb{p[0], p[1], p[2]};
   };
   const test::Rgb want = test::kFrameColours[5];
@@ -307,7 +294,6 @@ TEST_F(WindowedRun, TheFilmIsOnScreenWithItsSound) {
   const test::Rgb corner = at(100, 100);
   EXPECT_GT(std::abs(corner.r - want.r) + std::abs(corner.g - want.g) + std::abs(corner.b - want.b),
             100);
-  stbi_image_free(pixels);
 }
 
 TEST_F(WindowedRun, TheFullScreenPreferenceDrivesTheWindowAndF11WritesIt) {
