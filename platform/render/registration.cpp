@@ -33,7 +33,9 @@ void RegisterRender(ComponentRegistry& registry) {
       .Field("material", &MeshRenderer::material)
       .Field("castShadows", &MeshRenderer::castShadows)
       .Field("warm", &MeshRenderer::warm);
-  registry.Register<ColourCue>("ColourCue").Field("safeColor", &ColourCue::safeColor);
+  registry.Register<ColourCue>("ColourCue")
+      .Field("safeColor", &ColourCue::safeColor)
+      .ReadOnly("showingSafe", &ColourCue::showingSafe);
   registry.Register<Light>("Light")
       .Field("type", &Light::type)
       .Field("color", &Light::color)

@@ -122,6 +122,13 @@ void GraphicsOptions::ToggleVsync() {
   Refresh();
 }
 
+void GraphicsOptions::ToggleColourSafe() {
+  PreferenceStore* store = world().FindService<PreferenceStore>();
+  if (!store) return;
+  store->SetInt(kColourSafeKey, store->GetInt(kColourSafeKey, 0) == 1 ? 0 : 1);
+  Refresh();
+}
+
 int GraphicsOptions::CurrentResolution() const {
   const PreferenceStore* store = world().FindService<PreferenceStore>();
   if (!store) return 0;
@@ -166,6 +173,7 @@ void GraphicsOptions::Refresh() {
     txt_frameRate->text = fps <= 0 ? "UNLIMITED" : std::to_string(fps) + " FPS";
   }
   if (txt_vsync) txt_vsync->text = store->GetInt(kVsyncKey, 1) != 0 ? "ON" : "OFF";
+  if (txt_colourSafe) txt_colourSafe->text = store->GetInt(kColourSafeKey, 0) == 1 ? "ON" : "OFF";
 }
 
 }  // namespace lw

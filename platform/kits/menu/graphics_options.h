@@ -13,8 +13,8 @@
 //
 // Buttons bind `NextQuality`, `PreviousQuality`, `ToggleFullscreen`, `NextResolution` and
 // `PreviousResolution`, `LargerUi` and `SmallerUi` (a quarter at a time), `NextFrameRate`,
-// `PreviousFrameRate` and `ToggleVsync`; `Refresh` (also run when the options are shown) brings
-// the labels in line with the store.
+// `PreviousFrameRate`, `ToggleVsync` and `ToggleColourSafe` ("colourBlindSafe", 1 or 0); `Refresh`
+// (also run when the options are shown) brings the labels in line with the store.
 //
 // Main thread only.
 
@@ -40,6 +40,8 @@ class GraphicsOptions : public Component {
   static constexpr std::string_view kQualityKey = "graphicsQuality";
   static constexpr std::string_view kMaxFrameRateKey = "maxFrameRate";
   static constexpr std::string_view kVsyncKey = "vsync";
+  // 1: colours that carry meaning show their colour-blind-safe stand-ins (see ColourCue).
+  static constexpr std::string_view kColourSafeKey = "colourBlindSafe";
   static constexpr int kQualityLevels = 3;
   static constexpr int kDefaultQuality = 2;
   static constexpr int kDefaultFrameRate = 60;
@@ -60,6 +62,7 @@ class GraphicsOptions : public Component {
   Ref<Text> txt_uiScale;     // "125%"
   Ref<Text> txt_frameRate;   // "60 FPS", "UNLIMITED"
   Ref<Text> txt_vsync;       // "ON" / "OFF"
+  Ref<Text> txt_colourSafe;  // "ON" / "OFF"
   static constexpr float kUiScaleStep = 0.25f;
 
   void NextQuality();
@@ -72,6 +75,7 @@ class GraphicsOptions : public Component {
   void NextFrameRate();
   void PreviousFrameRate();
   void ToggleVsync();
+  void ToggleColourSafe();
   void Refresh();
 
   // Position in `resolutions` of the stored size; the first entry when it is none of them.

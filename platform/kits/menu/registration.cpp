@@ -58,6 +58,7 @@ void RegisterMenu(ComponentRegistry& registry) {
       .Field("frameRates", &GraphicsOptions::frameRates)
       .Field("txt_frameRate", &GraphicsOptions::txt_frameRate)
       .Field("txt_vsync", &GraphicsOptions::txt_vsync)
+      .Field("txt_colourSafe", &GraphicsOptions::txt_colourSafe)
       .ReadOnly("CurrentResolution", &GraphicsOptions::CurrentResolution)
       .ReadOnly("CurrentFrameRate", &GraphicsOptions::CurrentFrameRate)
       .Op("NextQuality", &GraphicsOptions::NextQuality)
@@ -70,6 +71,7 @@ void RegisterMenu(ComponentRegistry& registry) {
       .Op("NextFrameRate", &GraphicsOptions::NextFrameRate)
       .Op("PreviousFrameRate", &GraphicsOptions::PreviousFrameRate)
       .Op("ToggleVsync", &GraphicsOptions::ToggleVsync)
+      .Op("ToggleColourSafe", &GraphicsOptions::ToggleColourSafe)
       .Op("Refresh", &GraphicsOptions::Refresh);
   registry.Register<ControlHints>("ControlHints")
       .Field("actions", &ControlHints::actions)
