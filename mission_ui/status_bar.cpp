@@ -10,6 +10,7 @@
 #include "mission_ui/ui_controller.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/input/gameplay_gate.h"
 #include "platform/input/input.h"
 #include "platform/kits/fps/fps_game_link.h"
 #include "platform/kits/fps/player_health.h"
@@ -128,8 +129,9 @@ void StatusBar::SetFill(const Ref<Image>& bar, float fill) {
 
 void StatusBar::Update() {
   if (Player && !GameFailed) RefreshHud();
+  // Under a panel the key is the panel's, as every game key is.
   if (const Input* input = world().FindService<Input>();
-      input && input->GetActionDown("NightVision"))
+      input && input->GetActionDown("NightVision") && GameplayAllowed(world()))
     Night();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/input/gameplay_gate.h"
 #include "platform/input/input.h"
 
 namespace lw {
@@ -13,6 +14,7 @@ void KeyShortcut::Update() {
   const bool stillHeld = useAction ? input.GetAction(action) : input.GetKey(key);
   if (!held_ && down) {
     if (whileShown && !whileShown->activeInHierarchy()) return;
+    if (gameplayOnly && !GameplayAllowed(world())) return;
     held_ = true;
     onPress.Invoke();
   } else if (held_ && !stillHeld) {

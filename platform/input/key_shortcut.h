@@ -11,6 +11,8 @@
 // With `action` set (a name from the binding table, "Objectives") the shortcut follows that
 // action's bindings instead of `key`, so a rebind in the options moves it too.
 //
+// With `gameplayOnly`, a press counts only while no panel holds the GameplayGate.
+//
 // With `whileShown` set, a press counts only while that object is shown (the control is on
 // screen); a release always follows a press that counted, even if the control has gone since.
 
@@ -27,6 +29,9 @@ class KeyShortcut : public Component {
   std::string key;
   std::string action;  // when set, the action's bindings and not `key`
   Ref<SceneObject> whileShown;
+  // A game control (scope, thermal, auto fire): while a panel shuts the gameplay gate a press
+  // does nothing, as for the game's own keys.
+  bool gameplayOnly = false;
   ActionEvent onPress;
   ActionEvent onRelease;
 

@@ -22,6 +22,7 @@ void RegisterInput(ComponentRegistry& registry) {
       .Field("key", &KeyShortcut::key)
       .Field("action", &KeyShortcut::action)
       .Field("whileShown", &KeyShortcut::whileShown)
+      .Field("gameplayOnly", &KeyShortcut::gameplayOnly)
       .Field("onPress", &KeyShortcut::onPress)
       .Field("onRelease", &KeyShortcut::onRelease)
       .ReadOnly("held", &KeyShortcut::held);

@@ -479,7 +479,7 @@ void WeaponManager::Update() {
   const auto* prefs = world().FindService<PreferenceStore>();
   if (allowed && prefs && prefs->GetInt("isAutoShoot") == 1 && EnemyUnderCrosshair()) Fire();
 
-  UpdateScope(input && input->GetAction(kScopeAction));
+  UpdateScope(input && allowed && input->GetAction(kScopeAction));
   RecoverRecoil(world().clock().deltaTime());
   SettleGun(world().clock().deltaTime());
   if (flash_ && world().clock().time() + 1e-9 >= flashUntil_) HideMuzzleFlash();
