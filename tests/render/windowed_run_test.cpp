@@ -23,6 +23,7 @@
 #include "platform/media/audio.h"
 #include "platform/media/sound_output.h"
 #include "platform/media/video.h"
+#include "platform/net/web_client.h"
 #include "tests/media/film_encoder.h"
 #include "tests/media/media_fixtures.h"
 #include "tests/render/png_file.h"
@@ -192,8 +193,6 @@ class WindowedRun : public ::testing::Test {
     options.contentDir = content;
     options.scene = scene;
     options.inMemoryPrefs = true;
-    // Downloads finish on worker threads in whatever frame they finish: offline, both runs see
-    // the same (no) answers at the same frames.
     options.offline = true;
     options.frameTime = kFrameTime;
     return options;
@@ -205,6 +204,10 @@ class WindowedRun : public ::testing::Test {
     RunRecord run;
     LogCapture log;
     GameApp game(Options(headless, content, scene), ComponentRegistry::Global());
+    // Downloads (the feeds are file addresses, which answer even offline) finish on worker
+    // threads in whatever frame they finish; answered by game time instead, both runs see the
+    // same answers at the same frames.
+    game.world().GetService<WebClient>().UseCannedAnswers({});
     EXPECT_TRUE(game.Start());
     EXPECT_EQ(game.windowed(), !headless);
     const NoPointer noPointer;
