@@ -19,15 +19,11 @@ std::string LowerKeyName(std::string_view name) {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-  return LowerKeyName(text);
-}
-
 // Lower-case name to the proper one, for every key there is.
 const std::unordered_map<std::string, std::string>& KnownKeys() {
   static const std::unordered_map<std::string, std::string> keys = [] {
     std::unordered_map<std::string, std::string> k;
-    auto add = [&k](std::string name) { k[Lower(name)] = std::move(name); };
+    auto add = [&k](std::string name) { k[LowerKeyName(name)] = std::move(name); };
     for (const char* name :
          {"Space", "Escape", "Return", "Tab", "LeftShift", "LeftControl", "UpArrow", "DownArrow",
           "LeftArrow", "RightArrow", "Mouse1", "Mouse2", "Fire", "NextWeapon", "PreviousWeapon"})
@@ -43,7 +39,7 @@ const std::unordered_map<std::string, std::string>& KnownKeys() {
 
 // The key's lower-case name, or empty (with a warning) when there is no such key.
 std::string KeyOrWarn(std::string_view key) {
-  std::string name = Lower(key);
+  std::string name = LowerKeyName(key);
   if (KnownKeys().count(name) != 0) return name;
   Log::Warning("Input: unknown key \"" + std::string(key) + "\" ignored");
   return {};
@@ -61,7 +57,8 @@ bool IsPadName(std::string_view lowerName) {
 const std::unordered_map<std::string, std::string>& BoundKeys() {
   static const std::unordered_map<std::string, std::string> bound = [] {
     std::unordered_map<std::string, std::string> m;
-    for (const GamepadBinding& b : Input::GamepadBindings()) m[Lower(b.button)] = Lower(b.key);
+    for (const GamepadBinding& b : Input::GamepadBindings())
+      m[LowerKeyName(b.button)] = LowerKeyName(b.key);
     return m;
   }();
   return bound;
@@ -112,18 +109,18 @@ const std::vector<GamepadBinding>& Input::GamepadBindings() {
 }
 
 std::string Input::CanonicalKey(std::string_view key) {
-  auto it = KnownKeys().find(Lower(key));
+  auto it = KnownKeys().find(LowerKeyName(key));
   return it == KnownKeys().end() ? std::string() : it->second;
 }
 
 bool Input::IsGamepadButton(std::string_view key) {
-  const std::string name = Lower(key);
+  const std::string name = LowerKeyName(key);
   return KnownKeys().count(name) != 0 && IsPadName(name);
 }
 
 std::string_view Input::GamepadKeyFor(std::string_view button) {
   for (const GamepadBinding& b : GamepadBindings()) {
-    if (Lower(b.button) == Lower(button)) return b.key;
+    if (LowerKeyName(b.button) == LowerKeyName(button)) return b.key;
   }
   return {};
 }
@@ -206,7 +203,7 @@ void Input::BeginFrame() {
 
 bool Input::SourceHeld(const std::vector<std::string>& names) const {
   for (const std::string& name : names) {
-    if (sources_.count(Lower(name)) != 0) return true;
+    if (sources_.count(LowerKeyName(name)) != 0) return true;
   }
   return false;
 }
@@ -216,7 +213,8 @@ bool Input::SourceHeld(const std::vector<std::string>& names) const {
 void Input::UpdateActions() {
   std::unordered_set<std::string> held;
   for (const InputAction& action : bindings_.actions()) {
-    if (SourceHeld(action.keys) || SourceHeld(action.buttons)) held.insert(Lower(action.name));
+    if (SourceHeld(action.keys) || SourceHeld(action.buttons))
+      held.insert(LowerKeyName(action.name));
   }
   actionsDown_.clear();
   actionsUp_.clear();
@@ -415,23 +413,23 @@ glm::vec2 Input::Stick(GamepadAxis x, GamepadAxis y) const {
 // --- reads ---------------------------------------------------------------------------------
 
 bool Input::GetKeyDown(std::string_view key) const {
-  return down_.count(Lower(key)) != 0;
+  return down_.count(LowerKeyName(key)) != 0;
 }
 bool Input::GetKey(std::string_view key) const {
-  return held_.count(Lower(key)) != 0;
+  return held_.count(LowerKeyName(key)) != 0;
 }
 bool Input::GetKeyUp(std::string_view key) const {
-  return up_.count(Lower(key)) != 0;
+  return up_.count(LowerKeyName(key)) != 0;
 }
 
 bool Input::GetActionDown(std::string_view action) const {
-  return actionsDown_.count(Lower(action)) != 0;
+  return actionsDown_.count(LowerKeyName(action)) != 0;
 }
 bool Input::GetAction(std::string_view action) const {
-  return actionsHeld_.count(Lower(action)) != 0;
+  return actionsHeld_.count(LowerKeyName(action)) != 0;
 }
 bool Input::GetActionUp(std::string_view action) const {
-  return actionsUp_.count(Lower(action)) != 0;
+  return actionsUp_.count(LowerKeyName(action)) != 0;
 }
 
 float Input::ActionAxis(std::string_view negative, std::string_view positive) const {
@@ -448,7 +446,7 @@ float Input::Combined(std::string_view axis, float fromDevice) const {
 }
 
 float Input::GetAxis(std::string_view axis) const {
-  const std::string name = Lower(axis);
+  const std::string name = LowerKeyName(axis);
   if (name == kMouseX || name == kMouseY) {
     // Mouse axes are movement, not a position on a stick: left unclamped.
     const glm::vec2 motion = cursorLocked_ ? mouseDelta_ : pointerMotion_;
@@ -523,7 +521,7 @@ void Input::InjectAxis(std::string_view axis, float value) {
     Log::Warning("Input: axis \"" + std::string(axis) + "\" refused a non-finite value");
     return;
   }
-  pending_.push_back({EventKind::Axis, Lower(axis), glm::vec2(0.0f), value});
+  pending_.push_back({EventKind::Axis, LowerKeyName(axis), glm::vec2(0.0f), value});
 }
 
 void Input::InjectPointerMove(glm::vec2 position) {

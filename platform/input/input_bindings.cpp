@@ -12,12 +12,8 @@
 namespace lw {
 namespace {
 
-std::string Lower(std::string_view text) {
-  return LowerKeyName(text);
-}
-
 bool SameName(std::string_view a, std::string_view b) {
-  return Lower(a) == Lower(b);
+  return LowerKeyName(a) == LowerKeyName(b);
 }
 
 std::vector<std::string>& ListFor(InputAction& action, bool gamepad) {
@@ -123,7 +119,7 @@ bool InputBindings::LoadDefaults(const nlohmann::json& doc, std::string_view fil
       continue;
     }
     action.name = entry["name"].get<std::string>();
-    if (!names.insert(Lower(action.name)).second) {
+    if (!names.insert(LowerKeyName(action.name)).second) {
       errors.push_back({file, where + ".name", "\"" + action.name + "\" is listed twice"});
       continue;
     }
@@ -143,7 +139,7 @@ bool InputBindings::LoadDefaults(const nlohmann::json& doc, std::string_view fil
   }
   // The game's code asks for the built-in actions: a file that drops one would leave it dead.
   for (const InputAction& builtIn : BuiltIn()) {
-    if (names.count(Lower(builtIn.name)) == 0) {
+    if (names.count(LowerKeyName(builtIn.name)) == 0) {
       errors.push_back({file, "actions", "the action \"" + builtIn.name + "\" is missing"});
     }
   }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -307,15 +308,31 @@ struct GpuMesh {
   float boundsRadius = 0.0f;
 };
 
-// The sphere round a mesh placed by `model`; false for a zero scale, which leaves nothing to see
-// (or cast) and no normal matrix.
-bool WorldBounds(const GpuMesh& mesh, const glm::mat4& model, glm::vec3& center, float& radius) {
-  if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) return false;
-  center = glm::vec3(model * glm::vec4(mesh.boundsCenter, 1.0f));
+// A renderer's mesh as placed in the world, with the sphere round it.
+struct PlacedMesh {
+  int meshIndex = 0;
+  glm::mat4 model{1.0f};
+  glm::vec3 center{0.0f};
+  float radius = 0.0f;
+};
+
+// Nothing for an unknown mesh or a zero scale, which leaves nothing to see (or cast) and no
+// normal matrix.
+std::optional<PlacedMesh> Place(const MeshRenderer& r,
+                                const std::array<GpuMesh, kPrimitiveMeshCount>& meshes) {
+  const int meshIndex = static_cast<int>(r.mesh);
+  if (meshIndex < 0 || meshIndex >= kPrimitiveMeshCount) return std::nullopt;
+  const GpuMesh& mesh = meshes[static_cast<std::size_t>(meshIndex)];
+  PlacedMesh placed;
+  placed.meshIndex = meshIndex;
+  placed.model = r.transform().localToWorldMatrix();
+  const glm::mat4& model = placed.model;
+  if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) return std::nullopt;
+  placed.center = glm::vec3(model * glm::vec4(mesh.boundsCenter, 1.0f));
   const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                                 glm::length(glm::vec3(model[2]))});
-  radius = mesh.boundsRadius * scale;
-  return true;
+  placed.radius = mesh.boundsRadius * scale;
+  return placed;
 }
 
 struct DrawItem {
@@ -850,15 +867,9 @@ void Renderer::Gl::DrawShadowPass(const RenderLists& lists, const ShadowPlan& sh
   items.clear();
   for (MeshRenderer* r : lists.meshRenderers.items()) {
     if (!r->castShadows || !r->isActiveAndEnabled()) continue;
-    const int meshIndex = static_cast<int>(r->mesh);
-    if (meshIndex < 0 || meshIndex >= kPrimitiveMeshCount) continue;
-    const GpuMesh& mesh = meshes[static_cast<std::size_t>(meshIndex)];
-    const glm::mat4 model = r->transform().localToWorldMatrix();
-    glm::vec3 center;
-    float radius = 0.0f;
-    if (!WorldBounds(mesh, model, center, radius)) continue;
-    if (!SphereInFrustum(frustum, center, radius)) continue;
-    items.push_back({0, 0, meshIndex, 0.0f, r, model, -1.0f});
+    const auto placed = Place(*r, meshes);
+    if (!placed || !SphereInFrustum(frustum, placed->center, placed->radius)) continue;
+    items.push_back({0, 0, placed->meshIndex, 0.0f, r, placed->model, -1.0f});
   }
   std::sort(items.begin(), items.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
@@ -891,14 +902,12 @@ void Renderer::Gl::CollectVisible(const RenderLists& lists, const FramePlan& pla
   items.clear();
   for (MeshRenderer* r : lists.meshRenderers.items()) {
     if (!r->isActiveAndEnabled()) continue;
-    const int meshIndex = static_cast<int>(r->mesh);
-    if (meshIndex < 0 || meshIndex >= kPrimitiveMeshCount) continue;
-    const GpuMesh& mesh = meshes[static_cast<std::size_t>(meshIndex)];
-    const glm::mat4 model = r->transform().localToWorldMatrix();
-    glm::vec3 center;
-    float radius = 0.0f;
-    if (!WorldBounds(mesh, model, center, radius)) continue;
-    if (!SphereInFrustum(frustum, center, radius)) {
+    const auto placed = Place(*r, meshes);
+    if (!placed) continue;
+    const int meshIndex = placed->meshIndex;
+    const glm::mat4& model = placed->model;
+    const glm::vec3& center = placed->center;
+    if (!SphereInFrustum(frustum, center, placed->radius)) {
       ++stats.culled;
       continue;
     }
