@@ -60,6 +60,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
   std::string screenshot;
   std::string adsConfig;
   cli.add_flag("--headless", options.headless, "Run without a window, sound or video output");
+  cli.add_flag("--gles", options.gles,
+               "Draw with OpenGL ES 3.0, as on phones (falls back to desktop OpenGL)");
   cli.add_option("--data-dir", dataDir, "Where saved games, settings and the log are kept")
       ->check(kFolderName);
   cli.add_option("--content", contentDir, "The content folder (build list, scenes, assets)")

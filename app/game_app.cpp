@@ -188,6 +188,7 @@ bool GameApp::Start() {
     WindowOptions windowOptions;
     windowOptions.fullscreen = fullscreen_;
     windowOptions.vsync = vsyncWanted();
+    windowOptions.gles = options_.gles;
     windowSizePref_ = {prefs_->GetInt(kWidthKey), prefs_->GetInt(kHeightKey)};
     if (windowSizePref_.x >= 320 && windowSizePref_.y >= 200) {
       windowOptions.width = windowSizePref_.x;

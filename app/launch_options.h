@@ -13,6 +13,7 @@ namespace lw {
 // How one run of the game starts: from the command line, or from a scenario file's header.
 struct LaunchOptions {
   bool headless = false;
+  bool gles = false;  // windowed: ask for OpenGL ES 3.0, the phones' path (else desktop 3.3)
   std::filesystem::path dataDir;     // empty: the user's data directory
   std::filesystem::path contentDir;  // empty: the installed or source content
   std::string scene;                 // empty: build index 0

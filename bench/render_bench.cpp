@@ -3,8 +3,7 @@
 //
 //   xvfb-run -s "-screen 0 1280x720x24" build/bench/bench/render_bench
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <SDL_opengl.h>
+#include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <memory>

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   libsqlite3-dev libspdlog-dev libfmt-dev nlohmann-json3-dev libcli11-dev libglm-dev
   libbullet-dev librecast-dev libstb-dev libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libtheora-dev libogg-dev libvorbis-dev libgl-dev libgl1-mesa-dri
-  libcurl4-openssl-dev libimgui-dev
+  libcurl4-openssl-dev libimgui-dev libepoxy-dev libgles2
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [[ "${1:-}" == "--with-tests" ]]; then

@@ -1,7 +1,6 @@
 #include "platform/render/gl_util.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <SDL_opengl.h>
+#include <epoxy/gl.h>
 
 #include <string>
 #include <vector>
@@ -27,7 +26,10 @@ std::string ProgramLog(GLuint program) {
   return text.data();
 }
 
-GLuint Compile(GLenum type, const char* source, std::string_view label) {
+GLuint Compile(GLenum type, const char* body, std::string_view label) {
+  const std::string text = ShaderText(
+      type == GL_VERTEX_SHADER ? ShaderStage::Vertex : ShaderStage::Fragment, IsEs(), body);
+  const char* source = text.c_str();
   GLuint shader = glCreateShader(type);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
@@ -44,6 +46,28 @@ GLuint Compile(GLenum type, const char* source, std::string_view label) {
 }
 
 }  // namespace
+
+std::string_view ShaderPrelude(ShaderStage stage, bool es) {
+  if (!es) return "#version 330 core\n";
+  // highp everywhere: positions in metres over a whole mission and the shadow comparison need
+  // it, and ES leaves floats and shadow samplers in fragment shaders without a default.
+  if (stage == ShaderStage::Vertex) return "#version 300 es\nprecision highp float;\n";
+  return "#version 300 es\n"
+         "precision highp float;\n"
+         "precision highp int;\n"
+         "precision highp sampler2D;\n"
+         "precision highp sampler2DShadow;\n";
+}
+
+std::string ShaderText(ShaderStage stage, bool es, std::string_view body) {
+  std::string text(ShaderPrelude(stage, es));
+  text += body;
+  return text;
+}
+
+bool IsEs() {
+  return !epoxy_is_desktop_gl();
+}
 
 std::uint32_t LinkProgram(const char* vertexSource, const char* fragmentSource,
                           std::string_view label) {

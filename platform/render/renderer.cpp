@@ -1,7 +1,6 @@
 #include "platform/render/renderer.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <SDL_opengl.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <array>
@@ -33,8 +32,7 @@ namespace lw {
 namespace {
 
 // Per-object values come as instance attributes: one draw call per mesh and textures.
-const char* const kSceneVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* const kSceneVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in mat4 iModel;  // takes locations 3 to 6
@@ -74,8 +72,7 @@ void main() {
 }
 )";
 
-const char* const kSceneFragment = R"(#version 330 core
-const int kMaxPoints = 4;
+const char* const kSceneFragment = R"(const int kMaxPoints = 4;
 in vec3 vWorldPosition;
 in vec3 vNormal;
 in vec2 vUv;
@@ -108,7 +105,9 @@ out vec4 fragColor;
 float Shadow() {
   if (uShadowTaps == 0) return 1.0;
   vec3 p = vShadowCoord;
-  if (p.z >= 1.0) return 1.0;
+  // Outside the map is lit, said here since ES 3.0 has no border colour to say it with.
+  if (p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0))))
+    return 1.0;
   // Past the shadows' reach no lookups at all: most of a sniper's view is far away.
   float dist = distance(vWorldPosition, uCameraPosition);
   if (dist >= uShadowFadeEnd) return 1.0;
@@ -187,8 +186,7 @@ void main() {
 )";
 
 // Depth only, from the light; the same meshes and instance data as the scene.
-const char* const kShadowVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* const kShadowVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 3) in mat4 iModel;
 uniform mat4 uLightViewProjection;
 void main() {
@@ -196,28 +194,24 @@ void main() {
 }
 )";
 
-const char* const kShadowFragment = R"(#version 330 core
-void main() {}
+const char* const kShadowFragment = R"(void main() {}
 )";
 
 // One triangle covering the screen, from the vertex index alone.
-const char* const kPostVertex = R"(#version 330 core
-void main() {
+const char* const kPostVertex = R"(void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
 // The same triangle on the far plane, so the depth test leaves only the pixels nothing covered.
-const char* const kSkyVertex = R"(#version 330 core
-void main() {
+const char* const kSkyVertex = R"(void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
   gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
 }
 )";
 
-const char* const kSkyFragment = R"(#version 330 core
-uniform mat4 uInverseViewProjection;
+const char* const kSkyFragment = R"(uniform mat4 uInverseViewProjection;
 uniform vec2 uViewportSize;
 uniform vec3 uCameraPosition;
 uniform sampler2D uSkyTexture;
@@ -248,8 +242,7 @@ void main() {
 }
 )";
 
-const char* const kPostFragment = R"(#version 330 core
-uniform sampler2D uScene;
+const char* const kPostFragment = R"(uniform sampler2D uScene;
 uniform vec2 uSize;
 uniform int uThermal;
 uniform int uNight;
@@ -696,15 +689,24 @@ bool Renderer::Gl::EnsureShadowMap(int size) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  // Outside the map is lit.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-  const float border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+  // Outside the map is lit: the scene shader says so for lookups past its edge, and on the
+  // desktop a white border lights the filter's taps that reach over it. ES 3.0 has no border, so
+  // there those taps repeat the edge.
+  if (gl::IsEs()) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+  }
   glBindTexture(GL_TEXTURE_2D, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepth, 0);
-  glDrawBuffer(GL_NONE);
+  // Depth only. glDrawBuffers, since ES has no glDrawBuffer.
+  const GLenum noColour = GL_NONE;
+  glDrawBuffers(1, &noColour);
   glReadBuffer(GL_NONE);
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

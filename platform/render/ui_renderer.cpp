@@ -1,8 +1,7 @@
 #include "platform/render/ui_renderer.h"
 
-#define GL_GLEXT_PROTOTYPES 1
 #include <SDL.h>
-#include <SDL_opengl.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +22,7 @@ namespace lw {
 
 namespace {
 
-constexpr const char* kVertexShader = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
+constexpr const char* kVertexShader = R"(layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aUvBounds;
@@ -42,8 +40,7 @@ void main() {
 
 // Mode 0 tints an RGBA texture (a white texel for plain colour); mode 1 reads glyph coverage.
 // Coordinates stay within the picture's rect so filtering never pulls in its neighbours.
-constexpr const char* kFragmentShader = R"(#version 330 core
-in vec2 vUv;
+constexpr const char* kFragmentShader = R"(in vec2 vUv;
 in vec4 vColor;
 in vec4 vUvBounds;
 uniform sampler2D uTexture;

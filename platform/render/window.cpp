@@ -1,8 +1,8 @@
 #include "platform/render/window.h"
 
-#define GL_GLEXT_PROTOTYPES 1
+#include <epoxy/gl.h>
+
 #include <SDL.h>
-#include <SDL_opengl.h>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,52 @@ struct GameWindow::Impl {
   }
 };
 
+namespace {
+
+// The window and its context for one kind of OpenGL; false leaves neither, with the reason.
+bool CreateWindowAndContext(const WindowOptions& options, bool es, SDL_Window*& window,
+                            SDL_GLContext& context, std::string& error) {
+  // The attributes choose the library and the pixel format when the window is made, so each try
+  // makes its own window.
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            options.width, options.height, flags);
+  if (!window) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  context = SDL_GL_CreateContext(window);
+  if (context && es && (epoxy_is_desktop_gl() || epoxy_gl_version() < 30)) {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    SDL_SetError("the driver gave %s", version ? version : "an unknown version");
+    SDL_GL_DeleteContext(context);
+    context = nullptr;
+  }
+  if (!context) {
+    error =
+        std::string(es ? "cannot get OpenGL ES 3.0: " : "cannot get OpenGL 3.3: ") + SDL_GetError();
+    SDL_DestroyWindow(window);
+    window = nullptr;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GlesRequestedByEnvironment() {
+  const char* value = std::getenv(kGlesVariable);
+  return value && std::string_view(value) == "1";
+}
+
 std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot start the video system: ") + SDL_GetError();
@@ -336,22 +383,13 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
   }
   std::unique_ptr<GameWindow> w(new GameWindow());
   w->impl_ = std::make_unique<Impl>();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  w->impl_->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                      SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
-  if (!w->impl_->window) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    return nullptr;
+  Impl& impl = *w->impl_;
+  const bool wantEs = options.gles || GlesRequestedByEnvironment();
+  if (wantEs) {
+    w->gles_ = CreateWindowAndContext(options, true, impl.window, impl.context, error);
+    if (!w->gles_) Log::Warning("No OpenGL ES context (" + error + "); using desktop OpenGL");
   }
-  w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
-  if (!w->impl_->context) {
-    error = std::string("cannot get OpenGL 3.3: ") + SDL_GetError();
+  if (!impl.context && !CreateWindowAndContext(options, false, impl.window, impl.context, error)) {
     return nullptr;
   }
   w->vsync_ = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
@@ -365,7 +403,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
   }
   w->fullscreen_ = options.fullscreen;
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  Log::Info(std::string("Window open with OpenGL on ") +
+  Log::Info(std::string("Window open with OpenGL") + (w->gles_ ? " ES 3.0" : "") + " on " +
             (renderer ? renderer : "an unknown device"));
   w->softwareRenderer_ = renderer && IsSoftwareRendererName(renderer);
   return w;

@@ -79,22 +79,33 @@ class FramePacer {
   double judgedSeconds_ = 0.0;
 };
 
+// Set to 1, every window asks for OpenGL ES 3.0 as if WindowOptions::gles were set: the way to
+// run the game or the drawing tests on the phones' path.
+inline constexpr const char* kGlesVariable = "LONGWATCH_GLES";
+
 struct WindowOptions {
   std::string title = "Longwatch";
   int width = 1280;
   int height = 720;
   bool fullscreen = false;
   bool vsync = true;
+  // An OpenGL ES 3.0 context, as phones have, in place of desktop OpenGL 3.3 core; where the
+  // driver cannot make one the window falls back to the desktop context (logged).
+  bool gles = false;
 };
 
-// The game's window: SDL2 with an OpenGL 3.3 context. It turns device events into the input
-// service's injected events and shows each finished frame.
 // True for the names software rasterizers give as GL_RENDERER.
 bool IsSoftwareRendererName(std::string_view renderer);
+// Whether the environment asks for ES (kGlesVariable is 1).
+bool GlesRequestedByEnvironment();
+
+// The game's window: SDL2 with an OpenGL 3.3 core or ES 3.0 context. It turns device events into
+// the input service's injected events and shows each finished frame.
 
 class GameWindow {
  public:
-  // Null, with the reason in `error`, when no window can be opened (no display, no GL 3.3).
+  // Null, with the reason in `error`, when no window can be opened (no display, neither GL 3.3
+  // nor the ES 3.0 asked for).
   static std::unique_ptr<GameWindow> Open(const WindowOptions& options, std::string& error);
   ~GameWindow();
   GameWindow(const GameWindow&) = delete;
@@ -132,6 +143,8 @@ class GameWindow {
   // Whether the pictures are drawn by the processor (Mesa's llvmpipe and the like), where every
   // pixel of shading costs the game's own time.
   bool softwareRenderer() const { return softwareRenderer_; }
+  // Whether the context is OpenGL ES 3.0 (asked for and given), else desktop 3.3 core.
+  bool gles() const { return gles_; }
   // For tools that draw into the window themselves.
   SDL_Window* sdlWindow() const;
   void* glContext() const;
@@ -144,6 +157,7 @@ class GameWindow {
   bool vsync_ = false;
   bool pointerFreed_ = false;
   bool softwareRenderer_ = false;
+  bool gles_ = false;
   std::function<bool(const SDL_Event&)> eventFilter_;
 };
 

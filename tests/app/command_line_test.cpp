@@ -96,6 +96,8 @@ TEST(CommandLine, GoodOptionsReachTheLaunchOptions) {
   EXPECT_TRUE(plain.line->options.dataDir.empty());
   EXPECT_FALSE(plain.line->verbose);
   EXPECT_TRUE(Parse({"--headless", "--verbose"}).line->verbose);
+  EXPECT_FALSE(plain.line->options.gles);
+  EXPECT_TRUE(Parse({"--gles"}).line->options.gles);
 }
 
 TEST(CommandLine, HelpAndVersionAreNotMistakes) {

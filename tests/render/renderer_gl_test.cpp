@@ -1,7 +1,6 @@
 // Draws small scenes into a real window (a virtual display under ctest) and checks the pixels.
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <SDL_opengl.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>

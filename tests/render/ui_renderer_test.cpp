@@ -1,8 +1,7 @@
 #include "platform/render/ui_renderer.h"
 
-#define GL_GLEXT_PROTOTYPES 1
 #include <SDL.h>
-#include <SDL_opengl.h>
+#include <epoxy/gl.h>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
