@@ -14,6 +14,7 @@
 #include "platform/core/world.h"
 #include "platform/data/registry.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl_util.h"
 
 namespace lw {
 
@@ -51,8 +52,8 @@ DebugOverlay::DebugOverlay(SDL_Window* window, void* glContext) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing written beside the game
   ImGui::StyleColorsDark();
-  initialised_ =
-      ImGui_ImplSDL2_InitForOpenGL(window, glContext) && ImGui_ImplOpenGL3_Init("#version 330");
+  initialised_ = ImGui_ImplSDL2_InitForOpenGL(window, glContext) &&
+                 ImGui_ImplOpenGL3_Init(gl::IsEs() ? "#version 300 es" : "#version 330");
 }
 
 DebugOverlay::~DebugOverlay() {

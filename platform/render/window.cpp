@@ -369,12 +369,19 @@ bool CreateWindowAndContext(const WindowOptions& options, bool es, SDL_Window*& 
   return true;
 }
 
-}  // namespace
+// Phones have only OpenGL ES.
+#if defined(__ANDROID__)
+constexpr bool kEsOnly = true;
+#else
+constexpr bool kEsOnly = false;
+#endif
 
 bool GlesRequestedByEnvironment() {
   const char* value = std::getenv(kGlesVariable);
   return value && std::string_view(value) == "1";
 }
+
+}  // namespace
 
 std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -384,7 +391,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
   std::unique_ptr<GameWindow> w(new GameWindow());
   w->impl_ = std::make_unique<Impl>();
   Impl& impl = *w->impl_;
-  const bool wantEs = options.gles || GlesRequestedByEnvironment();
+  const bool wantEs = kEsOnly || options.gles || GlesRequestedByEnvironment();
   if (wantEs) {
     w->gles_ = CreateWindowAndContext(options, true, impl.window, impl.context, error);
     if (!w->gles_) Log::Warning("No OpenGL ES context (" + error + "); using desktop OpenGL");

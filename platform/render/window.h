@@ -96,8 +96,6 @@ struct WindowOptions {
 
 // True for the names software rasterizers give as GL_RENDERER.
 bool IsSoftwareRendererName(std::string_view renderer);
-// Whether the environment asks for ES (kGlesVariable is 1).
-bool GlesRequestedByEnvironment();
 
 // The game's window: SDL2 with an OpenGL 3.3 core or ES 3.0 context. It turns device events into
 // the input service's injected events and shows each finished frame.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
 
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/data/registry.h"
 #include "platform/input/input.h"
@@ -323,6 +324,37 @@ TEST_P(GlesPath, DrawsWhatTheDesktopPathDraws) {
   // No part of the picture may differ much, however small: a missing shadow or a line of text.
   EXPECT_LT(d.worstTile, 6.0) << "the 16 x 16 tile at " << d.worstTileAt.x << ", "
                               << d.worstTileAt.y << " (from the bottom left)";
+}
+
+// ctest runs this alone with Mesa told to offer nothing newer than ES 2.0
+// (MESA_GLES_VERSION_OVERRIDE), the way a driver without ES 3.0 behaves.
+TEST(GlesFallback, AWindowThatGetsNoEs3ContextDrawsThroughTheDesktopOne) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display; run under xvfb-run";
+  const char* limit = std::getenv("MESA_GLES_VERSION_OVERRIDE");
+  if (!limit || std::string(limit) >= "3")
+    GTEST_SKIP() << "needs a driver without ES 3.0: run with MESA_GLES_VERSION_OVERRIDE=2.0";
+  LogCapture log;
+  WindowOptions options;
+  options.width = kSize.x;
+  options.height = kSize.y;
+  options.vsync = false;
+  options.gles = true;
+  std::string error;
+  auto window = GameWindow::Open(options, error);
+  ASSERT_TRUE(window) << error;
+  EXPECT_FALSE(window->gles());
+  EXPECT_FALSE(gl::IsEs());
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "No OpenGL ES context"));
+  // The desktop shaders build and draw: the fallback is a working window, not a blank one.
+  World world;
+  BuildScene(world, SceneCase{"fallback", false, false, 1.0f});
+  Renderer renderer(world);
+  window->BeginFrame(glm::vec4(1, 0, 1, 1));
+  renderer.Draw(world, kSize);
+  EXPECT_EQ(renderer.lastFrame().drawn, 5);
+  EXPECT_TRUE(gl::CheckErrors("the fallback window's frame"));
+  renderer.ReleaseGl();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, GlesPath,
