@@ -545,7 +545,7 @@ def ridge():
     lv.box("RadioTruck", [16, 1.3, 58], [2.6, 2.6, 6], "camouflage", on_map=(0.3, 0.35, 0.3, 1))
     lv.box("Mast", [16, 6, 63], [0.3, 12, 0.3], "metal")
     lv.crates([(-8, -40, 1.5), (10, -30, 1.5), (-14, -12, 1.5), (18, -6, 1.5), (-4, 20, 1.5),
-               (6, 24, 1.5), (-22, 40, 1.2), (20, 44, 1.2), (0, 60, 1.4), (-6, -60, 1.5)])
+               (12, 22, 1.5), (-22, 40, 1.2), (20, 44, 1.2), (0, 60, 1.4), (-6, -60, 1.5)])
     lv.pickup("AmmoCrate", "Ammo", (-4, -92), 20, base=12)
     lv.pickup("HealthKit", "Health", (4, -92), 40, base=12)
     lv.pickup("RampAmmo", "Ammo", (50, -84), 60)
@@ -868,7 +868,10 @@ def build(lv, outpost):
     hud = find(gameplay, "HUD")
     bar = component(hud, "StatusBar")["fields"]
     bar["totalEnemy"] = lv.soldiers
-    bar["totalTask"] = lv.intel_count
+    # The status bar ends the mission as won once it has counted `totalTask` tasks (intel read).
+    # One more than the level's intel keeps that from ending a mission whose objectives are not
+    # all done: here only the objectives win.
+    bar["totalTask"] = lv.intel_count + 1
     component(find(hud, "Minimap"), "Minimap")["fields"]["worldRadius"] = lv.world_radius
     seconds = getattr(lv, "clock_seconds", None)
     if seconds:
