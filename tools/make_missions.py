@@ -324,12 +324,19 @@ class Level:
             {"name": "CamSpot", "id": f"{mid}Cam", "position": [half + 3.5, 0.5, -6],
              "rotation": [8, -30, 0]}]
         if keypad:
-            children.append({"name": "Keypad", "position": [half + 0.5, 0, -0.25],
-                             "scale": [0.3, 0.4, 0.08], "components": [
-                                 renderer("Cube", material(None, (0.1, 0.9, 0.3, 1),
-                                                           emission=(0.1, 0.6, 0.2, 1)))]})
+            keys = [{"name": f"Key{r * 3 + c + 1}", "position": [(c - 1) * 0.09, 0.02 - r * 0.09, -0.04],
+                     "scale": [0.065, 0.065, 0.03],
+                     "components": [renderer("Cube", material(None, (0.8, 0.8, 0.78, 1)))]}
+                    for r in range(3) for c in range(3)]
+            children.append({"name": "Keypad", "position": [half + 0.5, 0, -0.2], "children": [
+                {"name": "Plate", "scale": [0.36, 0.5, 0.06],
+                 "components": [renderer("Cube", material("metal", (0.3, 0.32, 0.35, 1), 0.5))]},
+                {"name": "Screen", "position": [0, 0.17, -0.04], "scale": [0.28, 0.09, 0.02],
+                 "components": [renderer("Cube", material(None, (0.1, 0.9, 0.3, 1),
+                                                          emission=(0.1, 0.6, 0.2, 1)))]}] + keys})
             children.append({"name": "KeypadView", "id": f"{mid}Keypad", "active": False,
-                             "position": [half + 0.5, 0, -1.0], "children": [
+                             "position": [half + 0.3, 0.05, -1.3], "rotation": [0, 8, 0],
+                             "children": [
                                  {"name": "Camera", "components": [{"type": "Camera", "fields": {
                                      "fieldOfView": 40, "depth": 1,
                                      "backgroundColor": [0.1, 0.1, 0.12, 1]}}]}]})
