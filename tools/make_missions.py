@@ -720,7 +720,11 @@ def holdout():
            on_map=(0.6, 0.52, 0.42, 1))
     lv.add({"name": "Searchlight", "position": [-22, 10.5, 24],
             "components": [{"type": "Rotatee", "fields": {"axis": "Y_axis", "speed": 0.4}}],
-            "children": [{"name": "Beam", "tag": "npcSpawn", "position": [0, -8, 22],
+            "children": [{"name": "Head", "position": [0, 0, 0.6], "rotation": [70, 0, 0],
+                          "scale": [0.8, 0.4, 0.8], "components": [renderer("Cylinder", material(
+                              None, (1, 0.95, 0.75, 1), emission=(1, 0.9, 0.6, 1)),
+                              castShadows=False)]},
+                         {"name": "Beam", "tag": "npcSpawn", "position": [0, -8, 22],
                           "components": [trigger([3, 3, 3])], "children": [
                               {"name": "Glow", "active": False, "position": [0, -2.4, 0],
                                "scale": [3, 0.05, 3],
