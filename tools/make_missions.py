@@ -555,7 +555,7 @@ def ridge():
                (12, 22, 1.5), (-22, 40, 1.2), (20, 44, 1.2), (0, 60, 1.4), (-6, -60, 1.5)])
     lv.pickup("AmmoCrate", "Ammo", (-4, -92), 20, base=12)
     lv.pickup("HealthKit", "Health", (4, -92), 40, base=12)
-    lv.pickup("RampAmmo", "Ammo", (50, -84), 60)
+    lv.pickup("RampAmmo", "Ammo", (44, -80), 60)
     lv.pickup("CampHealth", "Health", (24, 36), 40)
     lv.pickup("GrenadeBox", "Grenade", (-24, 36), 2)
 
@@ -585,6 +585,20 @@ def ridge():
     lv.soldier("tentGuard1", (-40, 60), mode="hunt", active=False)
     lv.soldier("tentGuard2", (40, 60), mode="hunt", active=False)
     lv.group("campGroup", ["tentGuard1", "tentGuard2"], 1.5)
+    # The camp's reserve comes out only once the player has come down: the ramp's foot switches
+    # on the volume in front of the camp that starts it.
+    lv.soldier("campReserve", (-26, 66), mode="hunt", active=False)
+    lv.group("campReserveGroup", ["campReserve"], 1.0)
+    zone = lv.zone_changer("CampZone", (0, 1.5, 20), (60, 3, 10),
+                           [{"target": "campReserveGroup", "component": "EnemySpawnersController",
+                             "method": "InitEnemies"}])
+    zone["id"] = "campZone"
+    zone["components"][0]["enabled"] = False
+    # Clear of the ramp and the ground (a static collider inside would set it off at once).
+    lv.add({"name": "RampFoot", "position": [52, 2, -90], "components": [
+        trigger([10, 3, 20]),
+        {"type": "EdgeClimbTriggerActivate", "fields": {
+            "triggerToActivate": {"ref": "campZone", "component": "BoxCollider"}}}]})
     lv.camera("camCamera1", (-2.5, 2.2, 29.7), 180, ["gateLookout", "campPatrol"])
     lv.camera("camCamera2", (29.6, 2.2, 45), 270, ["campPatrol"])
     lv.camera("camCamera3", (-18, 10.8, -1.5), 180, ["valleyPatrol"], pitch=25)
