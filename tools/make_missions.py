@@ -11,7 +11,6 @@ own geometry, soldiers, objectives and map markers are the data in the level fun
 
 import copy
 import json
-import math
 import sys
 from pathlib import Path
 
@@ -69,18 +68,21 @@ class Level:
         self.name = name
         self.title = title
         self.objects = []
-        self.objectives = []   # (description, spawner id or None)
+        self.objectives = []   # (description, enemy group id or None, started by a door)
         self.markers = {}      # objective number -> marker object id
         self.map_marks = []    # (number or "", text, x, z) for the intro map
         self.map_blocks = []   # (x0, z0, x1, z1, colour) for the intro map
         self.soldiers = 0
         self.intel_count = 0
         self.cameras = 0
-        self.count = 0
-
-    def uid(self, prefix):
-        self.count += 1
-        return f"{prefix}{self.count}"
+        # Set by each level: where the player starts (x, z), facing (degrees about y) and height,
+        # the sun and render settings, the minimap's radius, the ground's half size, a clock.
+        self.start, self.facing, self.start_y = (0, 0), 0, 0.05
+        self.sun, self.render = {}, {}
+        self.world_radius = 95
+        self.half = 55
+        self.clock_seconds = None
+        self.player_extra = []
 
     def add(self, obj):
         self.objects.append(obj)
@@ -860,10 +862,10 @@ def build(lv, outpost):
     scene.extend(lv.objects)
 
     player = copy.deepcopy(shared["Player"])
-    player["position"] = [lv.start[0], getattr(lv, "start_y", 0.05), lv.start[1]]
+    player["position"] = [lv.start[0], lv.start_y, lv.start[1]]
     if lv.facing:
         player["rotation"] = [0, lv.facing, 0]
-    player["components"].extend(getattr(lv, "player_extra", []))
+    player["components"].extend(lv.player_extra)
     scene.append(player)
     scene.append(copy.deepcopy(shared["ThirdPersonModel"]))
     scene.append(copy.deepcopy(shared["ThirdPersonCamera"]))
@@ -898,7 +900,7 @@ def build(lv, outpost):
     # all done: here only the objectives win.
     bar["totalTask"] = lv.intel_count + 1
     component(find(hud, "Minimap"), "Minimap")["fields"]["worldRadius"] = lv.world_radius
-    seconds = getattr(lv, "clock_seconds", None)
+    seconds = lv.clock_seconds
     if seconds:
         hud["children"].append({"name": "MissionClock", "id": "missionClock", "components": [
             {"type": "RectTransform", "fields": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
