@@ -1,0 +1,60 @@
+#include "app/autoplay/menu_route.h"
+
+#include <utility>
+
+#include "app/autoplay/bot_controls.h"
+#include "app/autoplay/screen_reader.h"
+
+namespace lw::autoplay {
+namespace {
+
+std::function<SceneObject*(const ScreenReader&)> Labelled(std::string label) {
+  return [label = std::move(label)](const ScreenReader& s) { return s.ShownButton(label); };
+}
+
+}  // namespace
+
+MenuRoute::MenuRoute(std::string mission, int difficulty) {
+  steps_.push_back({"the OPTIONS button", Labelled("OPTIONS"), nullptr});
+  steps_.push_back(
+      {"difficulty row " + std::to_string(difficulty),
+       [difficulty](const ScreenReader& s) { return s.DifficultyButton(difficulty); },
+       [difficulty](const ScreenReader& s) { return s.DifficultyChosen(difficulty); }});
+  steps_.push_back({"the options' BACK button", Labelled("BACK"), nullptr});
+  steps_.push_back({"the NEW GAME button", Labelled("NEW GAME"), nullptr});
+  steps_.push_back({"the level list's entry for " + mission,
+                    [mission](const ScreenReader& s) { return s.LevelEntry(mission); }, nullptr});
+  steps_.push_back({"the gun selection's Start Game button", Labelled("Start Game"), nullptr});
+  steps_.push_back({"the boosters' START MISSION button", Labelled("START MISSION"), nullptr});
+}
+
+bool MenuRoute::Tick(const ScreenReader& screen, BotControls& controls, float dt) {
+  if (finished()) return true;
+  if (settle_ > 0.0f) {
+    settle_ -= dt;
+    return true;
+  }
+  const Step& step = steps_[step_];
+  waited_ += dt;
+  if (step.alreadyDone && step.alreadyDone(screen)) {
+    ++step_;
+    waited_ = 0.0f;
+    return true;
+  }
+  if (SceneObject* button = step.find(screen)) {
+    std::string why;
+    if (controls.Click(*button, why)) {
+      ++step_;
+      waited_ = 0.0f;
+      settle_ = kSettle;
+      return true;
+    }
+  }
+  if (waited_ > kStepTimeout) {
+    problem_ = "the menu never showed " + step.what;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lw::autoplay
