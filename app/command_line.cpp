@@ -110,8 +110,9 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
       cli.add_option("--difficulty", result.difficulty,
                      "With --autoplay: the difficulty row the bot picks in the options (from 0)")
           ->check(CLI::NonNegativeNumber);
-  auto* standStillOpt = cli.add_flag("--autoplay-stand-still", result.standStill,
-                                     "With --autoplay: get into the mission, then do nothing");
+  auto* standStillOpt =
+      cli.add_flag("--autoplay-stand-still", result.standStill,
+                   "With --autoplay: never shoot, and stand still once under fire");
   cli.set_version_flag("--version", VersionText(), "Print the name and version, then quit");
   try {
     cli.parse(argc, argv);

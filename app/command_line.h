@@ -27,7 +27,7 @@ struct CommandLine {
   // --autoplay MISSION: the bot plays the mission from the main menu instead of a person.
   std::string autoplay;
   int difficulty = 0;       // --difficulty N: the options' difficulty row the bot picks
-  bool standStill = false;  // --autoplay-stand-still: the bot gets in, then does nothing
+  bool standStill = false;  // --autoplay-stand-still: no shot, and it stands once under fire
 };
 
 // "longwatch 0.1.0": the name and the version the build was made with.

@@ -84,8 +84,9 @@ int RunAutoplay(LaunchOptions launch, const AutoplayOptions& options,
           return finish(false, "the game left the mission for " + scene);
         if (auto result = screen.Result()) {
           objectives.Observe(screen, t);
-          return finish(result->won,
-                        result->message.empty() ? "the results screen says so" : result->message);
+          return finish(result->won, result->message.empty()
+                                         ? result->title
+                                         : result->title + ": " + result->message);
         }
         objectives.Observe(screen, t);
         if (t > options.maxSeconds)

@@ -314,7 +314,7 @@ void MissionPlan::Tick(const ScreenReader& screen, BotControls& controls, float 
     StopWalking(controls);
     return;
   }
-  if (!options_.standStill && HoldUnlock(screen, controls, now)) return;
+  if (!underFire_ && HoldUnlock(screen, controls, now)) return;
 
   Transform* view = screen.PlayerView();
   if (!view || !screen.gameplayOpen()) {
@@ -327,15 +327,26 @@ void MissionPlan::Tick(const ScreenReader& screen, BotControls& controls, float 
     return;
   }
   if (options_.standStill) {
-    controls.ReleaseAllKeys();
-    return;
+    // Plays on without a shot until a soldier has it in his sights, then stands there.
+    const PlayerStatus status = screen.Status();
+    if (startHealth_ < 0.0f) startHealth_ = status.health;
+    const std::vector<Sighting> seen = screen.SoldiersInSight(kSoldierSight);
+    underFire_ = underFire_ || status.health < startHealth_ ||
+                 std::any_of(seen.begin(), seen.end(), [](const Sighting& s) { return s.alerted; });
+    if (underFire_) {
+      if (!standingLogged_) Log::Info("autoplay: under fire, standing still");
+      standingLogged_ = true;
+      controls.ReleaseAllKeys();
+      return;
+    }
   }
   if (auto prompt = screen.ShownTextStartingWith("E: ")) {
     controls.Tap("E");
     cooldown_ = 0.3f;
     return;
   }
-  const std::vector<Sighting> soldiers = screen.SoldiersInSight(kSoldierSight);
+  const std::vector<Sighting> soldiers =
+      options_.standStill ? std::vector<Sighting>{} : screen.SoldiersInSight(kSoldierSight);
   if (!soldiers.empty()) {
     // The one who has seen us first, then the nearest.
     auto alerted =
@@ -343,7 +354,8 @@ void MissionPlan::Tick(const ScreenReader& screen, BotControls& controls, float 
     Engage(alerted != soldiers.end() ? *alerted : soldiers.front(), screen, controls);
     return;
   }
-  const std::vector<Sighting> cameras = screen.CamerasInSight(kCameraSight);
+  const std::vector<Sighting> cameras =
+      options_.standStill ? std::vector<Sighting>{} : screen.CamerasInSight(kCameraSight);
   if (!cameras.empty()) {
     Engage(cameras.front(), screen, controls);
     return;

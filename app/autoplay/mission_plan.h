@@ -31,7 +31,8 @@ class BotControls;
 class MissionPlan {
  public:
   struct Options {
-    bool standStill = false;  // never move or shoot: the loss path
+    // Never shoots, and stands still once under fire: the loss path.
+    bool standStill = false;
     std::uint32_t seed = 5489u;
   };
 
@@ -94,6 +95,9 @@ class MissionPlan {
   double rowsCheckedAt_ = -1e9;
   bool rowsOpen_ = false;
   bool rowsDue_ = true;
+  float startHealth_ = -1.0f;
+  bool underFire_ = false;
+  bool standingLogged_ = false;
   int lastBanner_ = -1;
 };
 

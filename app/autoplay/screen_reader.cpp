@@ -161,6 +161,7 @@ std::optional<MissionResult> ScreenReader::Result() const {
     if (!matched) continue;
     MissionResult result;
     result.won = won;
+    result.title = t->text;
     // The screen's message: the longest other text beside the title that is not a button's.
     if (const Transform* screen = t->transform().parent()) {
       for (Text* other : screen->gameObject().GetComponentsInChildren<Text>()) {

@@ -52,7 +52,8 @@ struct ObjectiveLine {
 // The results screen: won or failed, and what it says.
 struct MissionResult {
   bool won = false;
-  std::string message;
+  std::string title;    // "Game Over"
+  std::string message;  // what the screen says beside it
 };
 
 class ScreenReader {
