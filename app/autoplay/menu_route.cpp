@@ -12,6 +12,10 @@ std::function<SceneObject*(const ScreenReader&)> Labelled(std::string label) {
   return [label = std::move(label)](const ScreenReader& s) { return s.ShownButton(label); };
 }
 
+// A question the menu puts up on its own (rate the game, a notice) is answered no, as a player
+// in a hurry does; these are the labels such answers carry.
+constexpr const char* kDeclineLabels[] = {"NO", "NOT NOW", "LATER", "NO THANKS", "OK", "CLOSE"};
+
 }  // namespace
 
 MenuRoute::MenuRoute(std::string mission, int difficulty) {
@@ -36,6 +40,15 @@ bool MenuRoute::Tick(const ScreenReader& screen, BotControls& controls, float dt
   }
   const Step& step = steps_[step_];
   waited_ += dt;
+  for (const char* label : kDeclineLabels) {
+    if (SceneObject* answer = screen.ShownButton(label)) {
+      std::string why;
+      if (controls.Click(*answer, why)) {
+        settle_ = kSettle;
+        return true;
+      }
+    }
+  }
   if (step.alreadyDone && step.alreadyDone(screen)) {
     ++step_;
     waited_ = 0.0f;
@@ -43,7 +56,9 @@ bool MenuRoute::Tick(const ScreenReader& screen, BotControls& controls, float dt
   }
   if (SceneObject* button = step.find(screen)) {
     std::string why;
-    if (controls.Click(*button, why)) {
+    if (!controls.Click(*button, why)) {
+      lastRefusal_ = why;
+    } else {
       ++step_;
       waited_ = 0.0f;
       settle_ = kSettle;
@@ -51,7 +66,8 @@ bool MenuRoute::Tick(const ScreenReader& screen, BotControls& controls, float dt
     }
   }
   if (waited_ > kStepTimeout) {
-    problem_ = "the menu never showed " + step.what;
+    problem_ = "the menu never showed " + step.what +
+               (lastRefusal_.empty() ? std::string() : " (" + lastRefusal_ + ")");
     return false;
   }
   return true;

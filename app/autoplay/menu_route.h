@@ -43,6 +43,7 @@ class MenuRoute {
   float waited_ = 0.0f;
   float settle_ = 0.0f;
   std::string problem_;
+  std::string lastRefusal_;  // why the last click did not land
 };
 
 }  // namespace lw::autoplay
