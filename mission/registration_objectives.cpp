@@ -1,6 +1,7 @@
 #include "enemies/enemy_spawners_controller.h"
 #include "mission/blueprintpack.h"
 #include "mission/interaction_panel.h"
+#include "mission/mission_clock.h"
 #include "mission/my_game_manager.h"
 #include "mission/objective_guide.h"
 #include "mission/objective_machine.h"
@@ -107,6 +108,14 @@ void RegisterMissionObjectives(ComponentRegistry& registry) {
       .Required("the marker stays on the map")
       .Field("objectiveNum", &blueprintpack::objectiveNum)
       .Op("Take", &blueprintpack::Take);
+
+  registry.Register<MissionClock>("MissionClock")
+      .Field("seconds", &MissionClock::seconds)
+      .Field("label", &MissionClock::label)
+      .ReadOnly("remaining", &MissionClock::remaining)
+      .ReadOnly("running", &MissionClock::running)
+      .ReadOnly("expired", &MissionClock::expired)
+      .Op("Stop", &MissionClock::Stop);
 
   registry.Register<ObjectiveGuide>("ObjectiveGuide")
       .Field("objectiveText", &ObjectiveGuide::objectiveText)

@@ -76,6 +76,7 @@ void RegisterMissionUi(ComponentRegistry& registry) {
       .Op("taskcompelete", &StatusBar::taskcompelete)
       .Op("popup", &StatusBar::popup)
       .Op("GameOver", &StatusBar::GameOver)
+      .Op("FailMission", &StatusBar::FailMission)
       .Op("GetGamePercent", &StatusBar::GetGamePercent)
       .Op("saveGame", &StatusBar::saveGame)
       .Op("Night", &StatusBar::Night)

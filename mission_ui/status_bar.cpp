@@ -158,12 +158,7 @@ void StatusBar::RefreshHud() {
   if (!std::isfinite(health)) health = Player->hitPoints > 0.0f ? 1.0f : 0.0f;
   health = std::clamp(health, 0.0f, 1.0f);
   SetFill(hp_bar, health);
-  if (health <= 0.0f) {
-    GameFailed = true;
-    if (check_.Require(uIController, *this, "StatusBar.uIController",
-                       "the game-over screen does not open"))
-      uIController->openGameOver();
-  }
+  if (health <= 0.0f) FailMission();
 
   // Stamina.
   if (const PlayerMovement* moving = movement(); check_.Require(
@@ -207,6 +202,13 @@ void StatusBar::taskcompelete() {
 void StatusBar::popup() {
   if (check_.Require(uIController, *this, "StatusBar.uIController", "the pop-up does not open"))
     uIController->ShowPopUp(taskCompleted);
+}
+
+void StatusBar::FailMission() {
+  GameFailed = true;
+  if (check_.Require(uIController, *this, "StatusBar.uIController",
+                     "the game-over screen does not open"))
+    uIController->openGameOver();
 }
 
 void StatusBar::GameOver() {

@@ -82,6 +82,8 @@ class StatusBar : public Component {
   void taskcompelete();
   void popup();
   void GameOver();
+  // The mission is lost: the player's death, or anything else that ends it the same way.
+  void FailMission();
   // For the results screen. The remaining health is always reported as 0.
   void GetGameOverStats(int& enemyKilled, int& headShoots, int& remainingHealth,
                         bool& gameFailStatus);
