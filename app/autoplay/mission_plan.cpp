@@ -23,6 +23,7 @@ constexpr const char* kGoAheadLabels[] = {"SKIP >>", "NO THANKS", "START MISSION
 constexpr float kSoldierSight = 150.0f;  // metres: farther soldiers are specks
 constexpr float kCameraSight = 70.0f;
 constexpr float kLandmarkSight = 90.0f;
+constexpr float kDarkSight = 0.2f;   // share of those ranges seen at night without night vision
 constexpr float kScopeFrom = 14.0f;  // closer than this the scope's narrow view only hinders
 constexpr int kSniper = 6;
 constexpr int kRifle = 3;
@@ -126,9 +127,14 @@ void MissionPlan::Engage(const Sighting& target, const ScreenReader& screen,
       IsPartOf(screen.UnderCrosshair(300.0f), target.object.get())) {
     controls.Tap("Fire");
     fireCooldown_ = 0.3f;
-    Log::Info("autoplay: fires at " + target.object->name() + " " +
+  }
+  // A round gone from the magazine is a shot (a tap between shots is held back by the gun).
+  if (status.weapon == lastWeapon_ && status.bulletsLeft < lastBullets_) {
+    Log::Info("autoplay: shot at " + target.object->name() + " " +
               std::to_string(static_cast<int>(target.distance)) + " m away");
   }
+  lastWeapon_ = status.weapon;
+  lastBullets_ = status.bulletsLeft;
 }
 
 void MissionPlan::Remember(std::vector<Remembered>& list, const std::vector<Sighting>& seen) {
@@ -340,13 +346,21 @@ void MissionPlan::Tick(const ScreenReader& screen, BotControls& controls, float 
       return;
     }
   }
+  // In the dark the eyes reach only so far; night vision gives them their range back.
+  const bool dark = screen.SceneIsDark() && !screen.NightVisionOn();
+  if (dark && weaponCooldown_ <= 0.0f) {
+    controls.Tap("J");
+    weaponCooldown_ = 1.0f;
+  }
+  const float sightScale = dark ? kDarkSight : 1.0f;
   if (auto prompt = screen.ShownTextStartingWith("E: ")) {
     controls.Tap("E");
     cooldown_ = 0.3f;
     return;
   }
-  const std::vector<Sighting> soldiers =
-      options_.standStill ? std::vector<Sighting>{} : screen.SoldiersInSight(kSoldierSight);
+  const std::vector<Sighting> soldiers = options_.standStill
+                                             ? std::vector<Sighting>{}
+                                             : screen.SoldiersInSight(kSoldierSight * sightScale);
   if (!soldiers.empty()) {
     // The one who has seen us first, then the nearest.
     auto alerted =
@@ -354,8 +368,9 @@ void MissionPlan::Tick(const ScreenReader& screen, BotControls& controls, float 
     Engage(alerted != soldiers.end() ? *alerted : soldiers.front(), screen, controls);
     return;
   }
-  const std::vector<Sighting> cameras =
-      options_.standStill ? std::vector<Sighting>{} : screen.CamerasInSight(kCameraSight);
+  const std::vector<Sighting> cameras = options_.standStill
+                                            ? std::vector<Sighting>{}
+                                            : screen.CamerasInSight(kCameraSight * sightScale);
   if (!cameras.empty()) {
     Engage(cameras.front(), screen, controls);
     return;

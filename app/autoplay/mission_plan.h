@@ -91,6 +91,8 @@ class MissionPlan {
   float fireCooldown_ = 0.0f;
   float weaponCooldown_ = 0.0f;
   bool sniperEmpty_ = false;
+  int lastWeapon_ = 0;
+  int lastBullets_ = 0;
   bool wantRows_ = false;
   double rowsCheckedAt_ = -1e9;
   bool rowsOpen_ = false;

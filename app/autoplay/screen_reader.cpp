@@ -23,6 +23,8 @@
 #include "platform/physics/physics_world.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/render/camera.h"
+#include "platform/render/effects.h"
+#include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/ui/widgets.h"
 
@@ -223,6 +225,19 @@ PlayerStatus ScreenReader::Status() const {
 bool ScreenReader::cursorLocked() const {
   const Input* input = world_.FindService<Input>();
   return input && input->cursorLocked();
+}
+
+bool ScreenReader::SceneIsDark() const {
+  const RenderSettings* settings = world_.FindFirst<RenderSettings>();
+  if (!settings) return false;
+  const Color& a = settings->ambientLight;
+  return std::max({a.r, a.g, a.b}) < 0.15f;
+}
+
+bool ScreenReader::NightVisionOn() const {
+  const Camera* camera = FindMainCamera(world_);
+  const auto* effect = camera ? camera->gameObject().GetComponent<NightVisionEffect>() : nullptr;
+  return effect && effect->isActiveAndEnabled();
 }
 
 bool ScreenReader::gameplayOpen() const {

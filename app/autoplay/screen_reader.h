@@ -90,6 +90,10 @@ class ScreenReader {
   LookResponse Look() const;
   PlayerStatus Status() const;
   bool cursorLocked() const;
+  // The level is lit like a night: little ambient light.
+  bool SceneIsDark() const;
+  // The view shows the night vision's green.
+  bool NightVisionOn() const;
   // The game's controls answer (no panel has the keys).
   bool gameplayOpen() const;
 
