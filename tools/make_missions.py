@@ -324,12 +324,19 @@ class Level:
             {"name": "CamSpot", "id": f"{mid}Cam", "position": [half + 3.5, 0.5, -6],
              "rotation": [8, -30, 0]}]
         if keypad:
-            children.append({"name": "Keypad", "position": [half + 0.5, 0, -0.25],
-                             "scale": [0.3, 0.4, 0.08], "components": [
-                                 renderer("Cube", material(None, (0.1, 0.9, 0.3, 1),
-                                                           emission=(0.1, 0.6, 0.2, 1)))]})
+            keys = [{"name": f"Key{r * 3 + c + 1}", "position": [(c - 1) * 0.09, 0.02 - r * 0.09, -0.04],
+                     "scale": [0.065, 0.065, 0.03],
+                     "components": [renderer("Cube", material(None, (0.8, 0.8, 0.78, 1)))]}
+                    for r in range(3) for c in range(3)]
+            children.append({"name": "Keypad", "position": [half + 0.5, 0, -0.2], "children": [
+                {"name": "Plate", "scale": [0.36, 0.5, 0.06],
+                 "components": [renderer("Cube", material("metal", (0.3, 0.32, 0.35, 1), 0.5))]},
+                {"name": "Screen", "position": [0, 0.17, -0.04], "scale": [0.28, 0.09, 0.02],
+                 "components": [renderer("Cube", material(None, (0.1, 0.9, 0.3, 1),
+                                                          emission=(0.1, 0.6, 0.2, 1)))]}] + keys})
             children.append({"name": "KeypadView", "id": f"{mid}Keypad", "active": False,
-                             "position": [half + 0.5, 0, -1.0], "children": [
+                             "position": [half + 0.3, 0.05, -1.3], "rotation": [0, 8, 0],
+                             "children": [
                                  {"name": "Camera", "components": [{"type": "Camera", "fields": {
                                      "fieldOfView": 40, "depth": 1,
                                      "backgroundColor": [0.1, 0.1, 0.12, 1]}}]}]})
@@ -545,7 +552,7 @@ def ridge():
     lv.box("RadioTruck", [16, 1.3, 58], [2.6, 2.6, 6], "camouflage", on_map=(0.3, 0.35, 0.3, 1))
     lv.box("Mast", [16, 6, 63], [0.3, 12, 0.3], "metal")
     lv.crates([(-8, -40, 1.5), (10, -30, 1.5), (-14, -12, 1.5), (18, -6, 1.5), (-4, 20, 1.5),
-               (6, 24, 1.5), (-22, 40, 1.2), (20, 44, 1.2), (0, 60, 1.4), (-6, -60, 1.5)])
+               (12, 22, 1.5), (-22, 40, 1.2), (20, 44, 1.2), (0, 60, 1.4), (-6, -60, 1.5)])
     lv.pickup("AmmoCrate", "Ammo", (-4, -92), 20, base=12)
     lv.pickup("HealthKit", "Health", (4, -92), 40, base=12)
     lv.pickup("RampAmmo", "Ammo", (50, -84), 60)
@@ -713,7 +720,11 @@ def holdout():
            on_map=(0.6, 0.52, 0.42, 1))
     lv.add({"name": "Searchlight", "position": [-22, 10.5, 24],
             "components": [{"type": "Rotatee", "fields": {"axis": "Y_axis", "speed": 0.4}}],
-            "children": [{"name": "Beam", "tag": "npcSpawn", "position": [0, -8, 22],
+            "children": [{"name": "Head", "position": [0, 0, 0.6], "rotation": [70, 0, 0],
+                          "scale": [0.8, 0.4, 0.8], "components": [renderer("Cylinder", material(
+                              None, (1, 0.95, 0.75, 1), emission=(1, 0.9, 0.6, 1)),
+                              castShadows=False)]},
+                         {"name": "Beam", "tag": "npcSpawn", "position": [0, -8, 22],
                           "components": [trigger([3, 3, 3])], "children": [
                               {"name": "Glow", "active": False, "position": [0, -2.4, 0],
                                "scale": [3, 0.05, 3],
@@ -868,7 +879,10 @@ def build(lv, outpost):
     hud = find(gameplay, "HUD")
     bar = component(hud, "StatusBar")["fields"]
     bar["totalEnemy"] = lv.soldiers
-    bar["totalTask"] = lv.intel_count
+    # The status bar ends the mission as won once it has counted `totalTask` tasks (intel read).
+    # One more than the level's intel keeps that from ending a mission whose objectives are not
+    # all done: here only the objectives win.
+    bar["totalTask"] = lv.intel_count + 1
     component(find(hud, "Minimap"), "Minimap")["fields"]["worldRadius"] = lv.world_radius
     seconds = getattr(lv, "clock_seconds", None)
     if seconds:
