@@ -55,9 +55,27 @@ bool MenuRoute::Tick(const ScreenReader& screen, BotControls& controls, float dt
     return true;
   }
   if (SceneObject* button = step.find(screen)) {
+    // A button the pointer cannot reach (something drawn over it) is reached with the keys:
+    // Tab moves the selection along the buttons, Return presses the selected one.
+    if (byKeys_) {
+      if (screen.SelectedButton() == button) {
+        controls.Tap("Return");
+        byKeys_ = false;
+        tabs_ = 0;
+        ++step_;
+        waited_ = 0.0f;
+        settle_ = kSettle;
+      } else if (tabs_ < kMaxTabs) {
+        controls.Tap("Tab");
+        ++tabs_;
+        settle_ = kKeySettle;
+      }
+      return true;
+    }
     std::string why;
     if (!controls.Click(*button, why)) {
       lastRefusal_ = why;
+      byKeys_ = why.find("covered") != std::string::npos;
     } else {
       ++step_;
       waited_ = 0.0f;

@@ -37,6 +37,8 @@ class MenuRoute {
 
   static constexpr float kStepTimeout = 20.0f;  // seconds a button may take to show
   static constexpr float kSettle = 0.3f;        // after a click, for the menu's animation
+  static constexpr float kKeySettle = 0.05f;    // between key taps: each is seen a frame later
+  static constexpr int kMaxTabs = 60;
 
   std::vector<Step> steps_;
   std::size_t step_ = 0;
@@ -44,6 +46,8 @@ class MenuRoute {
   float settle_ = 0.0f;
   std::string problem_;
   std::string lastRefusal_;  // why the last click did not land
+  bool byKeys_ = false;      // the step's button is covered: reach it with Tab and Return
+  int tabs_ = 0;
 };
 
 }  // namespace lw::autoplay

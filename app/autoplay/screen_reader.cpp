@@ -26,6 +26,8 @@
 #include "platform/render/effects.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui_system.h"
 #include "platform/ui/widgets.h"
 
 namespace lw::autoplay {
@@ -93,6 +95,12 @@ SceneObject* ScreenReader::ShownButtonContaining(std::string_view part) const {
       return &b->gameObject();
   }
   return nullptr;
+}
+
+SceneObject* ScreenReader::SelectedButton() const {
+  const auto* ui = world_.FindService<UiSystem>();
+  const EventSystem* events = ui ? ui->eventSystem() : nullptr;
+  return events ? events->selected() : nullptr;
 }
 
 std::optional<std::string> ScreenReader::ShownTextStartingWith(std::string_view prefix) const {

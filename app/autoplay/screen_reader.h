@@ -67,6 +67,8 @@ class ScreenReader {
   SceneObject* ShownButton(std::string_view label) const;
   // A shown, usable button whose label contains `part` (case ignored).
   SceneObject* ShownButtonContaining(std::string_view part) const;
+  // The button the menu's keys have selected (drawn highlighted); null when none.
+  SceneObject* SelectedButton() const;
   // The first shown text starting with `prefix` (case ignored).
   std::optional<std::string> ShownTextStartingWith(std::string_view prefix) const;
 
