@@ -166,11 +166,15 @@ std::optional<glm::vec3> MissionPlan::ChooseGoal(const ScreenReader& screen, dou
   return std::nullopt;
 }
 
-bool MissionPlan::Plan(const glm::vec3& from, const glm::vec3& goal, double now) {
-  if (now - lastBuild_ > kRebuildSeconds && (!navigation_->hasMesh() || lastBuild_ < 0.0)) {
+void MissionPlan::EnsureMesh(double now) {
+  if (lastBuild_ < -1e8 || (!navigation_->hasMesh() && now - lastBuild_ > kRebuildSeconds)) {
     navigation_->Build();
     lastBuild_ = now;
   }
+}
+
+bool MissionPlan::Plan(const glm::vec3& from, const glm::vec3& goal, double now) {
+  EnsureMesh(now);
   auto find = [&]() {
     NavPath path = navigation_->FindPath(from, goal);
     // A place up a wall (a camera) is reached from the ground below it.
@@ -225,11 +229,9 @@ void MissionPlan::WalkTo(const glm::vec3& goal, const ScreenReader& screen, BotC
       nudge_ = glm::vec3(around(random_), 0.0f, around(random_));
       atGoal_ = 0.0f;
       Plan(feet, goal + nudge_, now);
-      for (std::vector<Remembered>* list : {&machines_, &places_}) {
-        for (Remembered& r : *list) {
-          if (FlatDistance(r.place, goal) < 2.0f && random_() % 3 == 0)
-            r.notBefore = now + kRetryLater;
-        }
+      // A marked place that took nothing in is left for a while; something else may be due.
+      for (Remembered& r : places_) {
+        if (FlatDistance(r.place, goal) < 2.0f) r.notBefore = now + kRetryLater;
       }
     }
     return;
@@ -270,6 +272,7 @@ void MissionPlan::Explore(const ScreenReader& screen, BotControls& controls, flo
     return;
   }
   const glm::vec3 feet = player->transform().position();
+  EnsureMesh(now);
   if (!wander_ || FlatDistance(feet, *wander_) < 1.5f || follower_.stuck()) {
     std::uniform_real_distribution<float> around(-30.0f, 30.0f);
     wander_.reset();

@@ -60,6 +60,8 @@ class MissionPlan {
   void WalkTo(const glm::vec3& goal, const ScreenReader& screen, BotControls& controls, float dt,
               double now);
   void Explore(const ScreenReader& screen, BotControls& controls, float dt, double now);
+  // Bakes the bot's mesh the first time, and again while a bake gave nothing.
+  void EnsureMesh(double now);
   bool Plan(const glm::vec3& from, const glm::vec3& goal, double now);
   void StopWalking(BotControls& controls);
   void Remember(std::vector<Remembered>& list, const std::vector<Sighting>& seen);
