@@ -11,7 +11,6 @@ own geometry, soldiers, objectives and map markers are the data in the level fun
 
 import copy
 import json
-import math
 import sys
 from pathlib import Path
 
@@ -69,18 +68,21 @@ class Level:
         self.name = name
         self.title = title
         self.objects = []
-        self.objectives = []   # (description, spawner id or None)
+        self.objectives = []   # (description, enemy group id or None, started by a door)
         self.markers = {}      # objective number -> marker object id
         self.map_marks = []    # (number or "", text, x, z) for the intro map
         self.map_blocks = []   # (x0, z0, x1, z1, colour) for the intro map
         self.soldiers = 0
         self.intel_count = 0
         self.cameras = 0
-        self.count = 0
-
-    def uid(self, prefix):
-        self.count += 1
-        return f"{prefix}{self.count}"
+        # Set by each level: where the player starts (x, z), facing (degrees about y) and height,
+        # the sun and render settings, the minimap's radius, the ground's half size, a clock.
+        self.start, self.facing, self.start_y = (0, 0), 0, 0.05
+        self.sun, self.render = {}, {}
+        self.world_radius = 95
+        self.half = 55
+        self.clock_seconds = None
+        self.player_extra = []
 
     def add(self, obj):
         self.objects.append(obj)
@@ -555,7 +557,7 @@ def ridge():
                (12, 22, 1.5), (-22, 40, 1.2), (20, 44, 1.2), (0, 60, 1.4), (-6, -60, 1.5)])
     lv.pickup("AmmoCrate", "Ammo", (-4, -92), 20, base=12)
     lv.pickup("HealthKit", "Health", (4, -92), 40, base=12)
-    lv.pickup("RampAmmo", "Ammo", (50, -84), 60)
+    lv.pickup("RampAmmo", "Ammo", (44, -80), 60)
     lv.pickup("CampHealth", "Health", (24, 36), 40)
     lv.pickup("GrenadeBox", "Grenade", (-24, 36), 2)
 
@@ -585,6 +587,20 @@ def ridge():
     lv.soldier("tentGuard1", (-40, 60), mode="hunt", active=False)
     lv.soldier("tentGuard2", (40, 60), mode="hunt", active=False)
     lv.group("campGroup", ["tentGuard1", "tentGuard2"], 1.5)
+    # The camp's reserve comes out only once the player has come down: the ramp's foot switches
+    # on the volume in front of the camp that starts it.
+    lv.soldier("campReserve", (-26, 66), mode="hunt", active=False)
+    lv.group("campReserveGroup", ["campReserve"], 1.0)
+    zone = lv.zone_changer("CampZone", (0, 1.5, 20), (60, 3, 10),
+                           [{"target": "campReserveGroup", "component": "EnemySpawnersController",
+                             "method": "InitEnemies"}])
+    zone["id"] = "campZone"
+    zone["components"][0]["enabled"] = False
+    # Clear of the ramp and the ground (a static collider inside would set it off at once).
+    lv.add({"name": "RampFoot", "position": [52, 2, -90], "components": [
+        trigger([10, 3, 20]),
+        {"type": "EdgeClimbTriggerActivate", "fields": {
+            "triggerToActivate": {"ref": "campZone", "component": "BoxCollider"}}}]})
     lv.camera("camCamera1", (-2.5, 2.2, 29.7), 180, ["gateLookout", "campPatrol"])
     lv.camera("camCamera2", (29.6, 2.2, 45), 270, ["campPatrol"])
     lv.camera("camCamera3", (-18, 10.8, -1.5), 180, ["valleyPatrol"], pitch=25)
@@ -846,10 +862,10 @@ def build(lv, outpost):
     scene.extend(lv.objects)
 
     player = copy.deepcopy(shared["Player"])
-    player["position"] = [lv.start[0], getattr(lv, "start_y", 0.05), lv.start[1]]
+    player["position"] = [lv.start[0], lv.start_y, lv.start[1]]
     if lv.facing:
         player["rotation"] = [0, lv.facing, 0]
-    player["components"].extend(getattr(lv, "player_extra", []))
+    player["components"].extend(lv.player_extra)
     scene.append(player)
     scene.append(copy.deepcopy(shared["ThirdPersonModel"]))
     scene.append(copy.deepcopy(shared["ThirdPersonCamera"]))
@@ -884,7 +900,7 @@ def build(lv, outpost):
     # all done: here only the objectives win.
     bar["totalTask"] = lv.intel_count + 1
     component(find(hud, "Minimap"), "Minimap")["fields"]["worldRadius"] = lv.world_radius
-    seconds = getattr(lv, "clock_seconds", None)
+    seconds = lv.clock_seconds
     if seconds:
         hud["children"].append({"name": "MissionClock", "id": "missionClock", "components": [
             {"type": "RectTransform", "fields": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
