@@ -9,6 +9,8 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/kits/menu/menu_game_link.h"
+#include "platform/prefs/preference_store.h"
 
 namespace lw {
 
@@ -27,7 +29,31 @@ void MissionClock::Awake() {
     seconds = 0.0f;
   }
   remaining = seconds;
+  // A game loaded from a slot goes on with the time that slot kept (never more than the mission
+  // gives: a slot from an older, longer version of the mission does not add time).
+  if (const auto* store = world().FindService<PreferenceStore>();
+      store && store->GetInt("playloadedGame") == 1) {
+    const std::string key = SlotKey(store->GetInt("saveSlot"));
+    if (store->HasKey(key)) {
+      const float kept = store->GetFloat(key, seconds);
+      if (std::isfinite(kept)) remaining = std::clamp(kept, 0.0f, seconds);
+    }
+  }
   ShowTime();
+  saveListener_ = world().GetService<MenuGameLink>().onSaveMissionCounters.Add(
+      [self = Ref<MissionClock>(this)](int slot) {
+        if (self) self->SaveTo(slot);
+      });
+}
+
+void MissionClock::OnDestroy() {
+  if (auto* link = world().FindService<MenuGameLink>())
+    link->onSaveMissionCounters.Remove(saveListener_);
+}
+
+void MissionClock::SaveTo(int slot) {
+  if (auto* store = world().FindService<PreferenceStore>())
+    store->SetFloat(SlotKey(slot), remaining);
 }
 
 void MissionClock::Stop() {

@@ -4,10 +4,12 @@
 // left as "mm:ss". It counts only while its object is active, so placed in the heads-up display
 // (shown when the intro's map closes) it starts with the mission's play, and it stands still
 // while the game is paused. It stops for good once every objective is done; at zero the mission
-// is failed through the status bar, the same way the player's death fails it.
+// is failed through the status bar, the same way the player's death fails it. A save keeps the
+// time left with the slot; a game loaded from the slot carries on from it.
 //
 // Main thread only.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/component.h"
@@ -28,6 +30,9 @@ class MissionClock : public Component {
   bool running = true;   // false once won, failed or stopped
   bool expired = false;  // the time ran out and the mission was failed
 
+  // The preference a slot keeps the time left under.
+  static std::string SlotKey(int slot) { return "missionClock_remaining_" + std::to_string(slot); }
+
   // Whole seconds, rounded up so "00:00" shows only when the time is out; negative reads 0.
   static std::string Format(float seconds);
 
@@ -36,12 +41,15 @@ class MissionClock : public Component {
 
   void Awake() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
   bool MissionWon() const;
   void ShowTime();
+  void SaveTo(int slot);
 
   DesignerCheck check_;
+  std::uint64_t saveListener_ = 0;
 };
 
 }  // namespace lw

@@ -5,6 +5,8 @@
 #include "mission/mission_clock.h"
 #include "mission_ui/status_bar.h"
 #include "mission_ui/ui_controller.h"
+#include "platform/kits/menu/menu_game_link.h"
+#include "platform/prefs/preference_store.h"
 #include "tests/mission/objectives_fixture.h"
 
 namespace lw {
@@ -38,6 +40,16 @@ class MissionClockTest : public test::ObjectivesScene {
     clock = clockObject->AddComponent<MissionClock>();
     clock->seconds = seconds;
     clock->label = label;
+  }
+
+  // A second clock, as the mission scene has when a saved game is loaded into it.
+  MissionClock* AnotherClock(float seconds) {
+    World::LifecycleBatch batch(world);
+    SceneObject* o = world.CreateObject("LoadedClock");
+    o->SetActive(false);
+    auto* c = o->AddComponent<MissionClock>();
+    c->seconds = seconds;
+    return c;
   }
 
   SceneObject* clockObject = nullptr;
@@ -86,6 +98,31 @@ TEST_F(MissionClockTest, AWonMissionStopsTheCount) {
   EXPECT_FALSE(clock->expired);
   EXPECT_FALSE(bar->GameFailed);
   EXPECT_NEAR(clock->remaining, 0.5f, 0.05f);
+}
+
+TEST_F(MissionClockTest, ASaveKeepsTheTimeLeftAndAGameLoadedFromItGoesOn) {
+  AddClock(100.0f);
+  clockObject->SetActive(true);
+  Run(1.0f);
+  world.GetService<MenuGameLink>().onSaveMissionCounters.Invoke(2);
+  EXPECT_NEAR(prefs->GetFloat(MissionClock::SlotKey(2)), 99.0f, 0.05f);
+
+  prefs->SetInt("playloadedGame", 1);
+  prefs->SetInt("saveSlot", 2);
+  MissionClock* loaded = AnotherClock(100.0f);
+  loaded->gameObject().SetActive(true);
+  EXPECT_NEAR(loaded->remaining, 99.0f, 0.05f);
+
+  // A slot never gives more time than the mission has; one without a record gives it all.
+  prefs->SetFloat(MissionClock::SlotKey(3), 500.0f);
+  prefs->SetInt("saveSlot", 3);
+  MissionClock* longer = AnotherClock(100.0f);
+  longer->gameObject().SetActive(true);
+  EXPECT_FLOAT_EQ(longer->remaining, 100.0f);
+  prefs->SetInt("saveSlot", 4);
+  MissionClock* fresh = AnotherClock(60.0f);
+  fresh->gameObject().SetActive(true);
+  EXPECT_FLOAT_EQ(fresh->remaining, 60.0f);
 }
 
 TEST_F(MissionClockTest, NegativeSecondsAreLoggedAndStartAtZero) {
