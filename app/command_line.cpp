@@ -103,6 +103,18 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
                      "Write the JSON Schema of scene and template files to FILE (else the console)")
           ->expected(0, 1)
           ->type_name("[FILE]");
+  auto* autoplayOpt =
+      cli.add_option("--autoplay", result.autoplay,
+                     "Let the bot play this mission (its scene name) from the main menu; the exit "
+                     "status is 0 only when it wins")
+          ->type_name("MISSION");
+  auto* difficultyOpt =
+      cli.add_option("--difficulty", result.difficulty,
+                     "With --autoplay: the difficulty row the bot picks in the options (from 0)")
+          ->check(CLI::NonNegativeNumber);
+  auto* standStillOpt =
+      cli.add_flag("--autoplay-stand-still", result.standStill,
+                   "With --autoplay: never shoot, and stand still once under fire");
   cli.set_version_flag("--version", VersionText(), "Print the name and version, then quit");
   try {
     cli.parse(argc, argv);
@@ -112,6 +124,13 @@ std::optional<CommandLine> ParseCommandLine(int argc, const char* const* argv, s
       throw CLI::ValidationError("--screenshot", "needs --seconds: the last frame of a timed run");
     if (*checkOpt && *schemaOpt)
       throw CLI::ValidationError("--check-content", "cannot go with --dump-schema");
+    if ((*difficultyOpt || *standStillOpt) && !*autoplayOpt)
+      throw CLI::ValidationError("--difficulty", "goes with --autoplay MISSION");
+    if (*autoplayOpt &&
+        (result.autoplay.empty() || !result.scenarios.empty() || *checkOpt || *schemaOpt))
+      throw CLI::ValidationError("--autoplay",
+                                 "needs a mission and cannot go with --scenario, --check-content "
+                                 "or --dump-schema");
     if ((*checkOpt || *schemaOpt) && !result.scenarios.empty())
       throw CLI::ValidationError("--scenario", "cannot go with --check-content or --dump-schema");
   } catch (const CLI::ParseError& e) {

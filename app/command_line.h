@@ -24,6 +24,10 @@ struct CommandLine {
   // --dump-schema [FILE]: write the JSON Schema of scene files to FILE (empty: standard output)
   // instead of playing.
   std::optional<std::filesystem::path> dumpSchema;
+  // --autoplay MISSION: the bot plays the mission from the main menu instead of a person.
+  std::string autoplay;
+  int difficulty = 0;       // --difficulty N: the options' difficulty row the bot picks
+  bool standStill = false;  // --autoplay-stand-still: no shot, and it stands once under fire
 };
 
 // "longwatch 0.1.0": the name and the version the build was made with.

@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "app/autoplay/autoplay_runner.h"
 #include "app/command_line.h"
 #include "app/content_check.h"
 #include "app/game_app.h"
@@ -35,6 +36,16 @@ int main(int argc, char** argv) {
     lw::ScenarioRunner runner(options, registry, std::cout);
     for (const std::string& file : commandLine->scenarios) runner.RunFile(file);
     return runner.Finish();
+  }
+
+  if (!commandLine->autoplay.empty()) {
+    // The bot's lines are the report; the game's own go to the log file unless asked for.
+    if (!commandLine->verbose) lw::Log::SetConsoleLevel(lw::LogLevel::Error);
+    lw::autoplay::AutoplayOptions autoplay;
+    autoplay.mission = commandLine->autoplay;
+    autoplay.difficulty = commandLine->difficulty;
+    autoplay.standStill = commandLine->standStill;
+    return lw::autoplay::RunAutoplay(options, autoplay, registry, std::cout);
   }
 
   // A player's console shows what needs their attention; the log file keeps everything.

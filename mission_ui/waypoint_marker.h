@@ -53,6 +53,8 @@ class WaypointMarker : public Component {
 
   void SetTarget(const glm::vec3& worldPosition);
   void ClearTarget();
+  // The place pointed at; meaningful while `hasTarget`.
+  const glm::vec3& target() const { return target_; }
 
   void Start() override;
   void LateUpdate() override;
