@@ -234,6 +234,14 @@ class Level:
             {"type": "TriggerEvents", "fields": {"once": True, "onEnter": self.complete(n)}},
             marker(str(n))]})
 
+    def target_mark(self, n, mid, name, pos):
+        """The map's mark of a target to shoot (objective n). It stands on its own, not on the
+        soldier: a dead soldier's body goes, and its marker with it, before the objective can
+        take the mark off the map."""
+        self.markers[n] = mid
+        return self.add({"name": name, "id": mid, "position": list(pos),
+                         "components": [marker(str(n))]})
+
     def blueprint(self, n, name, pos, prompt, label, table=True):
         """Papers on a table, taken with E (or the prompt's touch button)."""
         mid = f"marker{n}"
@@ -565,11 +573,11 @@ def ridge():
     lv.place(1, "marker1", "SniperNest", (0, 13, -80), (10, 3, 3), "1 Sniper nest")
     lv.objective("Take out the lookout on the water tower.")
     lv.soldier("towerLookout", (-20, 10.4, 0), mode="watch", yaw=180, on_death=lv.complete(2))
-    lv.markers[2] = "towerLookout"
+    lv.target_mark(2, "marker2", "TowerLookoutMark", (-20, 10.4, 0))
     lv.map_marks.append((2, "2 Water tower", -20, 0))
     lv.objective("Take out the lookout at the camp gate.")
     lv.soldier("gateLookout", (6, 27), mode="watch", yaw=180, on_death=lv.complete(3))
-    lv.markers[3] = "gateLookout"
+    lv.target_mark(3, "marker3", "GateLookoutMark", (6, 0, 27))
     lv.map_marks.append((3, "3 Camp gate", 6, 27))
     lv.objective("Go down and take the patrol map from the camp tent.", "campGroup")
     lv.blueprint(4, "PatrolMap", (-14, 0, 49), "E: take the patrol map", "4 Tent")
