@@ -72,7 +72,7 @@ class LevelReach : public ::testing::TestWithParam<Level> {
     if (const myGameManager* gm = world.FindFirst<myGameManager>()) {
       for (std::size_t i = 0; i < gm->objectiveMarkers.size(); ++i) {
         const MinimapMarker* marker = gm->objectiveMarkers[i].get();
-        if (!marker || marker->GetComponent<EnemyAI>()) continue;
+        if (!marker || marker->GetComponent<EnemyAI>() || MarksASoldier(world, *marker)) continue;
         out.push_back(
             {"objective " + std::to_string(i + 1) + " (" + marker->gameObject().name() + ")",
              marker->transform().position(), 2.0f});
@@ -89,6 +89,15 @@ class LevelReach : public ::testing::TestWithParam<Level> {
       }
     }
     return out;
+  }
+
+  // A target's mark of its own, standing where the soldier to shoot stands.
+  static bool MarksASoldier(World& world, const MinimapMarker& marker) {
+    for (EnemyAI* ai : world.FindAll<EnemyAI>()) {
+      if (glm::distance(ai->transform().position(), marker.transform().position()) < 1.5f)
+        return true;
+    }
+    return false;
   }
 
   static float Across(const glm::vec3& a, const glm::vec3& b) {
