@@ -11,6 +11,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/data/content_file.h"
 #include "platform/media/output_limiter.h"
 #include "platform/media/probe.h"
 
@@ -437,10 +438,16 @@ Mix_Chunk* SoundOutput::ChunkFor(const std::string& file) {
   // Clips made in code have no file: they are timed but never heard.
   if (file.empty()) return nullptr;
   if (auto it = chunks_.find(file); it != chunks_.end()) return it->second;
-  Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+  // Read through the content reader, then decoded from memory: the mixer keeps its own copy.
+  std::string why;
+  Mix_Chunk* chunk = nullptr;
+  if (const auto bytes = ReadContentFile(file, why)) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk) why = Mix_GetError();
+  }
   if (!chunk) {
-    Log::Warning("Sound \"" + file + "\" cannot be decoded (" + Mix_GetError() +
-                 "); it stays silent");
+    Log::Warning("Sound \"" + file + "\" cannot be decoded (" + why + "); it stays silent");
   }
   chunks_.emplace(file, chunk);
   return chunk;
