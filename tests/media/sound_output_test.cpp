@@ -366,6 +366,29 @@ TEST_F(FilmSoundTest, TheTrackFollowsThePicturesTimePauseAndStop) {
   EXPECT_EQ(Mix_Playing(second), 0);
 }
 
+// The mixer's thread takes the track from the feed as it plays, and the feed holds only a few
+// hundred milliseconds of it, topped up each frame.
+TEST_F(FilmSoundTest, TheMixerTakesTheTrackFromAFeedThatStaysSmall) {
+  VideoPlayer* film = MakeFilm("long", 3.0);
+  ASSERT_GE(WaitForSound(*film), 0);
+  const FilmSoundFeed* feed = output->filmFeedOf(*film);
+  ASSERT_TRUE(feed);
+  const double frequency = output->mixerFormat().frequency;
+  EXPECT_LT(feed->maxBufferedFrames(), static_cast<std::size_t>(0.5 * frequency));
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 30; ++i) {
+    RealTimeFrame();
+    ASSERT_GE(output->channelOf(*film), 0);
+    EXPECT_LE(feed->bufferedFrames(), feed->maxBufferedFrames());
+    EXPECT_GE(feed->bufferedFrames(), static_cast<std::size_t>(0.2 * frequency));
+  }
+  // The mixer took some of it, and no more than real time allowed.
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_GT(feed->pulledFrames(), 0u);
+  EXPECT_LT(static_cast<double>(feed->pulledFrames()) / frequency, elapsed + 0.1);
+}
+
 TEST_F(FilmSoundTest, ASoundThatDriftsFromThePictureStartsAgainWhereThePictureIs) {
   VideoPlayer* film = MakeFilm("drift", 2.0);
   ASSERT_GE(WaitForSound(*film), 0);
