@@ -1,14 +1,11 @@
 #include "platform/core/application.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cctype>
 
 #include "platform/core/log.h"
-
-extern char** environ;
 
 namespace lw {
 
@@ -56,44 +53,27 @@ bool IsOpenableLink(std::string_view url) {
   return false;
 }
 
-SystemLinkHandler::SystemLinkHandler(std::string program) : program_(std::move(program)) {}
-
-SystemLinkHandler::~SystemLinkHandler() {
-  // Whatever is still running is left to finish on its own; the system reaps it after we exit.
-  Poll();
+bool SystemLinkHandler::OpenWithSdl(const std::string& url, std::string& why) {
+  if (SDL_OpenURL(url.c_str()) == 0) return true;
+  why = SDL_GetError();
+  return false;
 }
+
+SystemLinkHandler::SystemLinkHandler(Opener opener) : opener_(std::move(opener)) {}
 
 bool SystemLinkHandler::Open(const std::string& url) {
-  Poll();
-  // Arguments go straight to the program; no shell ever sees the link.
-  std::string program = program_;
-  char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
-  pid_t pid = 0;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", 0, 0);
-  int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    Log::Warning("Cannot start the system's link handler (" + program_ + ") for " + url);
+  // Application::OpenURL checks too; this handler may be called without it.
+  if (!IsOpenableLink(url)) {
+    Log::Error("Refused to open a link that is not http, https or a store link: " +
+               EscapeForLog(std::string_view(url).substr(0, 200)));
     return false;
   }
-  // The opener may wait for a browser to start (or for ever); it is reaped on a later poll.
-  running_.push_back({pid, url});
+  std::string why = "no opener";
+  if (!opener_ || !opener_(url, why)) {
+    Log::Warning("The system could not open " + url + " (" + why + ")");
+    return false;
+  }
   return true;
-}
-
-void SystemLinkHandler::Poll() {
-  std::erase_if(running_, [this](const Started& s) {
-    int status = 0;
-    const pid_t done = waitpid(s.pid, &status, WNOHANG);
-    if (done == 0) return false;  // still running
-    if (done < 0) return true;    // not ours any more (reaped elsewhere)
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      Log::Warning("The system's link handler (" + program_ + ") could not open " + s.url);
-    }
-    return true;
-  });
 }
 
 bool RecordingLinkHandler::Open(const std::string& url) {

@@ -28,25 +28,20 @@ class LinkHandler {
   virtual void Poll() {}
 };
 
-// Hands the link to xdg-open (or `program`) as a single argument, without a shell. Open returns
-// once the program started; the game never waits for it. Programs that finished are reaped on
-// later polls, and one that failed is logged then.
+// Hands allowed links (IsOpenableLink) to the system through an opener: SDL_OpenURL by default,
+// which on the desktop starts xdg-open without waiting for it and on a phone starts an intent.
+// Other links never reach the opener. A link the opener could not hand over is logged.
 class SystemLinkHandler : public LinkHandler {
  public:
-  explicit SystemLinkHandler(std::string program = "xdg-open");
-  ~SystemLinkHandler() override;
+  // Hands `url` on; false, with `why`, when it could not.
+  using Opener = std::function<bool(const std::string& url, std::string& why)>;
+  static bool OpenWithSdl(const std::string& url, std::string& why);
+
+  explicit SystemLinkHandler(Opener opener = &OpenWithSdl);
   bool Open(const std::string& url) override;
-  void Poll() override;
-  // Programs started and not yet reaped.
-  std::size_t running() const { return running_.size(); }
 
  private:
-  struct Started {
-    int pid;
-    std::string url;
-  };
-  std::string program_;
-  std::vector<Started> running_;
+  Opener opener_;
 };
 
 // Remembers links instead of opening them: for tests and headless runs.

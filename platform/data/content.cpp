@@ -1,11 +1,10 @@
 #include "platform/data/content.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "platform/core/log.h"
+#include "platform/data/content_file.h"
 
 namespace lw {
 
@@ -197,14 +196,13 @@ std::shared_ptr<const nlohmann::json> ContentFolder::ReadJson(
   if (auto it = cache_.find(relative); it != cache_.end()) return it->second;
   auto path = Resolve(relative, &errors, relative);
   if (!path) return nullptr;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) {
+  std::string why;
+  const auto text = ReadContentFile(*path, why);
+  if (!text) {
     errors.push_back({std::string(relative), "", "file not found in " + root_.string()});
     return nullptr;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  auto doc = ParseJsonText(text.str(), relative, errors);
+  auto doc = ParseJsonText(*text, relative, errors);
   if (doc) cache_.emplace(std::string(relative), doc);
   return doc;
 }

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "platform/core/log.h"
+#include "platform/data/content_file.h"
 #include "platform/data/registry.h"
 #include "platform/data/suggest.h"
 
@@ -149,8 +148,7 @@ std::shared_ptr<void> ContentLoader::LoadAsset(const Json& asset, std::string_vi
     error = errors.front().reason;
     return nullptr;
   }
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(*file, ec)) {
+  if (!ContentFileExists(*file)) {
     error = "missing " + std::string(kind) + " \"" + path + "\"";
     return nullptr;
   }
@@ -813,15 +811,12 @@ class ContentLoader::SceneLoadJob : public PendingScene {
 
   // On the worker thread: touches nothing but the file and `read_`.
   void Read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string why;
+    const auto text = ReadContentFile(path, why);
+    if (!text) {
       read_.errors.push_back({file_, "", "file not found in " + loader_->folder_.root().string()});
-    } else {
-      std::stringstream text;
-      text << in.rdbuf();
-      if (!cancelled_.load(std::memory_order_relaxed)) {
-        read_.doc = ParseJsonText(text.str(), file_, read_.errors);
-      }
+    } else if (!cancelled_.load(std::memory_order_relaxed)) {
+      read_.doc = ParseJsonText(*text, file_, read_.errors);
     }
   }
 

@@ -1,10 +1,9 @@
 #include "platform/data/strings.h"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/data/content_file.h"
 
 #ifndef LW_BUILTIN_STRINGS_DIR
 #define LW_BUILTIN_STRINGS_DIR "content/strings"
@@ -29,12 +28,13 @@ Strings::Strings() {
 Strings::Strings(World& /*world*/) : Strings() {}
 
 bool Strings::ReadTable(const std::filesystem::path& file, Table& into, std::string& error) {
-  std::ifstream in(file);
-  if (!in) {
+  std::string why;
+  const auto text = ReadContentFile(file, why);
+  if (!text) {
     error = "cannot read " + file.string();
     return false;
   }
-  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  const nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     error = file.string() + " is not a JSON object of key -> text";
     return false;
@@ -67,7 +67,7 @@ bool Strings::LoadFile(const std::filesystem::path& file, std::string& error) {
 bool Strings::LoadLanguage(const std::filesystem::path& folder, std::string_view language) {
   std::string error;
   const std::filesystem::path english = folder / (std::string(kDefaultLanguage) + ".json");
-  if (std::filesystem::exists(english)) {
+  if (ContentFileExists(english)) {
     if (!ReadTable(english, english_, error)) Log::Error("English texts not loaded: " + error);
   } else if (english_.empty()) {
     Log::Error("No English texts in " + folder.string() + ", keys are shown instead");

@@ -1,11 +1,10 @@
 #include "platform/input/input_bindings.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "platform/core/log.h"
+#include "platform/data/content_file.h"
 #include "platform/input/input.h"
 #include "platform/prefs/preference_store.h"
 
@@ -153,13 +152,13 @@ bool InputBindings::LoadDefaults(const nlohmann::json& doc, std::string_view fil
 bool InputBindings::LoadDefaultsFile(const std::filesystem::path& path) {
   std::vector<ContentError> errors;
   const std::string file = path.generic_string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string why;
+  const auto text = ReadContentFile(path, why);
+  if (!text) {
     Log::Error("Input: cannot read " + file + "; the built-in controls are used");
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (const auto doc = ParseJsonText(text, file, errors)) LoadDefaults(*doc, file, errors);
+  if (const auto doc = ParseJsonText(*text, file, errors)) LoadDefaults(*doc, file, errors);
   if (errors.empty()) return true;
   LogContentErrors(errors);
   Log::Error("Input: " + file + " has errors; the built-in controls are used");

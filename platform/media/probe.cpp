@@ -168,25 +168,6 @@ bool MemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   return true;
 }
 
-FileSource::FileSource(const std::filesystem::path& file) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec) return;
-  in_.open(file, std::ios::binary);
-  open_ = in_.is_open();
-  size_ = open_ ? size : 0;
-}
-
-bool FileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
-  if (!open_ || offset > size_ || out.size() > size_ - offset) return false;
-  if (out.empty()) return true;
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max())) return false;
-  in_.clear();
-  in_.seekg(static_cast<std::streamoff>(offset));
-  in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  return in_.gcount() == static_cast<std::streamsize>(out.size());
-}
-
 // --- sounds -------------------------------------------------------------------------------------
 
 std::optional<SoundInfo> ProbeWav(ByteSource& source, std::string& why) {
@@ -363,19 +344,16 @@ std::filesystem::path SidecarPath(const std::filesystem::path& file) {
 std::optional<nlohmann::json> ReadSidecar(const std::filesystem::path& file, std::string& why) {
   constexpr std::uintmax_t kMaxSidecar = 1024 * 1024;
   const std::filesystem::path path = SidecarPath(file);
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    why = "no sidecar " + path.filename().string();
+  std::string readWhy;
+  bool tooBig = false;
+  const auto text =
+      ContentFileExists(path) ? ReadContentFile(path, readWhy, kMaxSidecar, &tooBig) : std::nullopt;
+  if (!text) {
+    why = tooBig ? "sidecar " + path.filename().string() + " is over 1 MB"
+                 : "no sidecar " + path.filename().string();
     return std::nullopt;
   }
-  if (size > kMaxSidecar) {
-    why = "sidecar " + path.filename().string() + " is over 1 MB";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     why = "sidecar " + path.filename().string() + " is not a JSON object";
     return std::nullopt;

@@ -7,13 +7,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/data/content_file.h"
 
 namespace lw {
 
@@ -36,17 +37,18 @@ class MemorySource : public ByteSource {
   std::span<const std::uint8_t> bytes_;
 };
 
+// A content file, through SDL's files (content_file.h).
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(const std::filesystem::path& file);
-  bool isOpen() const { return open_; }
-  std::uint64_t size() const override { return size_; }
-  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
+  explicit FileSource(const std::filesystem::path& file) : file_(file) {}
+  bool isOpen() const { return file_.isOpen(); }
+  std::uint64_t size() const override { return file_.size(); }
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    return file_.ReadAt(offset, out);
+  }
 
  private:
-  std::ifstream in_;
-  std::uint64_t size_ = 0;
-  bool open_ = false;
+  ContentFileReader file_;
 };
 
 struct SoundInfo {

@@ -6,15 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <string_view>
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/data/content_file.h"
 #include "platform/media/output_limiter.h"
 #include "platform/media/probe.h"
-#include "platform/media/vorbis_track.h"
 
 namespace lw {
 
@@ -68,66 +67,7 @@ bool TryOpenMixer(std::string& why) {
   return true;
 }
 
-// Converts interleaved 16-bit samples to the mixer's format in pieces, so the converter never
-// holds a whole track twice.
-bool Convert(const VorbisTrack& track, const MixerFormat& format, std::vector<std::uint8_t>& out,
-             std::string& why) {
-  SDL_AudioStream* stream =
-      SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(track.channels), track.sampleRate,
-                         format.format, static_cast<Uint8>(format.channels), format.frequency);
-  if (!stream) {
-    why = std::string("no converter to the mixer's format: ") + SDL_GetError();
-    return false;
-  }
-  const double ratio = static_cast<double>(format.frequency) / track.sampleRate;
-  out.reserve(static_cast<std::size_t>(static_cast<double>(track.frames()) * ratio + 1024) *
-              static_cast<std::size_t>(format.frameBytes()));
-  auto drain = [&] {
-    while (const int available = SDL_AudioStreamAvailable(stream)) {
-      const std::size_t at = out.size();
-      out.resize(at + static_cast<std::size_t>(available));
-      const int got = SDL_AudioStreamGet(stream, out.data() + at, available);
-      out.resize(at + static_cast<std::size_t>(std::max(got, 0)));
-      if (got <= 0) break;
-    }
-  };
-  constexpr std::size_t kPiece = 16384;  // samples
-  bool ok = true;
-  for (std::size_t at = 0; at < track.samples.size() && ok; at += kPiece) {
-    const std::size_t count = std::min(kPiece, track.samples.size() - at);
-    ok = SDL_AudioStreamPut(stream, track.samples.data() + at,
-                            static_cast<int>(count * sizeof(std::int16_t))) == 0;
-    drain();
-  }
-  if (ok) ok = SDL_AudioStreamFlush(stream) == 0;
-  drain();
-  if (!ok) why = std::string("converting to the mixer's format failed: ") + SDL_GetError();
-  SDL_FreeAudioStream(stream);
-  // Whole frames only, so every start lands on one.
-  out.resize(out.size() - out.size() % static_cast<std::size_t>(format.frameBytes()));
-  return ok;
-}
-
 }  // namespace
-
-int MixerFormat::frameBytes() const {
-  return std::max(1, static_cast<int>(SDL_AUDIO_BITSIZE(format)) / 8 * channels);
-}
-
-FilmSound DecodeFilmSound(const std::filesystem::path& file, const MixerFormat& format,
-                          const std::atomic<bool>* cancel) {
-  FilmSound result;
-  FileSource source(file);
-  if (!source.isOpen()) {
-    result.error = "cannot open the file";
-    return result;
-  }
-  auto track = DecodeVorbisTrack(source, result.error, cancel);
-  if (!track) return result;
-  result.problem = track->problem;
-  if (!Convert(*track, format, result.pcm, result.error)) result.pcm.clear();
-  return result;
-}
 
 SoundOutput::SoundOutput(World& world) : world_(world), audio_(world.GetService<AudioSystem>()) {
   // Asking for the AudioSystem first makes it arrive before this service, so it outlives us.
@@ -194,19 +134,21 @@ bool SoundOutput::OpenDevice() {
         },
         limiter_.get());
   }
+  // Long enough that the mixer seldom starts it again within one of its buffers.
+  silence_.assign(4096 * static_cast<std::size_t>(format_.frameBytes()),
+                  format == AUDIO_U8 ? 0x80 : 0);
+  silenceChunk_ = Mix_QuickLoad_RAW(silence_.data(), static_cast<Uint32>(silence_.size()));
   const char* driver = SDL_GetCurrentAudioDriver();
   driver_ = driver ? driver : "";
   return true;
 }
 
 void SoundOutput::CloseDevice() {
-  cancelDecoding_ = true;
-  for (auto& [file, track] : filmTracks_) {
-    if (track.pending.valid()) track.pending.wait();
-  }
   for (FilmVoice& voice : filmVoices_) StopFilm(voice);
   filmVoices_.clear();
   Mix_HaltChannel(-1);
+  if (silenceChunk_) Mix_FreeChunk(silenceChunk_);
+  silenceChunk_ = nullptr;
   Mix_SetPostMix(nullptr, nullptr);
   for (auto& [file, chunk] : chunks_) {
     if (chunk) Mix_FreeChunk(chunk);
@@ -231,6 +173,20 @@ int SoundOutput::channelOf(const VideoPlayer& player) const {
     if (voice.player.get() == &player) return voice.channel;
   }
   return -1;
+}
+
+double SoundOutput::filmStartTime(const VideoPlayer& player) const {
+  for (const FilmVoice& voice : filmVoices_) {
+    if (voice.player.get() == &player && voice.channel >= 0) return voice.startTime;
+  }
+  return -1.0;
+}
+
+const FilmSoundFeed* SoundOutput::filmFeedOf(const VideoPlayer& player) const {
+  for (const FilmVoice& voice : filmVoices_) {
+    if (voice.player.get() == &player) return voice.feed.get();
+  }
+  return nullptr;
 }
 
 std::vector<int> SoundOutput::oneShotChannels() const {
@@ -326,100 +282,92 @@ void SoundOutput::SyncFilms(bool listenerPaused, float master) {
   });
   if (listenerPaused) return;
 
-  const auto now = std::chrono::steady_clock::now();
   const int volume = MixVolume(1.0f, master, false);
   for (VideoPlayer* p : playing) {
     if (!audible(*p)) continue;
-    FilmTrack* track = TrackFor(*p->clip);
-    if (!track || !track->ready || track->pcm.empty()) continue;
     auto it = std::find_if(filmVoices_.begin(), filmVoices_.end(),
                            [&](const FilmVoice& v) { return v.player.get() == p; });
-    if (it == filmVoices_.end()) {
-      it = filmVoices_.insert(filmVoices_.end(),
-                              FilmVoice{.player = p, .file = p->clip->file().string()});
-      it->lastTime = p->timeSeconds();
-    }
-    FilmVoice& voice = *it;
+    FilmVoice* found = it != filmVoices_.end() ? &*it : VoiceFor(*p);
+    if (!found) continue;
+    FilmVoice& voice = *found;
     const double time = p->timeSeconds();
     // Going back (a loop, Play after the end) starts the track again.
     if (time + 1e-9 < voice.lastTime) voice.ranOut = false;
     voice.lastTime = time;
     if (voice.channel >= 0) {
+      // What the mixer took is what was heard: a frame that left the feed empty falls behind.
       const double heard =
-          voice.startTime + std::chrono::duration<double>(now - voice.startedAt).count();
+          voice.startTime + static_cast<double>(voice.feed->pulledFrames()) / format_.frequency;
       if (std::abs(heard - time) <= kFilmResyncSeconds) {
         Mix_Volume(voice.channel, volume);
+        voice.feed->Fill();
+        ReportProblem(voice);
         continue;
       }
       StopFilm(voice);
     }
-    if (!voice.ranOut) StartFilm(voice, *track, time, volume);
+    if (!voice.ranOut) StartFilm(voice, time, volume);
   }
 }
 
-SoundOutput::FilmTrack* SoundOutput::TrackFor(const VideoClip& clip) {
-  if (clip.file().empty() || clip.soundLength() <= 0.0) return nullptr;
-  auto [it, added] = filmTracks_.try_emplace(clip.file().string());
-  FilmTrack& track = it->second;
-  FilmSound sound;
-  if (added) {
-    try {
-      track.pending =
-          std::async(std::launch::async, DecodeFilmSound, clip.file(), format_, &cancelDecoding_);
-    } catch (const std::exception& e) {
-      sound.error = std::string("no thread to decode it on: ") + e.what();
-    }
+SoundOutput::FilmVoice* SoundOutput::VoiceFor(VideoPlayer& player) {
+  const VideoClip& clip = *player.clip;
+  const std::string file = clip.file().string();
+  if (silentFilms_.contains(file)) return nullptr;
+  auto feed = std::make_unique<FilmSoundFeed>(format_);
+  auto source = std::make_unique<FileSource>(clip.file());
+  std::string why = "cannot open the file";
+  if (!source->isOpen() || !feed->Open(std::move(source), why)) {
+    const std::string label = clip.path().empty() ? file : clip.path();
+    Log::Warning("Film sound \"" + label + "\" cannot be decoded (" + why +
+                 "); the film plays silent");
+    silentFilms_.insert(file);
+    return nullptr;
   }
-  bool done = !sound.error.empty();
-  if (!done && !track.ready && track.pending.valid() &&
-      track.pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-    done = true;
-    try {
-      sound = track.pending.get();
-    } catch (const std::exception& e) {  // out of memory for a long track
-      sound.error = e.what();
-    }
-  }
-  if (done) {
-    track.ready = true;
-    track.pcm = std::move(sound.pcm);
-    const std::string label = clip.path().empty() ? clip.file().string() : clip.path();
-    if (!sound.error.empty()) {
-      Log::Warning("Film sound \"" + label + "\" cannot be decoded (" + sound.error +
-                   "); the film plays silent");
-    } else if (!sound.problem.empty()) {
-      Log::Warning("Film sound \"" + label + "\": " + sound.problem + "; the rest is silent");
-    }
-  }
-  return &track;
+  FilmVoice& voice =
+      filmVoices_.emplace_back(FilmVoice{.player = &player, .file = file, .feed = std::move(feed)});
+  voice.lastTime = player.timeSeconds();
+  return &voice;
 }
 
-void SoundOutput::StartFilm(FilmVoice& voice, FilmTrack& track, double time, int volume) {
-  const auto frameBytes = static_cast<std::size_t>(format_.frameBytes());
-  const auto frame = static_cast<std::size_t>(std::max(0.0, time) * format_.frequency);
-  const std::size_t offset = frame * frameBytes;
-  if (offset + frameBytes > track.pcm.size()) {
+void SoundOutput::ReportProblem(const FilmVoice& voice) {
+  const std::string& problem = voice.feed->problem();
+  if (problem.empty() || !warnedFilms_.insert(voice.file).second) return;
+  const VideoPlayer* p = voice.player.get();
+  const std::string label = p && p->clip && !p->clip->path().empty() ? p->clip->path() : voice.file;
+  Log::Warning("Film sound \"" + label + "\": " + problem + "; the rest is silent");
+}
+
+// The channel plays silence on a loop; the feed, as the channel's effect, writes the track over
+// it before the channel's volume is applied.
+void SoundOutput::StartFilm(FilmVoice& voice, double time, int volume) {
+  if (!silenceChunk_ || !voice.feed->Seek(time)) {
+    voice.ranOut = true;
+    ReportProblem(voice);
+    return;
+  }
+  voice.feed->Fill();
+  ReportProblem(voice);
+  voice.channel = Start(silenceChunk_, true, volume, false);
+  if (voice.channel < 0) return;
+  const auto pull = [](int, void* stream, int bytes, void* feed) {
+    static_cast<FilmSoundFeed*>(feed)->Pull(
+        std::span(static_cast<std::uint8_t*>(stream), static_cast<std::size_t>(bytes)));
+  };
+  if (Mix_RegisterEffect(voice.channel, pull, nullptr, voice.feed.get()) == 0) {
+    Log::Warning(std::string("A film's sound cannot reach the mixer: ") + Mix_GetError());
+    Halt(voice.channel);
     voice.ranOut = true;
     return;
   }
-  // The mixer reads the track in place; the chunk is only a header.
-  voice.chunk =
-      Mix_QuickLoad_RAW(track.pcm.data() + offset, static_cast<Uint32>(track.pcm.size() - offset));
-  if (!voice.chunk) return;
-  voice.channel = Start(voice.chunk, false, volume, false);
-  if (voice.channel < 0) {
-    Mix_FreeChunk(voice.chunk);
-    voice.chunk = nullptr;
-    return;
-  }
   voice.startTime = time;
-  voice.startedAt = std::chrono::steady_clock::now();
 }
 
 void SoundOutput::StopFilm(FilmVoice& voice) {
+  if (voice.channel < 0) return;
+  // Both wait for the audio thread to leave the mix, so the feed is no longer read after this.
+  Mix_UnregisterAllEffects(voice.channel);
   Halt(voice.channel);
-  if (voice.chunk) Mix_FreeChunk(voice.chunk);
-  voice.chunk = nullptr;
 }
 
 void SoundOutput::ReleaseFinished() {
@@ -436,7 +384,7 @@ void SoundOutput::ReleaseFinished() {
     return true;
   });
   for (FilmVoice& voice : filmVoices_) {
-    if (!finished(voice.channel)) continue;
+    if (voice.channel < 0 || !(finished(voice.channel) || voice.feed->drained())) continue;
     StopFilm(voice);
     voice.ranOut = true;
   }
@@ -490,10 +438,16 @@ Mix_Chunk* SoundOutput::ChunkFor(const std::string& file) {
   // Clips made in code have no file: they are timed but never heard.
   if (file.empty()) return nullptr;
   if (auto it = chunks_.find(file); it != chunks_.end()) return it->second;
-  Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+  // Read through the content reader, then decoded from memory: the mixer keeps its own copy.
+  std::string why;
+  Mix_Chunk* chunk = nullptr;
+  if (const auto bytes = ReadContentFile(file, why)) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk) why = Mix_GetError();
+  }
   if (!chunk) {
-    Log::Warning("Sound \"" + file + "\" cannot be decoded (" + Mix_GetError() +
-                 "); it stays silent");
+    Log::Warning("Sound \"" + file + "\" cannot be decoded (" + why + "); it stays silent");
   }
   chunks_.emplace(file, chunk);
   return chunk;

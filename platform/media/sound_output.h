@@ -6,26 +6,26 @@
 //
 // Each frame, after sound has advanced, every source the model has playing (or paused) holds a
 // channel at volume x master volume (0 when muted); one-shots get a channel of their own and play
-// once. A playing film's Vorbis sound track sounds on a channel too, following the film's time.
+// once. A playing film's Vorbis sound track sounds on a channel too, following the film's time:
+// it is streamed, decoded a few hundred milliseconds ahead of the mixer (film_sound_feed.h).
 // Channels are mixed in floating point and the sum goes through an OutputLimiter, so many loud
 // sounds at once are turned down together instead of clipping.
 // Without a sound device the mixer runs on SDL's "dummy" driver, which plays into nothing, so the
 // game behaves the same either way.
 
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/ref.h"
 #include "platform/core/world.h"
 #include "platform/media/audio.h"
+#include "platform/media/film_sound_feed.h"
 #include "platform/media/video.h"
 
 struct Mix_Chunk;
@@ -33,25 +33,6 @@ struct Mix_Chunk;
 namespace lw {
 
 class OutputLimiter;
-
-// The mixer's own format, which decoded film sound is converted to.
-struct MixerFormat {
-  int frequency = 0;
-  std::uint16_t format = 0;  // SDL_AudioFormat
-  int channels = 0;
-
-  int frameBytes() const;
-};
-
-// A film's sound track decoded and converted for the mixer; what went wrong, if anything.
-struct FilmSound {
-  std::vector<std::uint8_t> pcm;
-  std::string error;    // nothing could be decoded
-  std::string problem;  // decoding stopped early; `pcm` holds what came before
-};
-// Decodes the first Vorbis stream of `file` into `format`. Runs on any thread; logs nothing.
-FilmSound DecodeFilmSound(const std::filesystem::path& file, const MixerFormat& format,
-                          const std::atomic<bool>* cancel = nullptr);
 
 // A service for windowed runs: world.GetService<SoundOutput>() once the window is open.
 class SoundOutput {
@@ -76,8 +57,12 @@ class SoundOutput {
   // Channels held by one-shots still sounding, oldest first.
   std::vector<int> oneShotChannels() const;
   // The channel a playing film's sound track is on; -1 while it is silent: paused, stopped, at
-  // a speed other than 1, without a track, past the track's end, or still being decoded.
+  // a speed other than 1, without a track (or one that cannot be decoded), past the track's end.
   int channelOf(const VideoPlayer& player) const;
+  // Where in its track the film's channel started, in seconds; -1 while it is silent.
+  double filmStartTime(const VideoPlayer& player) const;
+  // The film's sound on its way to the mixer; null while it has none.
+  const FilmSoundFeed* filmFeedOf(const VideoPlayer& player) const;
   const MixerFormat& mixerFormat() const { return format_; }
 
   // Picture and sound may drift apart (a frame-time cap, a run on fixed frame times) by this
@@ -107,30 +92,25 @@ class SoundOutput {
     bool paused = false;
   };
 
-  // Decoded once per file, on a worker thread; `pcm` is empty until `ready`, and stays empty
-  // for a track that cannot be decoded.
-  struct FilmTrack {
-    std::future<FilmSound> pending;
-    std::vector<std::uint8_t> pcm;
-    bool ready = false;
-  };
   struct FilmVoice {
     Ref<VideoPlayer> player;
     std::string file{};
+    // Its own place in the track; the audio thread reads it while `channel` plays.
+    std::unique_ptr<FilmSoundFeed> feed{};
     int channel = -1;
-    Mix_Chunk* chunk = nullptr;  // a view into the track from where it started
-    double startTime = 0.0;      // the film's time when the channel started
-    std::chrono::steady_clock::time_point startedAt{};
-    double lastTime = 0.0;  // the film's time last frame
-    bool ranOut = false;    // the channel played to the track's end
+    double startTime = 0.0;  // the track's time when the channel started
+    double lastTime = 0.0;   // the film's time last frame
+    bool ranOut = false;     // the channel played to the track's end
   };
 
   bool OpenDevice();
   void CloseDevice();
   void SyncFilms(bool listenerPaused, float master);
-  // Null for a clip without a file or a sound track.
-  FilmTrack* TrackFor(const VideoClip& clip);
-  void StartFilm(FilmVoice& voice, FilmTrack& track, double time, int volume);
+  // A new voice for the film's track; null (after one warning) when it cannot be decoded.
+  FilmVoice* VoiceFor(VideoPlayer& player);
+  void StartFilm(FilmVoice& voice, double time, int volume);
+  // Logs once per file why its track stopped early.
+  void ReportProblem(const FilmVoice& voice);
   void StopFilm(FilmVoice& voice);
   void OnStarted(AudioSource& source, const AudioClip& clip, float volume, bool oneShot);
   void Sync();
@@ -157,8 +137,11 @@ class SoundOutput {
   std::unordered_map<std::string, Mix_Chunk*> chunks_;
   MixerFormat format_;
   std::vector<FilmVoice> filmVoices_;
-  std::unordered_map<std::string, FilmTrack> filmTracks_;
-  std::atomic<bool> cancelDecoding_{false};  // closing: workers stop early
+  // Films' tracks play as mixer channels looping this silence, which the feed writes over.
+  std::vector<std::uint8_t> silence_;
+  Mix_Chunk* silenceChunk_ = nullptr;
+  std::unordered_set<std::string> silentFilms_;  // tracks that cannot be decoded, warned of
+  std::unordered_set<std::string> warnedFilms_;  // tracks that stopped early, warned of
   bool warnedFull_ = false;
 };
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstddef>
-#include <fstream>
 #include <system_error>
 
 #include "platform/core/log.h"
+#include "platform/data/content_file.h"
 #include "platform/media/asset_cache.h"
 #include "platform/media/probe.h"
 
@@ -126,16 +126,14 @@ TexturePtr Texture::Load(const std::filesystem::path& file, std::string contentP
   if (auto found = TextureCache().Find(key, stamp)) return found;
 
   const std::string label = "Texture \"" + detail::AssetLabel(contentPath, file) + "\"";
-  if (!stamp.file.exists) return Fail(label + ": cannot read the file", error);
-  if (stamp.file.size > kMaxEncodedBytes) {
-    return Fail(label + ": the file is over the 64 MB limit", error);
+  std::string why;
+  bool tooBig = false;
+  const auto read = ReadContentFile(file, why, kMaxEncodedBytes, &tooBig);
+  if (!read) {
+    return Fail(label + (tooBig ? ": the file is over the 64 MB limit" : ": cannot read the file"),
+                error);
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stamp.file.size));
-  std::ifstream in(file, std::ios::binary);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
-    return Fail(label + ": cannot read the file", error);
-  }
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(read->data()), read->size());
   auto texture = Decode(bytes, label, error);
   if (!texture) return nullptr;
   texture->name_ = file.stem().string();

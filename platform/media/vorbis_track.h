@@ -1,10 +1,11 @@
 #pragma once
 
-// A film's sound: the first Ogg Vorbis stream of a file, decoded whole into 16-bit samples.
+// A film's sound: the first Ogg Vorbis stream of a file, decoded whole into 16-bit samples, for
+// checks and tools that look at all of it. The sound output streams a film's track instead
+// (film_sound_feed.h).
 //
-// The sound output decodes a film's track once, on a worker thread, the first time the film
-// plays. Nothing here is shared, so decoding on any thread is safe; nothing here logs (the caller
-// reports `why` on the main thread).
+// Nothing here is shared, so decoding on any thread is safe; nothing here logs (the caller
+// reports `why`).
 
 #include <atomic>
 #include <cstdint>

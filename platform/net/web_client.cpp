@@ -3,12 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/data/content_file.h"
 
 namespace lw {
 
@@ -41,18 +41,18 @@ WebResponse ReadFile(std::string_view rest, const WebLimits& limits,
     if (baseEnd != base.end())
       return Failed("\"" + std::string(rest) + "\" leaves the content folder");
   }
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return Failed("cannot read " + path.string() + ": " + ec.message());
-  if (size > limits.maxBytes) {
-    return Failed(path.string() + " is larger than " + std::to_string(limits.maxBytes) + " bytes");
+  std::string why;
+  bool tooBig = false;
+  auto body = ReadContentFile(path, why, limits.maxBytes, &tooBig);
+  if (!body) {
+    if (tooBig) {
+      return Failed(path.string() + " is larger than " + std::to_string(limits.maxBytes) +
+                    " bytes");
+    }
+    return Failed("cannot read " + path.string() + ": " + why);
   }
-  std::ifstream in(path, std::ios::binary);
   WebResponse r;
-  r.body.resize(static_cast<std::size_t>(size));
-  if (!in.read(r.body.data(), static_cast<std::streamsize>(size))) {
-    return Failed("cannot read " + path.string());
-  }
+  r.body = std::move(*body);
   r.ok = true;
   r.status = 200;
   return r;

@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/core/log.h"
+#include "platform/data/content_file.h"
 
 #ifndef LW_BUILTIN_FONT_DIR
 #define LW_BUILTIN_FONT_DIR "content/fonts"
@@ -94,14 +93,13 @@ Font::Font() : impl_(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Load(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string why;
+  const auto read = ReadContentFile(file, why);
+  if (!read) {
     error = "cannot read the font " + file.string();
     return nullptr;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  auto font = FromBytes(std::move(bytes), error);
+  auto font = FromBytes(std::vector<std::uint8_t>(read->begin(), read->end()), error);
   if (!font) error = file.string() + ": " + error;
   return font;
 }
@@ -212,16 +210,15 @@ std::filesystem::path BuiltInFontFolder() {
 
 std::filesystem::path DefaultFontFile(const std::filesystem::path& contentRoot, FontStyle style) {
   const bool bold = style == FontStyle::Bold;
-  std::error_code ec;
   if (!contentRoot.empty()) {
     const std::filesystem::path own =
         contentRoot / "fonts" / (bold ? "default-bold.ttf" : "default.ttf");
-    if (std::filesystem::is_regular_file(own, ec)) return own;
+    if (ContentFileExists(own)) return own;
   }
   const char* shipped = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
   if (!contentRoot.empty()) {
     const std::filesystem::path inContent = contentRoot / "fonts" / shipped;
-    if (std::filesystem::is_regular_file(inContent, ec)) return inContent;
+    if (ContentFileExists(inContent)) return inContent;
   }
   return BuiltInFontFolder() / shipped;
 }

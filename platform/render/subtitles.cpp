@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/data/content_file.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
@@ -192,12 +191,11 @@ void Subtitles::LoadFor(const VideoClip* clip) {
   cues_.clear();
   if (!clip || clip->file().empty()) return;
   const std::filesystem::path file = SubtitleFileFor(clip->file());
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return;  // a film without subtitles
-  std::stringstream text;
-  text << in.rdbuf();
+  if (!ContentFileExists(file)) return;  // a film without subtitles
+  const auto text = ReadContentFile(file);
+  if (!text) return;
   std::vector<std::string> errors;
-  cues_ = ParseSubRip(text.str(), errors);
+  cues_ = ParseSubRip(*text, errors);
   for (const std::string& e : errors) Log::Warning(file.string() + ": " + e + "; skipped");
 }
 

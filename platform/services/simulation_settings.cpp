@@ -1,11 +1,10 @@
 #include "platform/services/simulation_settings.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "platform/core/log.h"
 #include "platform/data/content.h"
+#include "platform/data/content_file.h"
 
 namespace lw::services {
 namespace {
@@ -173,12 +172,11 @@ void LogErrors(const std::vector<std::string>& errors, std::size_t from) {
 }
 
 bool ReadText(const std::filesystem::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return !in.bad();
+  std::string why;
+  auto read = ReadContentFile(path, why);
+  if (!read) return false;
+  text = std::move(*read);
+  return true;
 }
 
 double AsChance(const json& value) {

@@ -151,73 +151,48 @@ TEST(Links, RefusedLinksAreLoggedOnOneLine) {
       << records[0].message;
 }
 
-// The opener runs as its own process: Open returns while it still runs, a later poll reaps it,
-// and one that failed is logged then.
-class SystemLinkHandlerTest : public ::testing::Test {
- protected:
-  SystemLinkHandlerTest()
-      : dir(std::filesystem::temp_directory_path() /
-            ("lw_links_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    std::filesystem::create_directories(dir);
-  }
-  ~SystemLinkHandlerTest() override { std::filesystem::remove_all(dir); }
-
-  // An opener that waits until `gate` exists, then exits with `status`; it gives up (status 9)
-  // after a few seconds, so an Open that waited for it still ends.
-  std::string Opener(int status) {
-    const auto script = dir / ("opener" + std::to_string(status) + ".sh");
-    std::ofstream(script) << "#!/bin/sh\n"
-                          << "for i in $(seq 100); do\n"
-                          << "  [ -e '" << gate().string() << "' ] && exit " << status << "\n"
-                          << "  sleep 0.05\n"
-                          << "done\n"
-                          << "exit 9\n";
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    return script.string();
-  }
-  std::filesystem::path gate() const { return dir / "gate"; }
-  void OpenGate() { std::ofstream(gate()) << "go"; }
-  // Polls until every opener was reaped (or about ten seconds went by).
-  static void PollUntilReaped(SystemLinkHandler& handler) {
-    for (int i = 0; i < 1000 && handler.running() > 0; ++i) {
-      handler.Poll();
-      if (handler.running() > 0) ::usleep(10000);
+// The system's handler gives allowed links, exactly as asked, to its opener; a link the opener
+// could not hand over is a warning, and a link that is not allowed never reaches it.
+TEST(Links, TheSystemHandlerGivesAllowedLinksToItsOpener) {
+  struct Case {
+    const char* url;
+    bool openerSucceeds;
+    bool opens;
+    const char* logged;  // nullptr: nothing
+    LogLevel level = LogLevel::Warning;
+  };
+  const Case cases[] = {
+      {"https://example.org/next-episode?from=menu&x=1", true, true, nullptr},
+      {"market://details?id=com.example.game", true, true, nullptr},
+      {"https://example.org/next-episode", false, false,
+       "could not open https://example.org/next-episode (no browser here)"},
+      {"file:///etc/passwd", true, false, "Refused to open a link", LogLevel::Error},
+      {"https://example.org/a b", true, false, "Refused to open a link", LogLevel::Error},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    for (bool throughTheApp : {false, true}) {
+      LogCapture log;
+      std::vector<std::string> given;
+      auto handler =
+          std::make_shared<SystemLinkHandler>([&](const std::string& url, std::string& why) {
+            given.push_back(url);
+            why = "no browser here";
+            return c.openerSucceeds;
+          });
+      Application app;
+      app.SetLinkHandler(handler);
+      EXPECT_EQ(throughTheApp ? app.OpenURL(c.url) : handler->Open(c.url), c.opens);
+      const bool reached = c.opens || !c.openerSucceeds;
+      EXPECT_EQ(given, reached ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+      if (c.logged) {
+        EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 1u);
+        EXPECT_TRUE(log.Contains(c.level, c.logged));
+      } else {
+        EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0u);
+      }
     }
   }
-
-  std::filesystem::path dir;
-  LogCapture log;
-};
-
-TEST_F(SystemLinkHandlerTest, OpenReturnsWhileTheOpenerRunsAndALaterPollReapsIt) {
-  struct Case {
-    int exitStatus;
-    bool warns;
-  };
-  for (const Case c : {Case{0, false}, Case{1, true}}) {
-    std::filesystem::remove(gate());
-    log.Clear();
-    SystemLinkHandler handler(Opener(c.exitStatus));
-    ASSERT_TRUE(handler.Open("https://example.org/next-episode"));
-    // The opener is waiting for the gate: Open did not wait for it.
-    EXPECT_EQ(handler.running(), 1u) << "exit " << c.exitStatus;
-    handler.Poll();
-    EXPECT_EQ(handler.running(), 1u);
-    OpenGate();
-    PollUntilReaped(handler);
-    EXPECT_EQ(handler.running(), 0u);
-    EXPECT_EQ(log.Contains(LogLevel::Warning, "could not open https://example.org/next-episode"),
-              c.warns)
-        << "exit " << c.exitStatus;
-  }
-}
-
-TEST_F(SystemLinkHandlerTest, AMissingOpenerIsAWarningNotAWait) {
-  SystemLinkHandler handler((dir / "no-such-opener").string());
-  EXPECT_FALSE(handler.Open("https://example.org"));
-  EXPECT_EQ(handler.running(), 0u);
-  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Cannot start the system's link handler"));
 }
 
 TEST(Log, FileSinkAndCapture) {

@@ -1,10 +1,14 @@
+#include <array>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/core/log.h"
 #include "platform/data/content.h"
+#include "platform/data/content_file.h"
+#include "platform/data/strings.h"
 
 namespace lw {
 namespace {
@@ -109,6 +113,103 @@ TEST_F(ContentFolderTest, MissingFileIsAnErrorAndDocumentsAreCached) {
   auto second = content.ReadJson("scenes/A.json", errors);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first, second);
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+// Every loader reads through ReadContentFile: a file that is missing, or a folder where the file
+// should be, gives each loader's own error and leaves what it had.
+TEST_F(ContentFolderTest, AFileThatCannotBeReadGivesTheLoadersOwnErrorAndFallback) {
+  struct Case {
+    const char* name;
+    bool folderInItsPlace;
+  };
+  for (const Case c : {Case{"missing", false}, Case{"a folder in its place", true}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(root / "build.json");
+    std::filesystem::remove_all(root / "strings");
+    std::filesystem::create_directories(root / "strings");
+    Write("strings/en.json", R"({"menu.play": "Play"})");
+    if (c.folderInItsPlace) {
+      std::filesystem::create_directories(root / "build.json");
+      std::filesystem::create_directories(root / "strings" / "fr.json");
+    }
+    LogCapture log;
+
+    ContentFolder content(root);
+    std::vector<ContentError> errors;
+    EXPECT_FALSE(content.ReadBuildList(errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].file, "build.json");
+    EXPECT_EQ(errors[0].reason, "file not found in " + root.string());
+
+    Strings strings;
+    ASSERT_TRUE(strings.LoadLanguage(root / "strings", "en"));
+    EXPECT_FALSE(strings.LoadLanguage(root / "strings", "fr"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "No texts for the language \"fr\", English is shown: "
+                             "cannot read " +
+                                 (root / "strings" / "fr.json").string()));
+    EXPECT_EQ(strings.language(), "en");
+    EXPECT_EQ(strings.Get("menu.play"), "Play") << "English is kept";
+    std::string error;
+    EXPECT_FALSE(strings.LoadFile(root / "strings" / "fr.json", error));
+    EXPECT_EQ(error, "cannot read " + (root / "strings" / "fr.json").string());
+    EXPECT_EQ(strings.Get("menu.play"), "Play");
+  }
+}
+
+TEST_F(ContentFolderTest, ContentFilesAreReadWholeThroughSdl) {
+  const std::string binary("PNG\0\x01\xff\n\r end", 12);
+  Write("a.bin", binary);
+  Write("empty.txt", "");
+  std::filesystem::create_directories(root / "folder");
+  struct Case {
+    const char* file;
+    std::uint64_t maxBytes;
+    std::optional<std::string> bytes;
+    bool tooBig;
+  };
+  const Case cases[] = {
+      {"a.bin", kMaxContentFileBytes, binary, false},
+      {"a.bin", 12, binary, false},
+      {"a.bin", 11, std::nullopt, true},
+      {"empty.txt", kMaxContentFileBytes, "", false},
+      {"missing.json", kMaxContentFileBytes, std::nullopt, false},
+      {"folder", kMaxContentFileBytes, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " up to " + std::to_string(c.maxBytes));
+    std::string why;
+    bool tooBig = true;
+    const auto bytes = ReadContentFile(root / c.file, why, c.maxBytes, &tooBig);
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(tooBig, c.tooBig);
+    EXPECT_EQ(why.empty(), c.bytes.has_value()) << why;
+    EXPECT_EQ(ContentFileExists(root / c.file),
+              std::string(c.file) != "missing.json" && std::string(c.file) != "folder");
+  }
+
+  LogCapture log;
+  EXPECT_FALSE(ReadContentFile(root / "missing.json"));
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  EXPECT_TRUE(log.Contains(LogLevel::Error,
+                           "Cannot read content file " + (root / "missing.json").string()));
+
+  // Films and sounds are read at any place.
+  ContentFileReader reader(root / "a.bin");
+  ASSERT_TRUE(reader.isOpen()) << reader.why();
+  EXPECT_EQ(reader.size(), binary.size());
+  std::array<std::uint8_t, 4> four{};
+  ASSERT_TRUE(reader.ReadAt(3, four));
+  EXPECT_EQ(four, (std::array<std::uint8_t, 4>{0, 1, 0xff, '\n'}));
+  EXPECT_TRUE(reader.ReadAt(8, four)) << "up to the last byte";
+  EXPECT_FALSE(reader.ReadAt(9, four)) << "past the end";
+  EXPECT_FALSE(ContentFileReader(root / "missing.json").isOpen());
 }
 
 }  // namespace

@@ -326,13 +326,8 @@ class FilmSoundTest : public SoundOutputTest {
     }
     return -1;
   }
-  // Where in the track a channel started, in seconds, from the bytes left to play.
-  double StartedAt(int channel, double trackSeconds) const {
-    const Mix_Chunk* chunk = Mix_GetChunk(channel);
-    if (!chunk) return -1.0;
-    const double perSecond = output->mixerFormat().frequency * output->mixerFormat().frameBytes();
-    return trackSeconds - chunk->alen / perSecond;
-  }
+  // Where in the track the film's channel started, in seconds.
+  double StartedAt(const VideoPlayer& player) const { return output->filmStartTime(player); }
   // One frame of game time and about as much real time, so the mixer keeps pace with the model.
   void RealTimeFrame() {
     world.Step();
@@ -345,7 +340,7 @@ TEST_F(FilmSoundTest, TheTrackFollowsThePicturesTimePauseAndStop) {
   const int first = WaitForSound(*film);
   ASSERT_GE(first, 0);
   EXPECT_EQ(Mix_Playing(first), 1);
-  EXPECT_NEAR(StartedAt(first, 2.0), film->timeSeconds(), 0.01) << "starts at the picture's time";
+  EXPECT_NEAR(StartedAt(*film), film->timeSeconds(), 0.01) << "starts at the picture's time";
   audio().SetMasterVolume(0.5f);
   world.Step();
   EXPECT_EQ(Mix_Volume(first, -1), 64);
@@ -363,12 +358,35 @@ TEST_F(FilmSoundTest, TheTrackFollowsThePicturesTimePauseAndStop) {
   const int second = output->channelOf(*film);
   ASSERT_GE(second, 0) << "decoded once: no wait the second time";
   EXPECT_NEAR(film->timeSeconds(), pausedAt + 1.0 / 60.0, 1e-6);
-  EXPECT_NEAR(StartedAt(second, 2.0), film->timeSeconds(), 0.01);
+  EXPECT_NEAR(StartedAt(*film), film->timeSeconds(), 0.01);
 
   film->Stop();
   world.Step();
   EXPECT_EQ(output->channelOf(*film), -1);
   EXPECT_EQ(Mix_Playing(second), 0);
+}
+
+// The mixer's thread takes the track from the feed as it plays, and the feed holds only a few
+// hundred milliseconds of it, topped up each frame.
+TEST_F(FilmSoundTest, TheMixerTakesTheTrackFromAFeedThatStaysSmall) {
+  VideoPlayer* film = MakeFilm("long", 3.0);
+  ASSERT_GE(WaitForSound(*film), 0);
+  const FilmSoundFeed* feed = output->filmFeedOf(*film);
+  ASSERT_TRUE(feed);
+  const double frequency = output->mixerFormat().frequency;
+  EXPECT_LT(feed->maxBufferedFrames(), static_cast<std::size_t>(0.5 * frequency));
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 30; ++i) {
+    RealTimeFrame();
+    ASSERT_GE(output->channelOf(*film), 0);
+    EXPECT_LE(feed->bufferedFrames(), feed->maxBufferedFrames());
+    EXPECT_GE(feed->bufferedFrames(), static_cast<std::size_t>(0.2 * frequency));
+  }
+  // The mixer took some of it, and no more than real time allowed.
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_GT(feed->pulledFrames(), 0u);
+  EXPECT_LT(static_cast<double>(feed->pulledFrames()) / frequency, elapsed + 0.1);
 }
 
 TEST_F(FilmSoundTest, ASoundThatDriftsFromThePictureStartsAgainWhereThePictureIs) {
@@ -378,9 +396,8 @@ TEST_F(FilmSoundTest, ASoundThatDriftsFromThePictureStartsAgainWhereThePictureIs
   Frames(60);
   const int channel = output->channelOf(*film);
   ASSERT_GE(channel, 0);
-  EXPECT_NEAR(StartedAt(channel, 2.0), film->timeSeconds(),
-              SoundOutput::kFilmResyncSeconds + 1.0 / 60.0);
-  EXPECT_GT(StartedAt(channel, 2.0), 0.75);
+  EXPECT_NEAR(StartedAt(*film), film->timeSeconds(), SoundOutput::kFilmResyncSeconds + 1.0 / 60.0);
+  EXPECT_GT(StartedAt(*film), 0.75);
 }
 
 TEST_F(FilmSoundTest, AShortTrackEndsAndALoopingFilmStartsItAgain) {
@@ -399,7 +416,7 @@ TEST_F(FilmSoundTest, AShortTrackEndsAndALoopingFilmStartsItAgain) {
   EXPECT_TRUE(ranOut);
   const int channel = output->channelOf(*film);
   ASSERT_GE(channel, 0) << "the wrap starts the track again";
-  EXPECT_NEAR(StartedAt(channel, 0.4), film->timeSeconds(), 0.01);
+  EXPECT_NEAR(StartedAt(*film), film->timeSeconds(), 0.01);
 }
 
 TEST_F(FilmSoundTest, SilentWhileItCannotFollowThePicture) {
@@ -450,16 +467,26 @@ TEST_F(FilmSoundTest, SilentFilmsAndBrokenTracksNeverStopThePictures) {
       VideoClip::Load(dir.Write("films/damaged.ogv", damaged.bytes), "films/damaged.ogv");
   host->SetActive(true);
 
+  int ends = 0;
+  broken->loopPointReached.AddListener([&] { ++ends; });
+
   ASSERT_GE(WaitForSound(*broken), 0) << "what decoded before the damage is heard";
   Frames(5);
   EXPECT_EQ(output->channelOf(*silent), -1);
   EXPECT_EQ(output->channelOf(*made), -1);
+  EXPECT_TRUE(silent->isPlaying());
+  // The damage is met as the sound gets there: it falls silent with one warning, while the
+  // pictures play on to the end.
+  while (broken->isPlaying() && output->channelOf(*broken) >= 0) RealTimeFrame();
+  EXPECT_TRUE(broken->isPlaying()) << "silent before the film ends";
+  EXPECT_LT(broken->timeSeconds(), 1.9);
   EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
   EXPECT_TRUE(log.Contains(LogLevel::Warning,
                            "Film sound \"films/damaged.ogv\": part of the sound "
                            "is missing after"));
-  EXPECT_TRUE(silent->isPlaying());
-  EXPECT_TRUE(broken->isPlaying());
+  while (broken->isPlaying()) Frames(1);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
 }
 
 // Without the world's output: a driver that cannot open falls back to the dummy one.

@@ -270,7 +270,7 @@ TEST_F(WindowedRun, TheFilmIsOnScreenWithItsSound) {
   }
   ASSERT_TRUE(player);
   EXPECT_NEAR(player->timeSeconds(), 33.0 / 60.0, 1e-4);
-  // The track decodes on a worker thread; it is heard well before the film ends at 1.5 s.
+  // The track is heard well before the film ends at 1.5 s.
   const SoundOutput& sound = game.world().GetService<SoundOutput>();
   for (int i = 0; i < 50 && sound.channelOf(*player) < 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
