@@ -207,6 +207,8 @@ class KestrinGameManager : public Singleton<KestrinGameManager> {
   SceneObject* CurrentWeaponModel() const;
 
   DesignerCheck check_;
+  // The scope view hid the crosshair, so leaving it shows the crosshair again.
+  bool crossHairHiddenByScope_ = false;
   // Our click listeners on the buttons, removed when this manager goes.
   std::vector<std::pair<Ref<Button>, std::uint64_t>> bindings_;
 };

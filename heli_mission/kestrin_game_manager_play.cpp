@@ -81,12 +81,20 @@ void KestrinGameManager::DisableMesh() {
   }
   if (sldr_Zoom) sldr_Zoom->SetValue(0.0f);
   Switch(scrn_scope, true);
+  // The scope view has its own reticle, as the first-person kit's scope has.
+  if (obj_crossHair && obj_crossHair->activeSelf()) {
+    obj_crossHair->SetActive(false);
+    crossHairHiddenByScope_ = true;
+  }
   Switch(playerControls, false);
   EnableMap(false);
 }
 
 void KestrinGameManager::EnableMesh() {
   Switch(scrn_scope, false);
+  // Only what the scope took away comes back: a game over in the scope keeps it hidden.
+  if (crossHairHiddenByScope_ && !isGameOver) Switch(obj_crossHair, true);
+  crossHairHiddenByScope_ = false;
   if (SceneObject* model = CurrentWeaponModel()) model->SetActive(true);
   Switch(playerControls, true);
   EnableMap(true);
