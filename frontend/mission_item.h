@@ -20,7 +20,7 @@ class Text;
 
 class MissionItem : public Component {
  public:
-  static constexpr const char* kLoading = "Loading...";
+  static constexpr const char* kLoadingKey = "frontend.mission.loading";
   static constexpr const char* kConfirmTitle = "Confirmation";
   static constexpr const char* kConfirmText =
       "Would you like to download this mission from app store?";
