@@ -71,7 +71,8 @@ void MissionItem::OnSpriteDownloaded(const WebResponse& r, const std::string& ur
 void MissionItem::OnMission() {
   if (hasStats && sprDownloaded) {
     if (auto* menu = world().FindFirst<MainMenuController>(true)) {
-      menu->ShowPopUp(kConfirmTitle, kConfirmText,
+      menu->ShowPopUp(world().GetService<Strings>().Get(kConfirmTitleKey),
+                      world().GetService<Strings>().Get(kConfirmTextKey),
                       [&w = world(), link = myStats.game_link] { w.app().OpenURL(link); });
     }
   }
