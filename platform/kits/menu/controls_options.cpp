@@ -203,17 +203,20 @@ void ControlsOptions::Update() {
     }
     const RebindResult result = input.bindings().Rebind(waitingFor_, key);
     if (result.outcome == RebindResult::Outcome::Refused) {
-      ShowMessage(world().GetService<Strings>().Format("menu.controls.refused",
-                                                       {{"reason", result.message}}));
+      Strings& strings = world().GetService<Strings>();
+      ShowMessage(
+          strings.Format("menu.controls.refused",
+                         {{"reason", strings.Format(result.messageKey, result.messageValues)}}));
       return;
     }
     waitingFor_.clear();
     finishedOnFrame_ = world().clock().frameCount();
     if (auto* store = world().FindService<PreferenceStore>())
       input.bindings().SaveOverrides(*store);
-    ShowMessage(result.outcome == RebindResult::Outcome::Unchanged
-                    ? world().GetService<Strings>().Get("menu.controls.unchanged")
-                    : result.message);
+    ShowMessage(
+        result.outcome == RebindResult::Outcome::Unchanged
+            ? world().GetService<Strings>().Get("menu.controls.unchanged")
+            : world().GetService<Strings>().Format(result.messageKey, result.messageValues));
     Refresh();
     return;
   }
