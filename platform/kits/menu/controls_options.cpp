@@ -196,7 +196,11 @@ void ControlsOptions::Update() {
   // The press that opened the wait (Return or the pad's A on a selected row) is not the answer.
   if (world().clock().frameCount() == startedOnFrame_) return;
   Input& input = world().GetService<Input>();
-  for (const std::string& key : input.pressedThisFrame()) {
+  std::vector<std::string> pressed = input.pressedThisFrame();
+  // The left mouse button is the pointer: a click that no control of the panel took answers as
+  // the key it holds in play.
+  if (input.GetPointerDown() && !input.pointerPressClaimed()) pressed.push_back("Fire");
+  for (const std::string& key : pressed) {
     if (key == "Escape" || key == "GamepadBack") {
       CancelRebind();
       return;
