@@ -1,6 +1,8 @@
 #include "ads/demo_scene.h"
 
 #include "ads/ads_manager.h"
+#include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/ui/widgets.h"
 
 namespace lw {
@@ -12,8 +14,9 @@ void DemoScene::OnClickInter() {
 void DemoScene::OnClickRewarded() {
   if (!AdsManager::Instance) return;
   Ref<Text> label = rewardedTxt;
-  AdsManager::Instance->ShowRewarded([label] {
-    if (label) label->text = "Reward Granted";
+  const std::string granted = world().GetService<Strings>().Get("ads.demo.rewardGranted");
+  AdsManager::Instance->ShowRewarded([label, granted] {
+    if (label) label->text = granted;
   });
 }
 

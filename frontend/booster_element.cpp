@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/kits/menu/easy_audio_utility.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/widgets.h"
@@ -58,16 +59,21 @@ void BoosterElement::WatchVideo() {
     if (ads->IsRewardedAvailable()) {
       Ref<BoosterElement> self(this);
       if (menu) {
-        menu->ShowPopUp("Confirmation", "Do you want to watch Ad to unlock this pack?", [self] {
-          if (self && AdsManager::Instance) {
-            AdsManager::Instance->ShowRewarded([self] {
-              if (self) self->VideoWatched();
-            });
-          }
-        });
+        Strings& strings = world().GetService<Strings>();
+        menu->ShowPopUp(strings.Get("frontend.popup.confirm"),
+                        strings.Get("frontend.booster.watch"), [self] {
+                          if (self && AdsManager::Instance) {
+                            AdsManager::Instance->ShowRewarded([self] {
+                              if (self) self->VideoWatched();
+                            });
+                          }
+                        });
       }
     } else if (menu) {
-      menu->ShowOneButtonPopUp("Sorry", "AD not available right now.", "Ok");
+      Strings& strings = world().GetService<Strings>();
+      menu->ShowOneButtonPopUp(strings.Get("frontend.popup.sorry"),
+                               strings.Get("frontend.booster.noAd"),
+                               strings.Get("frontend.popup.ok"));
     }
   }
   if (EasyAudioUtility* sounds = EasyAudioUtility::Current()) sounds->Play("Click");

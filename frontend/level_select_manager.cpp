@@ -10,6 +10,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/kits/menu/easy_audio_utility.h"
 #include "platform/ui/widgets.h"
 
@@ -105,7 +106,9 @@ void LevelSelectManager::moreMissionOpen() {
   const bool listed = screen && screen->HasMissions();
   if (!listed) {
     if (auto* menu = world().FindFirst<MainMenuController>()) {
-      menu->ShowOneButtonPopUp(kSorryTitle, kSorryText, "Ok");
+      Strings& strings = world().GetService<Strings>();
+      menu->ShowOneButtonPopUp(strings.Get(kSorryTitleKey), strings.Get(kSorryTextKey),
+                               strings.Get("frontend.popup.ok"));
     }
     return;
   }

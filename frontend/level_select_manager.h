@@ -20,9 +20,9 @@ class Transform;
 
 class LevelSelectManager : public Component {
  public:
-  static constexpr const char* kSorryTitle = "Sorry";
-  static constexpr const char* kSorryText =
-      "Unable to load more missions.\nPlease check your internet connection!";
+  // The pop-up when the mission list cannot be read, by its keys in the string table.
+  static constexpr const char* kSorryTitleKey = "frontend.popup.sorry";
+  static constexpr const char* kSorryTextKey = "frontend.missions.offline";
 
   bool hasLevelSelection = true;
   Ref<SceneObject> levelSelectMenu;

@@ -13,6 +13,7 @@
 #include "platform/core/random.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/input/input.h"
 #include "platform/kits/menu/easy_audio_utility.h"
 #include "platform/kits/saveslots/save_slots.h"
@@ -82,9 +83,10 @@ void MainMenuController::Start() {
   if (!world().FindService<SavingOffNoticeShown>()) {
     if (const std::string why = WhySavingIsOff(world()); !why.empty()) {
       world().GetService<SavingOffNoticeShown>();
-      ShowOneButtonPopUp("Saving is off",
-                         why + "\nWhat you saved before is kept. Nothing new is saved this time.",
-                         "Ok");
+      Strings& strings = world().GetService<Strings>();
+      ShowOneButtonPopUp(strings.Get("frontend.savingOff.title"),
+                         strings.Format("frontend.savingOff.text", {{"reason", why}}),
+                         strings.Get("frontend.popup.ok"));
       return;
     }
   }
@@ -97,11 +99,11 @@ void MainMenuController::Start() {
 void MainMenuController::OnMusic() {
   if (Config::GetIntegerGameKeyValue(kMusicKey) == 1) {
     Config::SetIntegerGameKeyValue(kMusicKey, 0);
-    SetButtonLabel(btn_Music.get(), "OFF");
+    SetButtonLabel(btn_Music.get(), Say("menu.toggle.off"));
     StopSound(kMenuMusic);
   } else {
     Config::SetIntegerGameKeyValue(kMusicKey, 1);
-    SetButtonLabel(btn_Music.get(), "ON");
+    SetButtonLabel(btn_Music.get(), Say("menu.toggle.on"));
     PlaySound(kMenuMusic);
   }
 }
@@ -109,20 +111,22 @@ void MainMenuController::OnMusic() {
 void MainMenuController::OnSound() {
   if (Config::GetIntegerGameKeyValue(kSoundKey) == 1) {
     Config::SetIntegerGameKeyValue(kSoundKey, 0);
-    SetButtonLabel(btn_Sound.get(), "OFF");
+    SetButtonLabel(btn_Sound.get(), Say("menu.toggle.off"));
   } else {
     Config::SetIntegerGameKeyValue(kSoundKey, 1);
-    SetButtonLabel(btn_Sound.get(), "ON");
+    SetButtonLabel(btn_Sound.get(), Say("menu.toggle.on"));
   }
 }
 
 void MainMenuController::InitSoundAndMusic() {
-  SetButtonLabel(btn_Sound.get(), Config::GetIntegerGameKeyValue(kSoundKey) == 1 ? "ON" : "OFF");
+  SetButtonLabel(
+      btn_Sound.get(),
+      Say(Config::GetIntegerGameKeyValue(kSoundKey) == 1 ? "menu.toggle.on" : "menu.toggle.off"));
   if (Config::GetIntegerGameKeyValue(kMusicKey) == 1) {
     PlaySound(kMenuMusic);
-    SetButtonLabel(btn_Music.get(), "ON");
+    SetButtonLabel(btn_Music.get(), Say("menu.toggle.on"));
   } else {
-    SetButtonLabel(btn_Music.get(), "OFF");
+    SetButtonLabel(btn_Music.get(), Say("menu.toggle.off"));
     StopSound(kMenuMusic);
   }
 }
@@ -188,7 +192,7 @@ void MainMenuController::ShowPopUp(std::string title, std::string details,
   if (!AcceptButton || !DenyButton) return;
   if (tittle) tittle->text = std::move(title);
   AcceptButton->gameObject().SetActive(true);
-  SetButtonLabel(DenyButton.get(), "NO");
+  SetButtonLabel(DenyButton.get(), Say("frontend.popup.no"));
   if (detailText) detailText->text = std::move(details);
   // A pop-up shown over another replaces its action.
   RemovePopUpListeners();
@@ -228,24 +232,25 @@ void MainMenuController::RemovePopUpListeners() {
 }
 
 void MainMenuController::RateUs() {
-  ShowPopUp("Rate us", "We value your feedback, please rate your experience! Thank you!", [this] {
+  ShowPopUp(Say("frontend.rate.title"), Say("frontend.rate.text"), [this] {
     world().app().OpenURL("market://details?id=" + world().app().identifier());
     Config::SetIntegerGameKeyValue(kRateKey, 1);
   });
 }
 
 void MainMenuController::PrivacyPolicy() {
-  ShowPopUp("Privacy Policy", "Would you like to read our privacy policy?",
+  ShowPopUp(Say("frontend.privacy.title"), Say("frontend.privacy.text"),
             [this] { world().app().OpenURL(privacyPolicyUrl); });
 }
 
 void MainMenuController::MoreGames() {
-  ShowPopUp("More Games", "Would you like to try more games from our store?",
+  ShowPopUp(Say("frontend.moreGames.title"), Say("frontend.moreGames.text"),
             [this] { world().app().OpenURL(developerPageUrl); });
 }
 
 void MainMenuController::Quit() {
-  ShowPopUp("Exit", "Are you sure you want to quit?", [this] { world().app().Quit(); });
+  ShowPopUp(Say("frontend.exit.title"), Say("frontend.exit.text"),
+            [this] { world().app().Quit(); });
 }
 
 // --- removing adverts ------------------------------------------------------------------------
@@ -262,16 +267,16 @@ int AdsLeft() {
 void MainMenuController::RemoveAds() {
   const int left = AdsLeft();
   if (left < 1) return;
-  ShowPopUp(
-      "Remove Ads",
-      "Would you like to watch " + std::to_string(left) + " more ads to remove ads completely?",
-      [this] {
-        if (!AdsManager::Instance) return;
-        Ref<MainMenuController> self(this);
-        AdsManager::Instance->ShowRewarded([self] {
-          if (self) self->OnSuccessWatchedAd();
-        });
-      });
+  ShowPopUp(Say("frontend.removeAds.title"),
+            world().GetService<Strings>().Format("frontend.removeAds.text",
+                                                 {{"count", std::to_string(left)}}),
+            [this] {
+              if (!AdsManager::Instance) return;
+              Ref<MainMenuController> self(this);
+              AdsManager::Instance->ShowRewarded([self] {
+                if (self) self->OnSuccessWatchedAd();
+              });
+            });
 }
 
 void MainMenuController::OnSuccessWatchedAd() {
@@ -315,6 +320,10 @@ void MainMenuController::PlaySound(std::string_view name) {
 
 void MainMenuController::StopSound(std::string_view name) {
   if (EasyAudioUtility* sounds = EasyAudioUtility::Current()) sounds->Stop(name);
+}
+
+std::string MainMenuController::Say(std::string_view key) {
+  return world().GetService<Strings>().Get(key);
 }
 
 void MainMenuController::SetButtonLabel(Button* button, std::string_view label) {

@@ -88,6 +88,8 @@ class MainMenuController : public Component {
   void PlaySound(std::string_view name);
   void StopSound(std::string_view name);
   static void SetButtonLabel(Button* button, std::string_view label);
+  // The text under `key` in the string table.
+  std::string Say(std::string_view key);
   void RemovePopUpListeners();
 
   DesignerCheck check_;

@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/kits/menu/easy_audio_utility.h"
 #include "platform/media/texture.h"
 #include "platform/net/web_client.h"
@@ -31,7 +32,7 @@ void MissionItem::InitItem(const MissionStats& stats, int c) {
   myStats = stats;
   hasStats = true;
   if (txt_LevelCount) txt_LevelCount->text = std::to_string(c);
-  if (txt_Loading) txt_Loading->text = kLoading;
+  if (txt_Loading) txt_Loading->text = world().GetService<Strings>().Get(kLoadingKey);
   if (txt_MissionName) txt_MissionName->text = stats.name;
   DownloadSprite(stats.thumbnail_url);
 }
@@ -70,7 +71,8 @@ void MissionItem::OnSpriteDownloaded(const WebResponse& r, const std::string& ur
 void MissionItem::OnMission() {
   if (hasStats && sprDownloaded) {
     if (auto* menu = world().FindFirst<MainMenuController>(true)) {
-      menu->ShowPopUp(kConfirmTitle, kConfirmText,
+      menu->ShowPopUp(world().GetService<Strings>().Get(kConfirmTitleKey),
+                      world().GetService<Strings>().Get(kConfirmTextKey),
                       [&w = world(), link = myStats.game_link] { w.app().OpenURL(link); });
     }
   }

@@ -20,10 +20,9 @@ class Text;
 
 class MissionItem : public Component {
  public:
-  static constexpr const char* kLoading = "Loading...";
-  static constexpr const char* kConfirmTitle = "Confirmation";
-  static constexpr const char* kConfirmText =
-      "Would you like to download this mission from app store?";
+  static constexpr const char* kLoadingKey = "frontend.mission.loading";
+  static constexpr const char* kConfirmTitleKey = "frontend.popup.confirm";
+  static constexpr const char* kConfirmTextKey = "frontend.mission.download";
   // Thumbnails are small: a bigger answer is refused before it is decoded.
   static constexpr std::size_t kMaxThumbnailBytes = 4u * 1024u * 1024u;
 

@@ -8,6 +8,7 @@
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/kits/fps/player_health.h"
 #include "platform/media/audio.h"
 
@@ -149,7 +150,8 @@ void KestrinGameManager::CreateObjectiveScreen() {
       return text;
     };
     if (Text* heading = label(0)) {
-      heading->text = "Objective : " + std::to_string(objectives[i].index);
+      heading->text = world().GetService<Strings>().Format(
+          "mission.objective.heading", {{"number", std::to_string(objectives[i].index)}});
     }
     if (Text* description = label(1)) description->text = objectives[i].description;
     if (Text* status = label(2)) status->text = GetStatus(objectives[i].status, *status);
@@ -158,7 +160,8 @@ void KestrinGameManager::CreateObjectiveScreen() {
 
 std::string KestrinGameManager::GetStatus(bool status, Text& textComp) {
   textComp.color = status ? kCompletedColour : kIncompleteColour;
-  return status ? "COMPLETED." : "INCOMPLETE.";
+  return world().GetService<Strings>().Get(status ? "mission.objective.completed"
+                                                  : "mission.objective.incomplete");
 }
 
 Text* KestrinGameManager::RowStatusLabel(std::size_t position) {
@@ -251,7 +254,7 @@ void KestrinGameManager::LoadScene(const std::string& /*str*/) {}
 void KestrinGameManager::Update() {
   if (fpsComponent && fpsComponent->hitPoints <= 0.0f && !isGameOver) {
     isGameOver = true;
-    if (txt_GameOver) txt_GameOver->text = std::string(kGameOverMessage);
+    if (txt_GameOver) txt_GameOver->text = world().GetService<Strings>().Get(kGameOverKey);
     GameOver();
   }
 }

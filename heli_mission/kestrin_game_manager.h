@@ -45,12 +45,11 @@ class KestrinGameManager : public Singleton<KestrinGameManager> {
  public:
   static constexpr int kPlayerControlsEntry = 8;  // mainFPS entry of the on-screen controls
   static constexpr int kSaveSlot = 1;
-  static constexpr std::string_view kGameOverMessage =
-      "Don't lose hope Agent! Try achieving to complete mission objective again!";
-  static constexpr std::string_view kSavingMessage = "Saving game progress ... ";
-  static constexpr std::string_view kSavedMessage = "Your game progress is saved successfully.";
-  static constexpr std::string_view kSaveFailedMessage =
-      "Your game progress could not be saved. Please try again.";
+  // The texts the manager writes, by their keys in the string table.
+  static constexpr std::string_view kGameOverKey = "heli.gameOver";
+  static constexpr std::string_view kSavingKey = "heli.save.saving";
+  static constexpr std::string_view kSavedKey = "heli.save.saved";
+  static constexpr std::string_view kSaveFailedKey = "heli.save.failed";
 
   // Designer data (the run-time fields are marked). Transforms are given by their objects.
   std::vector<GameObjective> objectives;
@@ -207,6 +206,8 @@ class KestrinGameManager : public Singleton<KestrinGameManager> {
   SceneObject* CurrentWeaponModel() const;
 
   DesignerCheck check_;
+  // The scope view hid the crosshair, so leaving it shows the crosshair again.
+  bool crossHairHiddenByScope_ = false;
   // Our click listeners on the buttons, removed when this manager goes.
   std::vector<std::pair<Ref<Button>, std::uint64_t>> bindings_;
 };

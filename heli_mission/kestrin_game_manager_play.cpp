@@ -1,6 +1,7 @@
 #include "heli_mission/kestrin_game_manager.h"
 
 #include "mission/objective_machine.h"
+#include "mission/unlock_controls.h"
 #include "mission/unlock_security_button.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
@@ -8,7 +9,6 @@
 #include "platform/core/world.h"
 #include "platform/kits/fps/bullet_time.h"
 #include "platform/kits/fps/weapon_manager.h"
-#include "platform/media/audio.h"
 
 namespace lw {
 namespace {
@@ -16,18 +16,8 @@ namespace {
 constexpr float kFocusBulletSeconds = 0.9f;
 constexpr double kFocusWaitSeconds = 1.0;
 constexpr float kScopeInDelay = 0.05f;
-constexpr float kUnlockMargin = 0.2f;
-
-Animator* AnimatorOf(const Ref<SceneObject>& object) {
-  if (!object) return nullptr;
-  if (auto* animator = object->GetComponent<Animator>()) return animator;
-  return object->GetComponentInChildren<Animator>(true);
-}
-
-void PlaceAt(SceneObject& object, const SceneObject& where) {
-  object.transform().SetPosition(where.transform().position());
-  object.transform().SetRotation(where.transform().rotation());
-}
+using unlock_controls::PlaceAt;
+using unlock_controls::ViewAnimator;
 
 }  // namespace
 
@@ -81,12 +71,20 @@ void KestrinGameManager::DisableMesh() {
   }
   if (sldr_Zoom) sldr_Zoom->SetValue(0.0f);
   Switch(scrn_scope, true);
+  // The scope view has its own reticle, as the first-person kit's scope has.
+  if (obj_crossHair && obj_crossHair->activeSelf()) {
+    obj_crossHair->SetActive(false);
+    crossHairHiddenByScope_ = true;
+  }
   Switch(playerControls, false);
   EnableMap(false);
 }
 
 void KestrinGameManager::EnableMesh() {
   Switch(scrn_scope, false);
+  // Only what the scope took away comes back: a game over in the scope keeps it hidden.
+  if (crossHairHiddenByScope_ && !isGameOver) Switch(obj_crossHair, true);
+  crossHairHiddenByScope_ = false;
   if (SceneObject* model = CurrentWeaponModel()) model->SetActive(true);
   Switch(playerControls, true);
   EnableMap(true);
@@ -122,31 +120,20 @@ Routine KestrinGameManager::WaitBeforeSetTimeScale(float /*sec*/) {
 
 void KestrinGameManager::RegisterThisMachine(ObjectiveMachine& machine) {
   currentMachine = &machine;
-  if (sldr_ObjectiveBar) {
-    sldr_ObjectiveBar->SetMaxValue(static_cast<float>(machine.count));
-  }
-  if (!btn_UnlockSecurity) return;
-  Image* picture = btn_UnlockSecurity->GetComponent<Image>();
-  if (!picture) picture = btn_UnlockSecurity->targetGraphic.get();
-  if (picture) picture->sprite = machine.spr_Objective;
-  btn_UnlockSecurity->gameObject().SetActive(true);
+  unlock_controls::ShowFor(machine, btn_UnlockSecurity, sldr_ObjectiveBar);
 }
 
 void KestrinGameManager::UnRegisterThisMachine(ObjectiveMachine& /*machine*/) {
   currentMachine.reset();
-  if (btn_UnlockSecurity) btn_UnlockSecurity->gameObject().SetActive(false);
-  if (sldr_ObjectiveBar) sldr_ObjectiveBar->SetValue(0.0f);
+  unlock_controls::Hide(btn_UnlockSecurity, sldr_ObjectiveBar);
 }
 
 void KestrinGameManager::PlayUnlockingSound(bool val) {
-  if (!currentMachine) return;
-  if (auto* sound = currentMachine->GetComponent<AudioSource>()) sound->SetEnabled(val);
+  unlock_controls::PlayUnlockingSound(currentMachine, val);
 }
 
 void KestrinGameManager::SetSecurityBarStats(bool status, float value) {
-  if (!sldr_ObjectiveBar) return;
-  sldr_ObjectiveBar->gameObject().SetActive(status);
-  sldr_ObjectiveBar->SetValue(value);
+  unlock_controls::SetBarStats(sldr_ObjectiveBar, status, value);
 }
 
 void KestrinGameManager::AveinDelay() {
@@ -182,16 +169,11 @@ void KestrinGameManager::UpdateUnlockSecurityBar(UnlockSecurityButton& btn) {
     EnableSecondaryCamAndPlayer();
     isSecurityMachineInit = true;
   }
-  Slider& bar = *sldr_ObjectiveBar;
-  if (!bar.gameObject().activeInHierarchy()) bar.gameObject().SetActive(true);
-  // A fixed step per call, not scaled by the frame's time.
-  bar.SetValue(bar.value() + increasingOffset);
-  if (bar.value() >= bar.maxValue() - kUnlockMargin) {
+  if (unlock_controls::FillStep(*sldr_ObjectiveBar, increasingOffset)) {
     btn.isPressed = false;
     isSecurityMachineInit = false;
     UnLockTheSecurity();
-    if (btn_UnlockSecurity) btn_UnlockSecurity->gameObject().SetActive(false);
-    SetSecurityBarStats(false, 0.0f);
+    unlock_controls::HideAfterUnlock(btn_UnlockSecurity, sldr_ObjectiveBar);
   }
 }
 
@@ -202,7 +184,7 @@ void KestrinGameManager::EnableSecondaryCamAndPlayer() {
   if (thirdPersonModel) {
     if (machine->thirdPersonPos) PlaceAt(*thirdPersonModel, *machine->thirdPersonPos);
     thirdPersonModel->SetActive(true);
-    if (Animator* animator = AnimatorOf(thirdPersonModel)) {
+    if (Animator* animator = ViewAnimator(thirdPersonModel)) {
       animator->SetFloat("State", machine->animOffset);
     }
   }
@@ -213,7 +195,7 @@ void KestrinGameManager::EnableSecondaryCamAndPlayer() {
 }
 
 void KestrinGameManager::UnLockTheSecurity() {
-  if (Animator* animator = AnimatorOf(thirdPersonModel)) animator->SetFloat("State", 0.0f);
+  if (Animator* animator = ViewAnimator(thirdPersonModel)) animator->SetFloat("State", 0.0f);
   if (ObjectiveMachine* machine = currentMachine.get()) machine->UnlockedSecurity();
 }
 

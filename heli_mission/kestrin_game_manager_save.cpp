@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/kits/saveslots/save_slots.h"
 
 namespace lw {
@@ -47,7 +48,7 @@ Routine KestrinGameManager::SaveGame() {
   EnableMap(false);
   if (scrn_SaveGame) ShowScreen(*scrn_SaveGame, true);
   if (txt_DescriptionSaveGameScreen) {
-    txt_DescriptionSaveGameScreen->text = std::string(kSavingMessage);
+    txt_DescriptionSaveGameScreen->text = world().GetService<Strings>().Get(kSavingKey);
   }
   if (btn_OKSaveGameScreen) btn_OKSaveGameScreen->interactable = false;
 
@@ -64,7 +65,8 @@ Routine KestrinGameManager::SaveGame() {
 
   // A failed save says so, and OK still closes the screen so the player can try again.
   if (txt_DescriptionSaveGameScreen) {
-    txt_DescriptionSaveGameScreen->text = std::string(saved ? kSavedMessage : kSaveFailedMessage);
+    txt_DescriptionSaveGameScreen->text =
+        world().GetService<Strings>().Get(saved ? kSavedKey : kSaveFailedKey);
   }
   if (btn_OKSaveGameScreen) btn_OKSaveGameScreen->interactable = true;
 }

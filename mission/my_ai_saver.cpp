@@ -6,6 +6,7 @@
 #include "platform/core/world.h"
 #include "platform/data/scene_loader.h"
 #include "platform/kits/fps/enemy_damage.h"
+#include "platform/kits/fps/part_animator.h"
 #include "platform/kits/menu/load_manager.h"
 #include "platform/kits/saveslots/saved_values.h"
 #include "platform/prefs/preference_store.h"
@@ -53,7 +54,13 @@ void MyAISaver::ApplyData(const MyAIData& data) {
   if (!data.dead || restoredBody_) return;  // one body per enemy, however often it is applied
   EnemyDamage* damage = GetComponentInChildren<EnemyDamage>(true);
   if (damage && damage->bodyTemplate) {
-    Instantiate(damage->bodyTemplate, world(), data.position, data.rotation);
+    SceneObject* body = Instantiate(damage->bodyTemplate, world(), data.position, data.rotation);
+    // It fell before the save: it lies still, where the death fall left it.
+    if (body) {
+      for (PartAnimator* animator : body->GetComponentsInChildren<PartAnimator>(true)) {
+        animator->LieDown();
+      }
+    }
   }
   restoredBody_ = data;
   restoredBody_->key = aiKey;

@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/kits/fps/weapon_manager.h"
 #include "platform/kits/minimap/minimap_marker.h"
 #include "platform/media/audio.h"
@@ -73,7 +74,8 @@ void myGameManager::Start() {
       // An empty entry keeps the rows aligned with the objectives if one fails to build.
       ref_Objectives.emplace_back(row);
       if (Text* heading = RowLabel(i, 0)) {
-        heading->text = "Objective : " + std::to_string(objectives[i].index);
+        heading->text = world().GetService<Strings>().Format(
+            "mission.objective.heading", {{"number", std::to_string(objectives[i].index)}});
       }
       if (Text* text = RowLabel(i, 1)) text->text = objectives[i].description;
     }
@@ -128,7 +130,7 @@ void myGameManager::RefreshObjectiveStatus() {
     if (stored != 1 && !objective.status) {
       if (status) {
         status->color = kIncompleteColour;
-        status->text = "INCOMPLETE.";
+        status->text = world().GetService<Strings>().Get("mission.objective.incomplete");
       }
       continue;
     }
@@ -140,7 +142,7 @@ void myGameManager::RefreshObjectiveStatus() {
     }
     if (status) {
       status->color = kCompletedColour;
-      status->text = "COMPLETED.";
+      status->text = world().GetService<Strings>().Get("mission.objective.completed");
     }
   }
 }

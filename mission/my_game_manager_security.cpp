@@ -1,40 +1,21 @@
 #include "mission/my_game_manager.h"
 
 #include "mission/objective_machine.h"
+#include "mission/unlock_controls.h"
 #include "mission/unlock_security_button.h"
 #include "platform/anim/animator.h"
 #include "platform/core/scene_object.h"
 #include "platform/kits/fps/player_health.h"
 #include "platform/kits/fps/weapon_manager.h"
-#include "platform/media/audio.h"
 
 namespace lw {
 
-namespace {
-
-Animator* AnimatorOf(const Ref<SceneObject>& object) {
-  if (!object) return nullptr;
-  if (auto* a = object->GetComponent<Animator>()) return a;
-  return object->GetComponentInChildren<Animator>(true);
-}
-
-void PlaceAt(SceneObject& object, SceneObject& where) {
-  object.transform().SetPosition(where.transform().position());
-  object.transform().SetRotation(where.transform().rotation());
-}
-
-}  // namespace
+using unlock_controls::PlaceAt;
+using unlock_controls::ViewAnimator;
 
 void myGameManager::RegisterThisMachine(ObjectiveMachine& machine) {
   currentMachine = Ref<ObjectiveMachine>(&machine);
-  if (sldr_ObjectiveBar) {
-    sldr_ObjectiveBar->SetMaxValue(static_cast<float>(machine.count));
-  }
-  if (!btn_UnlockSecurity) return;
-  Image* picture = btn_UnlockSecurity->GetComponent<Image>();
-  if (!picture) picture = btn_UnlockSecurity->targetGraphic.get();
-  if (picture) picture->sprite = machine.spr_Objective;
-  btn_UnlockSecurity->gameObject().SetActive(true);
+  unlock_controls::ShowFor(machine, btn_UnlockSecurity, sldr_ObjectiveBar);
 }
 
 // Leaving a machine also ends an unlock that was cut short (the player walked out while the view
@@ -43,24 +24,20 @@ void myGameManager::RegisterThisMachine(ObjectiveMachine& machine) {
 void myGameManager::UnRegisterThisMachine(ObjectiveMachine& /*machine*/) {
   currentMachine.reset();
   avein = false;
-  if (btn_UnlockSecurity) btn_UnlockSecurity->gameObject().SetActive(false);
+  unlock_controls::Hide(btn_UnlockSecurity, sldr_ObjectiveBar);
   if (isSecurityMachineInit) {
     isSecurityMachineInit = false;
     EnableFirstPerson();
     if (sldr_ObjectiveBar) sldr_ObjectiveBar->gameObject().SetActive(false);
   }
-  if (sldr_ObjectiveBar) sldr_ObjectiveBar->SetValue(0.0f);
 }
 
 void myGameManager::PlayUnlockingSound(bool val) {
-  if (!currentMachine) return;
-  if (auto* sound = currentMachine->GetComponent<AudioSource>()) sound->SetEnabled(val);
+  unlock_controls::PlayUnlockingSound(currentMachine, val);
 }
 
 void myGameManager::SetSecurityBarStats(bool status, float value) {
-  if (!sldr_ObjectiveBar) return;
-  sldr_ObjectiveBar->gameObject().SetActive(status);
-  sldr_ObjectiveBar->SetValue(value);
+  unlock_controls::SetBarStats(sldr_ObjectiveBar, status, value);
 }
 
 void myGameManager::UpdateUnlockSecurityBar(UnlockSecurityButton& button) {
@@ -87,16 +64,11 @@ void myGameManager::UpdateUnlockSecurityBar(UnlockSecurityButton& button) {
     EnableSecondaryCamAndPlayer();
     isSecurityMachineInit = true;
   }
-  Slider& bar = *sldr_ObjectiveBar;
-  if (!bar.gameObject().activeSelf()) bar.gameObject().SetActive(true);
-  // A fixed step per frame, not scaled by the frame's time.
-  bar.SetValue(bar.value() + increasingOffset);
-  if (bar.value() >= bar.maxValue() - 0.2f) {
+  if (unlock_controls::FillStep(*sldr_ObjectiveBar, increasingOffset)) {
     button.isPressed = false;
     isSecurityMachineInit = false;
     UnLockTheSecurity();
-    if (btn_UnlockSecurity) btn_UnlockSecurity->gameObject().SetActive(false);
-    SetSecurityBarStats(false, 0.0f);
+    unlock_controls::HideAfterUnlock(btn_UnlockSecurity, sldr_ObjectiveBar);
   }
 }
 
@@ -118,7 +90,7 @@ void myGameManager::EnableSecondaryCamAndPlayer() {
       PlaceAt(*thirdPersonModel, *machine->thirdPersonPos);
     }
     thirdPersonModel->SetActive(true);
-    if (Animator* animator = AnimatorOf(thirdPersonModel)) {
+    if (Animator* animator = ViewAnimator(thirdPersonModel)) {
       animator->SetFloat("State", machine->animOffset);
     }
   }
@@ -134,7 +106,7 @@ void myGameManager::UnLockTheSecurity() {
   ObjectiveMachine* machine = currentMachine.get();
   if (!machine) return;
   if (!machine->isKeypadDoor) {
-    if (Animator* animator = AnimatorOf(thirdPersonModel)) animator->SetFloat("State", 0.0f);
+    if (Animator* animator = ViewAnimator(thirdPersonModel)) animator->SetFloat("State", 0.0f);
   }
   machine->UnlockedSecurity();
 }

@@ -9,14 +9,16 @@
 #include "platform/core/scene_manager.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/prefs/preference_store.h"
 
 namespace lw {
 namespace {
 
 constexpr std::string_view kDifficultyKey = "playerselectedLevel";
-constexpr std::array<std::string_view, 4> kDifficultyTitles = {"Recruit", "Regular", "Hardened",
-                                                               "Veteran"};
+constexpr std::array<std::string_view, 4> kDifficultyTitles = {
+    "mission.difficulty.recruit", "mission.difficulty.regular", "mission.difficulty.hardened",
+    "mission.difficulty.veteran"};
 
 }  // namespace
 
@@ -37,19 +39,19 @@ void GameFinishStats::OnEnable() {
 }
 
 void GameFinishStats::GameOver(int enemyKilled, int headShoots, int remainingHealth) {
-  Show(Title, "Game Over");
-  Show(SubTitle, "Better Luck!");
-  Show(Discription, "Don't Falter Soldier! Try Achieving Mission Objective Again!");
+  Strings& strings = world().GetService<Strings>();
+  Show(Title, strings.Get("mission.results.lost.title"));
+  Show(SubTitle, strings.Get("mission.results.lost.subtitle"));
+  Show(Discription, strings.Get("mission.results.lost.text"));
   if (NextGame) NextGame->SetActive(false);
   giveReward(enemyKilled, headShoots, remainingHealth);
 }
 
 void GameFinishStats::GameComplete(int enemyKilled, int headShoots, int remainingHealth) {
-  Show(Title, "Game Finished");
-  Show(SubTitle, "Congrats!");
-  Show(Discription,
-       "Congratulation you have cleared the mission successfully.for next mission download next "
-       "part from app store.");
+  Strings& strings = world().GetService<Strings>();
+  Show(Title, strings.Get("mission.results.won.title"));
+  Show(SubTitle, strings.Get("mission.results.won.subtitle"));
+  Show(Discription, strings.Get("mission.results.won.text"));
   if (NextGame) NextGame->SetActive(true);
   giveReward(enemyKilled, headShoots, remainingHealth);
 }
@@ -62,7 +64,8 @@ void GameFinishStats::giveReward(int enemyKilled, int headShoots, int remainingH
   const int level = store ? store->GetInt(kDifficultyKey, 0) : 0;
   // Any other index leaves the designers' text in place.
   if (level >= 0 && level < static_cast<int>(kDifficultyTitles.size())) {
-    Show(Total, std::string(kDifficultyTitles[static_cast<std::size_t>(level)]));
+    Show(Total,
+         world().GetService<Strings>().Get(kDifficultyTitles[static_cast<std::size_t>(level)]));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/ui/widgets.h"
 
 namespace lw {
@@ -11,8 +12,10 @@ void HudNotice::Start() {
 }
 
 void HudNotice::Show(const std::string& text) {
+  // Scenes pass a key of the string table; a text of their own is shown as it is.
+  Strings& strings = world().GetService<Strings>();
   if (check_.Require(label, *this, "HudNotice.label", "the message is not written"))
-    label->text = text;
+    label->text = strings.Has(text) ? strings.Get(text) : text;
   if (check_.Require(notice, *this, "HudNotice.notice", "the message is not shown"))
     notice->SetActive(true);
   shownText = text;

@@ -24,9 +24,11 @@ class HudNotice : public Component {
   Ref<Text> label;
   float seconds = 2.0f;
 
-  // Run-time: the message on screen, "" when none.
+  // Run-time: what Show was given (a key or a text), "" when nothing is shown.
   std::string shownText;
 
+  // `text` is a key of the string table ("mission.notice.saved") or, when it is not one, the
+  // text itself.
   void Show(const std::string& text);
   void Hide();
 

@@ -10,6 +10,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/data/registry.h"
+#include "platform/data/strings.h"
 #include "platform/input/input.h"
 #include "platform/kits/menu/load_slot_entry.h"
 #include "platform/kits/menu/save_screen.h"
@@ -166,7 +167,8 @@ void UIController::closeObjective() {
 
 void UIController::ShowPopUp(int j) {
   if (PopUpString)
-    PopUpString->text = "You have completed task " + std::to_string(j) + " successfully !!!";
+    PopUpString->text = world().GetService<Strings>().Format("mission.taskCompleted",
+                                                             {{"number", std::to_string(j)}});
   OpenPanel(Panel::PopUp, "InGamePopUpOpen");
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/ui/rect_transform.h"
@@ -95,7 +96,10 @@ void WaypointMarker::LateUpdate() {
   const SceneObject* player = world().FindWithTag("Player");
   const glm::vec3 from = player ? player->transform().position() : view->transform().position();
   distance = glm::length(target_ - from);
-  if (distanceText) distanceText->text = std::to_string(std::lround(distance)) + " m";
+  if (distanceText) {
+    distanceText->text = world().GetService<Strings>().Format(
+        "mission.waypoint.distance", {{"metres", std::to_string(std::lround(distance))}});
+  }
   if (arrowText) {
     if (arrowText->gameObject().activeSelf() == placed.onScreen)
       arrowText->gameObject().SetActive(!placed.onScreen);

@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/kits/menu/easy_audio_utility.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/widgets.h"
@@ -52,7 +53,9 @@ void CharacterSelectMenuController::SelectNextCharacter() {
   _currentSelectedCharName = shown.CharacterName;
   if (CharacterNameText) CharacterNameText->text = _currentSelectedCharName;
   if (SelectButtonText) {
-    SelectButtonText->text = _currentSelectedCharName == StoredName() ? "Selected" : "Select";
+    SelectButtonText->text = world().GetService<Strings>().Get(
+        _currentSelectedCharName == StoredName() ? "frontend.character.selected"
+                                                 : "frontend.character.select");
   }
   _currentSelectedCharCount = (_currentSelectedCharCount + 1) % count;
   PlayClickSound();
@@ -60,7 +63,8 @@ void CharacterSelectMenuController::SelectNextCharacter() {
 
 void CharacterSelectMenuController::SelectCharacter() {
   GameConfiguration::SetStringGameKeyValue(kSelectedKey, _currentSelectedCharName);
-  if (SelectButtonText) SelectButtonText->text = "Selected";
+  if (SelectButtonText)
+    SelectButtonText->text = world().GetService<Strings>().Get("frontend.character.selected");
   PlayClickSound();
 }
 

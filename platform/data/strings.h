@@ -2,8 +2,8 @@
 
 // The texts the engine and its kits show the player, by key, from a language file
 // (`strings/<language>.json` in the content folder: an object of key -> text). A world service:
-// `world.GetService<Strings>().Get("menu.loading")`. Made on first use it holds the English table
-// shipped with the game; the game loads the player's language over it.
+// `world.GetService<Strings>().Get("menu.load.emptySlot")`. Made on first use it holds the English
+// table shipped with the game; the game loads the player's language over it.
 
 #include <filesystem>
 #include <map>

@@ -19,6 +19,9 @@ std::string LowerKeyName(std::string_view name) {
 
 namespace {
 
+// The key the left mouse button holds in play, as LowerKeyName spells it.
+constexpr std::string_view kLeftMouseKey = "fire";
+
 // Lower-case name to the proper one, for every key there is.
 const std::unordered_map<std::string, std::string>& KnownKeys() {
   static const std::unordered_map<std::string, std::string> keys = [] {
@@ -136,6 +139,8 @@ Input::~Input() {
 // --- frame ---------------------------------------------------------------------------------
 
 void Input::BeginFrame() {
+  // Locked before this frame's events: the click that locks the cursor is not a shot.
+  const bool lockedBefore = cursorLocked_;
   down_.clear();
   up_.clear();
   pointerDown_ = false;
@@ -198,12 +203,16 @@ void Input::BeginFrame() {
         break;
     }
   }
+  if (pointerDown_) pointerFires_ = lockedBefore && !pointerTouch_;
+  if (!pointerHeld_ || !cursorLocked_) pointerFires_ = false;
   UpdateActions();
 }
 
 bool Input::SourceHeld(const std::vector<std::string>& names) const {
   for (const std::string& name : names) {
-    if (sources_.count(LowerKeyName(name)) != 0) return true;
+    const std::string key = LowerKeyName(name);
+    if (sources_.count(key) != 0) return true;
+    if (pointerFires_ && key == kLeftMouseKey) return true;
   }
   return false;
 }

@@ -25,10 +25,12 @@ class World;
 // "LeftShift", "LeftControl", "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "F1".."F12",
 // and the mouse's right and middle buttons as "Mouse1" and "Mouse2" (the left one is the pointer).
 // Action keys no keyboard key stands for: "Fire", "NextWeapon", "PreviousWeapon" (the gamepad and
-// the mouse wheel press them). Gamepad buttons are keys too: "GamepadA", "GamepadB", "GamepadX",
-// "GamepadY", "GamepadBack", "GamepadStart", "GamepadLeftStick", "GamepadRightStick",
-// "GamepadLeftShoulder", "GamepadRightShoulder", "GamepadDpadUp", "GamepadDpadDown",
-// "GamepadDpadLeft", "GamepadDpadRight", "GamepadLeftTrigger", "GamepadRightTrigger".
+// the mouse wheel press them; in play, with the cursor locked, the left mouse button holds "Fire"
+// for the binding table, so whichever action has that key follows the button). Gamepad buttons are
+// keys too: "GamepadA", "GamepadB", "GamepadX", "GamepadY", "GamepadBack", "GamepadStart",
+// "GamepadLeftStick", "GamepadRightStick", "GamepadLeftShoulder", "GamepadRightShoulder",
+// "GamepadDpadUp", "GamepadDpadDown", "GamepadDpadLeft", "GamepadDpadRight", "GamepadLeftTrigger",
+// "GamepadRightTrigger".
 using KeyName = std::string;
 
 // A gamepad button and the game key it also presses while held.
@@ -220,6 +222,8 @@ class Input {
   glm::vec2 mouseDelta_{0.0f};     // this frame
   bool pointerHeld_ = false;
   bool pointerDown_ = false;
+  // The left mouse button held in play: a press that began with the cursor already locked.
+  bool pointerFires_ = false;
   bool pointerClaimed_ = false;
   bool pointerUp_ = false;
   bool releasePointerNextFrame_ = false;

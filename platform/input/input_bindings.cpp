@@ -259,12 +259,14 @@ RebindResult InputBindings::Rebind(std::string_view actionName, std::string_view
   const std::string name = Input::CanonicalKey(key);
   if (!action) {
     result.outcome = RebindResult::Outcome::Refused;
-    result.message = "There is no control called " + std::string(actionName) + ".";
+    result.messageKey = "menu.controls.noSuchControl";
+    result.messageValues = {{"action", std::string(actionName)}};
     return result;
   }
   if (name.empty() || IsReserved(name)) {
     result.outcome = RebindResult::Outcome::Refused;
-    result.message = (name.empty() ? std::string(key) : KeyLabel(name)) + " cannot be bound.";
+    result.messageKey = "menu.controls.cannotBind";
+    result.messageValues = {{"key", name.empty() ? std::string(key) : KeyLabel(name)}};
     return result;
   }
   const bool gamepad = Input::IsGamepadButton(name);
@@ -288,7 +290,8 @@ RebindResult InputBindings::Rebind(std::string_view actionName, std::string_view
       // Taking the key would leave the other action with no way to press it.
       result.outcome = RebindResult::Outcome::Refused;
       theirs.push_back(name);
-      result.message = KeyLabel(name) + " is the only binding of " + other.label + ".";
+      result.messageKey = "menu.controls.onlyBinding";
+      result.messageValues = {{"key", KeyLabel(name)}, {"other", other.label}};
       return result;
     }
     break;
@@ -303,12 +306,19 @@ RebindResult InputBindings::Rebind(std::string_view actionName, std::string_view
   ++revision_;
   if (result.otherAction.empty()) {
     result.outcome = RebindResult::Outcome::Bound;
-    result.message = action->label + ": " + KeyLabel(name) + ".";
+    result.messageKey = "menu.controls.bound";
+    result.messageValues = {{"action", action->label}, {"key", KeyLabel(name)}};
   } else {
     result.outcome = RebindResult::Outcome::Swapped;
     const InputAction* other = Find(result.otherAction);
-    result.message = KeyLabel(name) + " was on " + other->label + "; " + other->label + " is now " +
-                     (given.empty() ? std::string("unbound") : KeyLabel(given)) + ".";
+    if (given.empty()) {
+      result.messageKey = "menu.controls.swappedToNothing";
+      result.messageValues = {{"key", KeyLabel(name)}, {"other", other->label}};
+    } else {
+      result.messageKey = "menu.controls.swapped";
+      result.messageValues = {
+          {"key", KeyLabel(name)}, {"other", other->label}, {"given", KeyLabel(given)}};
+    }
   }
   return result;
 }

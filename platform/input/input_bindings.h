@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -34,7 +35,10 @@ struct RebindResult {
   enum class Outcome { Bound, Swapped, Refused, Unchanged };
   Outcome outcome = Outcome::Unchanged;
   std::string otherAction;  // the action that held the key (Swapped) or keeps it (Refused)
-  std::string message;      // for the player: what happened and why
+  // For the player: what happened and why, as a key of the string table and the values of its
+  // placeholders (key names already as KeyLabel gives them).
+  std::string messageKey;
+  std::vector<std::pair<std::string_view, std::string>> messageValues;
 };
 
 class InputBindings {

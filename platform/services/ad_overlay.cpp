@@ -30,6 +30,19 @@ const char* FormatNameKey(AdFormat format) {
   return "ads.format.interstitial";
 }
 
+// The network's name as the player reads it; logs and object names keep DisplayName.
+const char* NetworkNameKey(AdNetwork network) {
+  switch (network) {
+    case AdNetwork::AdMob:
+      return "ads.network.admob";
+    case AdNetwork::IronSource:
+      return "ads.network.ironSource";
+    case AdNetwork::UnityAds:
+      return "ads.network.unityAds";
+  }
+  return "ads.network.admob";
+}
+
 // Where a banner of this position sits on the canvas: anchor and pivot at the same corner or
 // edge centre, so the banner hugs that edge whatever the window's shape.
 glm::vec2 Anchor(AdPosition position) {
@@ -78,8 +91,9 @@ void AdOverlay::LateUpdate() {
   if (screen && screen->activeSelf() != showing.has_value()) screen->SetActive(showing.has_value());
   if (!showing) return;
   if (title) {
-    title->text = std::string(DisplayName(showing->network)) + " " +
-                  world().GetService<Strings>().Get(FormatNameKey(showing->format));
+    Strings& strings = world().GetService<Strings>();
+    title->text = strings.Get(NetworkNameKey(showing->network)) + " " +
+                  strings.Get(FormatNameKey(showing->format));
   }
   const int seconds = static_cast<int>(std::ceil(std::max(0.0, showing->secondsLeft)));
   if (countdown) {
@@ -153,7 +167,10 @@ void AdOverlay::Place(SceneObject& object, const ShownBanner& banner) {
   view->sizeName = banner.sizeName;
   view->size = size;
   view->position = std::string(PositionName(banner.position));
-  if (view->label) view->label->text = name + " " + size;
+  if (view->label) {
+    view->label->text = world().GetService<Strings>().Get(NetworkNameKey(banner.network)) + " " +
+                        banner.sizeName + " " + size;
+  }
 }
 
 }  // namespace lw::services

@@ -63,6 +63,33 @@ TEST_F(Play, TheScopeHidesTheGunAndControlsAfterAMomentAndBringsThemBack) {
   EXPECT_TRUE(map->activeSelf());
 }
 
+// The scope view has its own reticle: the crosshair goes while it is up, and comes back only
+// where the scope took it away.
+TEST_F(Play, TheScopeViewHidesTheCrosshairAndGivesBackOnlyWhatItHid) {
+  Build();
+  ASSERT_TRUE(crossHair->activeSelf());
+  gm->ZoomToggle();
+  Run(0.1f);
+  EXPECT_FALSE(crossHair->activeSelf());
+  gm->ZoomToggle();
+  EXPECT_TRUE(crossHair->activeSelf());
+
+  crossHair->SetActive(false);  // hidden by the mission before the scope went up
+  gm->ZoomToggle();
+  Run(0.1f);
+  gm->ZoomToggle();
+  EXPECT_FALSE(crossHair->activeSelf());
+
+  crossHair->SetActive(true);
+  gm->ZoomToggle();
+  Run(0.1f);
+  health->hitPoints = 0.0f;  // the game is over in the scope
+  Run(kFrame);
+  ASSERT_TRUE(gm->isGameOver);
+  gm->ZoomToggle();
+  EXPECT_FALSE(crossHair->activeSelf());
+}
+
 TEST_F(Play, TheScopeViewsCameraFollowsTheZoomSliderAndComesBackWhenHidden) {
   Build();
   auto* camera = Make("ViewCamera")->AddComponent<Camera>();

@@ -6,6 +6,12 @@
 namespace lw::test {
 namespace {
 
+// What the save screen says, as the English table has it.
+constexpr std::string_view kSavingText = "Saving game progress ... ";
+constexpr std::string_view kSavedText = "Your game progress is saved successfully.";
+constexpr std::string_view kSaveFailedText =
+    "Your game progress could not be saved. Please try again.";
+
 class Save : public HeliScene {
  protected:
   SaveSlots& slots() { return world.GetService<SaveSlots>(); }
@@ -18,16 +24,16 @@ TEST_F(Save, TheSlidersTenStepsComeBeforeTheSaveAndTheMessageAfterIt) {
   EXPECT_EQ(saveScreen->alpha, 1.0f);
   EXPECT_TRUE(saveScreen->blocksRaycasts);
   EXPECT_FALSE(map->activeSelf());
-  EXPECT_EQ(saveText->text, KestrinGameManager::kSavingMessage);
+  EXPECT_EQ(saveText->text, kSavingText);
   EXPECT_FALSE(okButton->interactable);
   Run(0.4f);
   EXPECT_LT(saveSlider->value(), 1.0f);
   EXPECT_FALSE(slots().HasSavedGame(1));
   Run(0.2f);  // ten steps of 0.05 s
   EXPECT_TRUE(slots().HasSavedGame(1));
-  EXPECT_EQ(saveText->text, KestrinGameManager::kSavingMessage);
+  EXPECT_EQ(saveText->text, kSavingText);
   Run(0.8f);
-  EXPECT_EQ(saveText->text, KestrinGameManager::kSavedMessage);
+  EXPECT_EQ(saveText->text, kSavedText);
   EXPECT_TRUE(okButton->interactable);
 
   ASSERT_TRUE(okButton->Click());
@@ -52,7 +58,7 @@ TEST_F(Save, AFailedSaveSaysSoAndOkStillClosesTheScreen) {
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_FALSE(slots().HasSavedGame(1));
-  EXPECT_EQ(saveText->text, KestrinGameManager::kSaveFailedMessage);
+  EXPECT_EQ(saveText->text, kSaveFailedText);
   EXPECT_TRUE(okButton->interactable);
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "could not be saved"));
   gm->OnOKSaveGame();
@@ -65,11 +71,11 @@ TEST_F(Save, APausedClockHoldsTheProgressAndAFullSliderSavesAtOnce) {
   gm->OnSaveGame();
   Run(2.0f);
   EXPECT_NEAR(saveSlider->value(), 0.1f, 1e-6);
-  EXPECT_EQ(saveText->text, KestrinGameManager::kSavingMessage);
+  EXPECT_EQ(saveText->text, kSavingText);
   EXPECT_FALSE(slots().HasSavedGame(1));
   world.clock().SetSpeed(1.0f);
   Run(1.5f);
-  EXPECT_EQ(saveText->text, KestrinGameManager::kSavedMessage);
+  EXPECT_EQ(saveText->text, kSavedText);
 
   // Not reset at the start: a full slider saves at once.
   ASSERT_TRUE(slots().Delete(1));

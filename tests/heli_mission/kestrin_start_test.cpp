@@ -4,6 +4,9 @@
 namespace lw::test {
 namespace {
 
+constexpr std::string_view kGameOverText =
+    "Don't lose hope Agent! Try achieving to complete mission objective again!";
+
 using Start = HeliScene;
 
 TEST_F(Start, CreationFindsThePlayerTheControlsAndTheSaveScreenParts) {
@@ -131,7 +134,7 @@ TEST_F(Start, HealthAtZeroEndsTheGameOnceAndTheBarFollowsTheHitPoints) {
   Run(kFrame);
   EXPECT_TRUE(gm->isGameOver);
   EXPECT_TRUE(gameOverScreen->activeSelf());
-  EXPECT_EQ(gameOverText->text, KestrinGameManager::kGameOverMessage);
+  EXPECT_EQ(gameOverText->text, kGameOverText);
   EXPECT_FALSE(listener->enabled());
   EXPECT_FALSE(crossHair->activeSelf());
   EXPECT_TRUE(fps[8]->activeSelf());  // the player's controls

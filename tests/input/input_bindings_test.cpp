@@ -192,12 +192,12 @@ TEST(InputBindingsTest, RebindSwapsConflictsAndRefusesWhatCannotBeBound) {
     InputBindings bindings;
     const std::uint64_t before = bindings.revision();
     const RebindResult r = bindings.Rebind(c.action, c.key);
-    EXPECT_EQ(r.outcome, c.outcome) << r.message;
+    EXPECT_EQ(r.outcome, c.outcome) << r.messageKey;
     EXPECT_EQ(r.otherAction, c.other);
     const bool changed = c.outcome == Outcome::Bound || c.outcome == Outcome::Swapped;
     EXPECT_EQ(bindings.revision() != before, changed);
     if (c.outcome != Outcome::Unchanged) {
-      EXPECT_FALSE(r.message.empty());
+      EXPECT_FALSE(r.messageKey.empty());
     }
     const InputAction* a = bindings.Find(c.action);
     if (!a) continue;

@@ -1,6 +1,7 @@
 #include "platform/input/input.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -236,6 +237,44 @@ TEST_F(InputTest, PointerEdgesLastOneFrame) {
     got += input.GetPointerUp() ? 'U' : '-';
     EXPECT_EQ(got, frames[i].reads) << "frame " << i + 1;
   }
+}
+
+// In play the left mouse button is the key "Fire" of the binding table: it holds the action bound
+// to it while the cursor stays locked, but not for the click that locks the cursor, and not
+// once the player has moved Fire to another key.
+TEST_F(InputTest, TheLeftMouseInPlayHoldsWhatTheBindingTableGivesIt) {
+  struct Frame {
+    const char* inject;  // "down", "up", "lock", "unlock", "" (before the frame)
+    bool fire;           // GetAction("Fire") in that frame
+  };
+  const Frame frames[] = {
+      {"down", false},  // the click that locks the cursor (unlocked before it)
+      {"lock", false}, {"up", false},     {"down", true}, {"", true},    {"up", false},
+      {"down", true},  {"unlock", false}, {"", false},    {"up", false},
+  };
+  // What `action` reads in each frame: F held, - not.
+  auto run = [&](std::string_view action) {
+    input.SetCursorLocked(false);
+    std::string got;
+    for (const Frame& f : frames) {
+      const std::string what = f.inject;
+      if (what == "down") input.InjectPointerDown({40.0f, 30.0f});
+      if (what == "up") input.InjectPointerUp({40.0f, 30.0f});
+      if (what == "lock") input.SetCursorLocked(true);
+      if (what == "unlock") input.SetCursorLocked(false);
+      world.Step();
+      got += input.GetAction(action) ? 'F' : '-';
+    }
+    return got;
+  };
+  std::string expected;
+  for (const Frame& f : frames) expected += f.fire ? 'F' : '-';
+  EXPECT_EQ(run("Fire"), expected) << "the default: Fire on the left mouse";
+
+  ASSERT_EQ(input.bindings().Rebind("Fire", "K").outcome, RebindResult::Outcome::Bound);
+  EXPECT_EQ(run("Fire"), std::string(std::size(frames), '-')) << "Fire moved to K";
+  ASSERT_EQ(input.bindings().Rebind("Aim", "Fire").outcome, RebindResult::Outcome::Bound);
+  EXPECT_EQ(run("Aim"), expected) << "the left mouse aims once Aim has it";
 }
 
 TEST_F(InputTest, DefaultsAndStateFlags) {

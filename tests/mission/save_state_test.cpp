@@ -24,7 +24,9 @@
 #include "platform/data/registry.h"
 #include "platform/data/scene_loader.h"
 #include "platform/kits/fps/enemy_damage.h"
+#include "platform/kits/fps/part_animator.h"
 #include "platform/kits/fps/player_health.h"
+#include "platform/kits/fps/registration.h"
 #include "platform/kits/menu/menu_game_link.h"
 #include "platform/kits/menu/save_screen.h"
 #include "platform/kits/minimap/minimap_marker.h"
@@ -51,7 +53,11 @@ class SaveStateTest : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name())),
         store(PreferenceStore::OpenInMemory()) {
     std::filesystem::create_directories(root / "templates");
-    std::ofstream(root / "templates/body.json") << R"({"objects": [{"name": "Body"}]})";
+    // A body that falls on start, as the shipped soldier's does.
+    std::ofstream(root / "templates/body.json") << R"({"objects": [{"name": "Body",
+        "components": [{"type": "PartAnimator", "fields": {"fallOnStart": true}}],
+        "children": [{"name": "Body"}]}]})";
+    RegisterFps(registry);
     loader = ContentLoader::Create(root, registry);
     body.value = loader->LoadTemplate("templates/body.json");
     world.AddService(store);
@@ -146,7 +152,7 @@ class SaveStateTest : public ::testing::Test {
   std::vector<glm::vec3> Bodies() const {
     std::vector<glm::vec3> at;
     for (SceneObject* o : world.AllObjects()) {
-      if (o->name() == "Body") at.push_back(o->transform().position());
+      if (o->name() == "Body" && !o->transform().parent()) at.push_back(o->transform().position());
     }
     return at;
   }
@@ -212,6 +218,9 @@ TEST_F(SaveStateTest, DeadEnemyLoadsAsItsBodyWhereItFell) {
   ASSERT_EQ(bodies.size(), 1u);
   EXPECT_EQ(bodies[0], fell);
   EXPECT_EQ(StatusBar::instance->killedEnemy, 1);
+  const auto* lying = world.FindFirst<PartAnimator>();
+  ASSERT_NE(lying, nullptr);
+  EXPECT_TRUE(lying->isDown()) << "the guard lies still, without falling again";
 
   // Saved again, the guard still lies where it fell, not where the scene first put it.
   Save(1);

@@ -59,6 +59,14 @@ void PartAnimator::Fall() {
   falling_ = true;
 }
 
+void PartAnimator::LieDown() {
+  // The parts' rest is read now, before the pose moves them, when Start has not read it yet.
+  if (!found_) FindParts();
+  falling_ = true;
+  fallAmount = 1.0f;
+  Advance(0.0f);
+}
+
 void PartAnimator::Update() {
   Advance(world().clock().deltaTime());
 }

@@ -48,6 +48,9 @@ class PartAnimator : public Component {
 
   // Starts toppling; it stays down.
   void Fall();
+  // Lies fallen at once, posed before the next frame is drawn: a body put back by a saved game
+  // lies where it fell instead of falling again.
+  void LieDown();
   // Drives the pose by `dt` seconds without a world step (tests, and each Update).
   void Advance(float dt);
 

@@ -459,13 +459,9 @@ void WeaponManager::ReadInput(const Input& input) {
   if (input.GetActionDown("PreviousWeapon")) PreviousWeapon();
   if (input.GetActionDown("Reload")) Reload();
   if (input.GetActionDown("Grenade")) ThrowGrenade();
-  // The gamepad's trigger: no cursor to lock, so every pull shoots, at the gun's rate.
+  // Held, at the gun's rate: the left mouse in play, the pad's trigger, or whatever key the
+  // player gave Fire (Input leaves out the click that locks the cursor).
   if (input.GetAction("Fire")) Fire();
-  const bool locked = input.cursorLocked();
-  if (input.GetPointerDown()) pointerArmed_ = locked && lockedLastFrame_;
-  if (!input.GetPointer() || !locked) pointerArmed_ = false;
-  lockedLastFrame_ = locked;
-  if (pointerArmed_) Fire();
 }
 
 void WeaponManager::Update() {
@@ -473,7 +469,6 @@ void WeaponManager::Update() {
   // A panel on screen has the keys and the pointer: no shot, grenade or gun change under it.
   const bool allowed = GameplayAllowed(world());
   if (input && allowed) ReadInput(*input);
-  if (!allowed) pointerArmed_ = lockedLastFrame_ = false;
   if (triggerHeld_) Fire();
   // Read every frame: the HUD's toggle takes effect at once.
   const auto* prefs = world().FindService<PreferenceStore>();
@@ -494,7 +489,6 @@ void WeaponManager::OnDisable() {
   // A player switched off (a cut-scene, the third-person view) must not leave the camera zoomed
   // or kicked, nor the trigger held for when it comes back.
   triggerHeld_ = false;
-  pointerArmed_ = false;
   if (!gameObject().activeInHierarchy() && scopeUp_) {
     // The player itself went off (or is going away): its gun is hidden with it, and OnEnable
     // shows it again on return.

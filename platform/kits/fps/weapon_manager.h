@@ -29,8 +29,9 @@ class Transform;
 // ToggleScope: the camera's field of view eases to the gun's scopeFov, look slows with it, the
 // gun's model hides and `scopeOverlay` shows. Switching guns or reloading lowers the scope.
 //
-// Keys when the Input service exists: 1-6 select, R reloads, G throws a grenade, the held
-// pointer fires while the cursor is locked (mouse look). Touch screens call the operations.
+// Keys when the Input service exists: 1-6 select, R reloads, G throws a grenade, the action
+// "Fire" (the left mouse button in play by default) fires while held. Touch screens call the
+// operations.
 class WeaponManager : public Component {
  public:
   std::vector<Weapon> weapons = DefaultWeapons();
@@ -149,8 +150,6 @@ class WeaponManager : public Component {
   bool triggerHeld_ = false;
   // The pointer fires only for a press that began with the cursor already locked, so the click
   // that locks it does not shoot.
-  bool pointerArmed_ = false;
-  bool lockedLastFrame_ = false;
 
   bool scopeHeld_ = false;
   bool scopeToggled_ = false;

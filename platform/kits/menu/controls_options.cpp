@@ -7,6 +7,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/data/strings.h"
 #include "platform/input/input.h"
 #include "platform/input/look_settings.h"
 #include "platform/prefs/preference_store.h"
@@ -130,26 +131,29 @@ void ControlsOptions::Build() {
         Place(w, root, name + "Value", {x + 95.0f, settingsY - 6.0f}, {50.0f, 22.0f});
     value = AddText(*number, "", fontSize - 2, Alignment::MiddleLeft, kValueColour);
   };
-  slider("Sensitivity", -390.0f, "LOOK SENSITIVITY", LookSettings::kMinSensitivity,
-         LookSettings::kMaxSensitivity, false, sensitivity_, sensitivityValue_,
-         [this](float v) { SetSensitivity(v); });
-  slider("ScopedSensitivity", -130.0f, "SCOPED SENSITIVITY", LookSettings::kMinSensitivity,
-         LookSettings::kMaxSensitivity, false, scopedSensitivity_, scopedSensitivityValue_,
-         [this](float v) { SetScopedSensitivity(v); });
-  slider("FieldOfView", 130.0f, "FIELD OF VIEW", static_cast<float>(LookSettings::kMinFieldOfView),
+  Strings& strings = world().GetService<Strings>();
+  slider("Sensitivity", -390.0f, strings.Get("menu.controls.sensitivity"),
+         LookSettings::kMinSensitivity, LookSettings::kMaxSensitivity, false, sensitivity_,
+         sensitivityValue_, [this](float v) { SetSensitivity(v); });
+  slider("ScopedSensitivity", -130.0f, strings.Get("menu.controls.scopedSensitivity"),
+         LookSettings::kMinSensitivity, LookSettings::kMaxSensitivity, false, scopedSensitivity_,
+         scopedSensitivityValue_, [this](float v) { SetScopedSensitivity(v); });
+  slider("FieldOfView", 130.0f, strings.Get("menu.controls.fieldOfView"),
+         static_cast<float>(LookSettings::kMinFieldOfView),
          static_cast<float>(LookSettings::kMaxFieldOfView), true, fieldOfView_, fieldOfViewValue_,
          [this](float v) { SetFieldOfView(v); });
   SceneObject* invertCaption =
       Place(w, root, "InvertYLabel", {390.0f, settingsY + 22.0f}, {200.0f, 22.0f});
-  AddText(*invertCaption, "INVERT Y", fontSize - 2, Alignment::MiddleCenter, kLabelColour);
+  AddText(*invertCaption, strings.Get("menu.controls.invertY"), fontSize - 2,
+          Alignment::MiddleCenter, kLabelColour);
   invertY_ = AddButton(*this, w, root, "InvertY", {390.0f, settingsY - 6.0f}, {120.0f, 30.0f},
-                       "OFF", fontSize, [this] { ToggleInvertY(); });
+                       strings.Get("menu.toggle.off"), fontSize, [this] { ToggleInvertY(); });
 
   SceneObject* messageObject =
       Place(w, root, "Message", {0.0f, settingsY - 50.0f}, {900.0f, 26.0f});
   message_text_ = AddText(*messageObject, "", fontSize, Alignment::MiddleCenter, kWaitingColour);
   AddButton(*this, w, root, "ResetToDefaults", {0.0f, settingsY - 90.0f}, {260.0f, 40.0f},
-            "RESET TO DEFAULTS", fontSize, [this] { ResetToDefaults(); });
+            strings.Get("menu.controls.reset"), fontSize, [this] { ResetToDefaults(); });
 }
 
 void ControlsOptions::Open() {
@@ -174,7 +178,8 @@ void ControlsOptions::StartRebind(const std::string& action) {
   }
   waitingFor_ = a->name;
   startedOnFrame_ = frame;
-  ShowMessage("Press a key or button for " + a->label + " (Esc cancels)");
+  ShowMessage(
+      world().GetService<Strings>().Format("menu.controls.waitingFor", {{"action", a->label}}));
   Refresh();
 }
 
@@ -182,7 +187,7 @@ void ControlsOptions::CancelRebind() {
   if (waitingFor_.empty()) return;
   waitingFor_.clear();
   finishedOnFrame_ = world().clock().frameCount();
-  ShowMessage("Cancelled");
+  ShowMessage(world().GetService<Strings>().Get("menu.controls.cancelled"));
   Refresh();
 }
 
@@ -191,21 +196,31 @@ void ControlsOptions::Update() {
   // The press that opened the wait (Return or the pad's A on a selected row) is not the answer.
   if (world().clock().frameCount() == startedOnFrame_) return;
   Input& input = world().GetService<Input>();
-  for (const std::string& key : input.pressedThisFrame()) {
+  std::vector<std::string> pressed = input.pressedThisFrame();
+  // The left mouse button is the pointer: a click that no control of the panel took answers as
+  // the key it holds in play.
+  if (input.GetPointerDown() && !input.pointerPressClaimed()) pressed.push_back("Fire");
+  for (const std::string& key : pressed) {
     if (key == "Escape" || key == "GamepadBack") {
       CancelRebind();
       return;
     }
     const RebindResult result = input.bindings().Rebind(waitingFor_, key);
     if (result.outcome == RebindResult::Outcome::Refused) {
-      ShowMessage(result.message + " Press another, or Esc to cancel.");
+      Strings& strings = world().GetService<Strings>();
+      ShowMessage(
+          strings.Format("menu.controls.refused",
+                         {{"reason", strings.Format(result.messageKey, result.messageValues)}}));
       return;
     }
     waitingFor_.clear();
     finishedOnFrame_ = world().clock().frameCount();
     if (auto* store = world().FindService<PreferenceStore>())
       input.bindings().SaveOverrides(*store);
-    ShowMessage(result.outcome == RebindResult::Outcome::Unchanged ? "Unchanged" : result.message);
+    ShowMessage(
+        result.outcome == RebindResult::Outcome::Unchanged
+            ? world().GetService<Strings>().Get("menu.controls.unchanged")
+            : world().GetService<Strings>().Format(result.messageKey, result.messageValues));
     Refresh();
     return;
   }
@@ -222,7 +237,7 @@ void ControlsOptions::ResetToDefaults() {
       store->DeleteKey(key);
     }
   }
-  ShowMessage("Controls reset to the defaults");
+  ShowMessage(world().GetService<Strings>().Get("menu.controls.resetDone"));
   Refresh();
 }
 
@@ -267,18 +282,19 @@ void ControlsOptions::Refresh() {
   Build();
   refreshing_ = true;
   const Input& input = world().GetService<Input>();
+  Strings& strings = world().GetService<Strings>();
   for (const Row& row : rows_) {
     Text* binding = row.binding.get();
     const InputAction* a = input.bindings().Find(row.action);
     if (!binding || !a) continue;
     if (row.action == waitingFor_) {
-      binding->text = "press a key...";
+      binding->text = strings.Get("menu.controls.pressAKey");
       binding->color = kWaitingColour;
       continue;
     }
     std::string text = Joined(a->keys);
     if (!a->buttons.empty()) text += (text.empty() ? "" : "  |  ") + Joined(a->buttons);
-    binding->text = text.empty() ? "-" : text;
+    binding->text = text.empty() ? strings.Get("menu.controls.unbound") : text;
     binding->color = kValueColour;
   }
   const LookSettings look = LookSettings::Read(world().FindService<PreferenceStore>());
@@ -289,7 +305,8 @@ void ControlsOptions::Refresh() {
   if (Text* t = sensitivityValue_.get()) t->text = Factor(look.sensitivity);
   if (Text* t = scopedSensitivityValue_.get()) t->text = Factor(look.scopedSensitivity);
   if (Text* t = fieldOfViewValue_.get()) t->text = std::to_string(fov);
-  if (Text* t = invertY_.get()) t->text = look.invertY ? "ON" : "OFF";
+  if (Text* t = invertY_.get())
+    t->text = strings.Get(look.invertY ? "menu.toggle.on" : "menu.toggle.off");
   if (Text* t = message_text_.get()) t->text = message_;
   refreshing_ = false;
 }

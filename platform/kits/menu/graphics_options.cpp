@@ -170,10 +170,13 @@ void GraphicsOptions::Refresh() {
   }
   if (txt_frameRate && !frameRates.empty()) {
     const int fps = frameRates[static_cast<std::size_t>(CurrentFrameRate())];
-    txt_frameRate->text = fps <= 0 ? "UNLIMITED" : std::to_string(fps) + " FPS";
+    txt_frameRate->text =
+        fps <= 0 ? strings.Get("menu.graphics.frameRate.unlimited")
+                 : strings.Format("menu.graphics.frameRate", {{"fps", std::to_string(fps)}});
   }
-  if (txt_vsync) txt_vsync->text = store->GetInt(kVsyncKey, 1) != 0 ? "ON" : "OFF";
-  if (txt_colourSafe) txt_colourSafe->text = store->GetInt(kColourSafeKey, 0) == 1 ? "ON" : "OFF";
+  auto onOff = [&](bool on) { return strings.Get(on ? "menu.toggle.on" : "menu.toggle.off"); };
+  if (txt_vsync) txt_vsync->text = onOff(store->GetInt(kVsyncKey, 1) != 0);
+  if (txt_colourSafe) txt_colourSafe->text = onOff(store->GetInt(kColourSafeKey, 0) == 1);
 }
 
 }  // namespace lw

@@ -46,7 +46,8 @@ void LoadSlotEntry::Init() {
     show(txt_percentage, "");
     return;
   }
-  show(txt_saveName, store->GetString(SaveScreen::SaveNameKey(slot), SaveScreen::SaveName(slot)));
+  show(txt_saveName, store->GetString(SaveScreen::SaveNameKey(slot),
+                                      SaveScreen::SaveName(world().GetService<Strings>(), slot)));
   show(txt_sceneName, SceneToOpen());
   const long percent =
       std::lround(store->GetFloatIn(SaveScreen::PercentageKey(slot), 0.0f, 100.0f, 0.0f));

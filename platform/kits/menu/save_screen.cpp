@@ -25,8 +25,8 @@ std::string SaveScreen::TriggerIdKey(int slot) {
 std::string SaveScreen::SceneNameKey(int slot) {
   return "slot_sceneName_" + std::to_string(slot);
 }
-std::string SaveScreen::SaveName(int slot) {
-  return "Save Point " + std::to_string(slot);
+std::string SaveScreen::SaveName(Strings& strings, int slot) {
+  return strings.Format("menu.save.slotName", {{"slot", std::to_string(slot)}});
 }
 
 void SaveScreen::SelectSlot(int slot) {
@@ -84,7 +84,7 @@ bool SaveScreen::SaveToSlot(int slot) {
     return false;
   }
   store->SetInt(SlotKey(slot), slot);
-  store->SetString(SaveNameKey(slot), SaveName(slot));
+  store->SetString(SaveNameKey(slot), SaveName(world().GetService<Strings>(), slot));
   store->SetFloat(PercentageKey(slot), MenuGameLink::MissionPercent(world(), slot));
   store->SetInt(TriggerIdKey(slot), slot);
   store->SetString(SceneNameKey(slot), world().scenes().activeSceneName());

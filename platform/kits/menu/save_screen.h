@@ -6,9 +6,9 @@
 //
 // Saving into slot N, in this order: "saveSlot" = N; the mission's own records (through
 // MenuGameLink::onSaveMissionState); the save-slot kit's slot N; then the slot's labels:
-// "slot_" + N = N, "slot_saveName_" + N = "Save Point " + N, "slot_savePercentage_" + N (the
-// mission's progress, MenuGameLink::onMissionPercent), "saveTriggerId_" + N = N and
-// "slot_sceneName_" + N = the active scene; last the heads-up counters
+// "slot_" + N = N, "slot_saveName_" + N = "Save Point " + N (menu.save.slotName),
+// "slot_savePercentage_" + N (the mission's progress, MenuGameLink::onMissionPercent),
+// "saveTriggerId_" + N = N and "slot_sceneName_" + N = the active scene; last the heads-up counters
 // (MenuGameLink::onSaveMissionCounters), and the preferences are committed at once. Then
 // `onSaveComplete`, the animator state "confirmUI_close" (when the object has an Animator) and
 // the click (MenuGameLink::onButtonClick).
@@ -31,6 +31,8 @@
 #include "platform/ui/widgets.h"
 
 namespace lw {
+
+class Strings;
 
 class SaveScreen : public Component {
  public:
@@ -63,7 +65,8 @@ class SaveScreen : public Component {
   static std::string PercentageKey(int slot);
   static std::string TriggerIdKey(int slot);
   static std::string SceneNameKey(int slot);
-  static std::string SaveName(int slot);
+  // The slot's name as saved and shown on the load screen, from the string table.
+  static std::string SaveName(Strings& strings, int slot);
 
  private:
   // Shows why the save failed and runs onSaveFailed.

@@ -9,6 +9,8 @@
 #include "platform/core/world.h"
 #include "platform/kits/minimap/minimap_labels.h"
 #include "platform/kits/minimap/minimap_marker.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/render/colour_cue.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/widgets.h"
 
@@ -84,6 +86,9 @@ void Minimap::LateUpdate() {
                      const int kb = b ? static_cast<int>(b->kind) : 0;
                      return ka < kb;
                    });
+  // The option is read each frame, so turning it on in the options shows at once.
+  const auto* prefs = world().FindService<PreferenceStore>();
+  const bool colourSafe = prefs && prefs->GetInt(ColourCue::kPreference) == 1;
   std::size_t used = 0;
   for (const Ref<MinimapMarker>& ref : shown) {
     MinimapMarker* marker = ref.get();
@@ -97,7 +102,10 @@ void Minimap::LateUpdate() {
     icon->rect->anchorMin = icon->rect->anchorMax = icon->rect->pivot = glm::vec2(0.5f);
     icon->rect->anchoredPosition = *point;
     if (marker->size > 0.0f) icon->rect->sizeDelta = glm::vec2(marker->size);
-    icon->image->color = marker->icon;
+    icon->image->color =
+        colourSafe && marker->hasSafeIcon()
+            ? Color{marker->safeIcon.r, marker->safeIcon.g, marker->safeIcon.b, marker->icon.a}
+            : marker->icon;
     if (marker->picture) icon->image->sprite = marker->picture;
     ShowLabel(*icon, *marker);
     icon->object->SetActive(true);

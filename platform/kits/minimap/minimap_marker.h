@@ -27,6 +27,11 @@ class MinimapMarker : public Component {
   MarkerKind kind = MarkerKind::Plain;
   PictureRef picture;  // the icon's shape (tinted by `icon`); none: a plain square
   Color icon = Color::White();
+  // Shown instead of `icon` (keeping its alpha) while the colour-safe option is on
+  // (ColourCue::kPreference), for icons whose colour tells red from green; fully transparent,
+  // the default, keeps `icon`.
+  Color safeIcon{0.0f, 0.0f, 0.0f, 0.0f};
+  bool hasSafeIcon() const { return safeIcon.a > 0.0f; }
   float size = 12.0f;  // icon width and height, reference pixels
   std::string label;   // drawn beside the icon when not empty
 

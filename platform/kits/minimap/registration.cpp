@@ -19,6 +19,7 @@ void RegisterMinimap(ComponentRegistry& registry) {
       .Field("kind", &MinimapMarker::kind)
       .Field("picture", &MinimapMarker::picture)
       .Field("icon", &MinimapMarker::icon)
+      .Field("safeIcon", &MinimapMarker::safeIcon)
       .Field("size", &MinimapMarker::size)
       .Field("label", &MinimapMarker::label)
       .Op("Show", &MinimapMarker::Show)

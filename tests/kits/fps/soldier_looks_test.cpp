@@ -108,6 +108,26 @@ TEST_F(SoldierLooksTest, FallTopplesTheBodyOverAboutASecondAndItStaysDown) {
   EXPECT_NEAR(LegPitch(d), 0.0f, 0.5f);
 }
 
+// A body put back by a saved game lies as it fell, from its first frame: no standing up, no
+// second fall, even when its template falls on start.
+TEST_F(SoldierLooksTest, ABodyLaidDownLiesFlatAtOnceAndItsFallOnStartDoesNotReplay) {
+  Dummy d = AddDummy({3, 0, 3});
+  d.animator->fallOnStart = true;
+  d.animator->LieDown();
+  EXPECT_TRUE(d.animator->isDown());
+  EXPECT_LT(std::abs(d.body->transform().up().y), 0.05f) << "flat before the first frame";
+  const glm::quat lying = d.body->transform().rotation();
+  for (int i = 0; i < 90; ++i) {
+    world.Step();
+    ASSERT_LT(std::abs(d.body->transform().up().y), 0.05f) << "frame " << i;
+  }
+  EXPECT_GT(std::abs(glm::dot(d.body->transform().rotation(), lying)), 0.9999f);
+  EXPECT_GT(std::abs(glm::dot(d.rifle->transform().localRotation(),
+                              glm::quat(glm::radians(glm::vec3(90, 0, 0))))),
+            0.999f)
+      << "the rifle dropped along the body";
+}
+
 TEST_F(SoldierLooksTest, AHitFlinchesTheTorsoAndEachShotKicksTheRifle) {
   test::Player player = AddPlayer({0, 0, 5});
   player.health->invulnerable = true;

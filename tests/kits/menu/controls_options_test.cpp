@@ -91,6 +91,22 @@ TEST_F(ControlsOptionsTest, AConflictSwapsAndSaysSoAndResetPutsEverythingBack) {
   EXPECT_FALSE(store->HasKey(LookSettings::kSensitivityKey));
 }
 
+// The left mouse button is the pointer: while the panel waits, a click that no control of the
+// panel takes is the answer, so Fire can go back to the left mouse without a reset.
+TEST_F(ControlsOptionsTest, AClickOnNoControlWhileWaitingBindsTheLeftMouse) {
+  panel->StartRebind("Fire");
+  Press("K");
+  ASSERT_EQ(BindingText("Fire"), "K  |  RT");
+  panel->StartRebind("Fire");
+  world.Step();
+  input.InjectPointerDown({30.0f, 30.0f});
+  input.InjectPointerUp({30.0f, 30.0f});
+  world.Step();
+  EXPECT_EQ(panel->waitingFor(), "");
+  EXPECT_EQ(BindingText("Fire"), "Left mouse  |  RT");
+  EXPECT_EQ(panel->message(), "Fire: Left mouse.");
+}
+
 // With the keyboard: Return on a selected row starts the wait in the frame Return went down, and
 // Space on that same row is then the answer, not a new start.
 TEST_F(ControlsOptionsTest, TheKeyThatSubmitsTheRowIsNeitherTheAnswerNorARestart) {

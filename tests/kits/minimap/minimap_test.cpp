@@ -1,4 +1,5 @@
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/kits/minimap/minimap.h"
 #include "platform/kits/minimap/minimap_marker.h"
 #include "platform/kits/minimap/registration.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/render/colour_cue.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/registration.h"
 #include "platform/ui/widgets.h"
@@ -306,6 +309,44 @@ TEST_F(MinimapTest, LabelsOfMarkersOnOneSpotDoNotOverlapAndIconsAreDrawnByKind) 
                                                     &map->IconFor(*objective)->gameObject(),
                                                     &map->IconFor(*self)->gameObject()};
   EXPECT_EQ(order, expected);
+}
+
+// For players who cannot tell red from green, the colour-safe option gives each marker with a
+// stand-in its `safeIcon` (the designer's alpha kept), at once and back again; a marker without
+// one keeps its colour, and no option at all is the designer's colours.
+TEST_F(MinimapTest, TheColourSafeOptionShowsEachMarkersStandInAndGoesBack) {
+  MinimapMarker* enemy = AddMarker("Enemy", {0, 0, 10});
+  enemy->icon = {1.0f, 0.2f, 0.15f, 0.8f};
+  enemy->safeIcon = {1.0f, 0.6f, 0.05f, 1.0f};
+  MinimapMarker* self = player->AddComponent<MinimapMarker>();
+  self->icon = {0.55f, 1.0f, 0.6f, 1.0f};
+  self->safeIcon = {0.25f, 0.6f, 1.0f, 1.0f};
+  MinimapMarker* intel = AddMarker("Intel", {5, 0, 0});
+  intel->icon = {0.45f, 0.8f, 1.0f, 1.0f};  // no stand-in: not a red or green cue
+  auto colours = [&] {
+    return std::vector<Color>{map->IconFor(*enemy)->color, map->IconFor(*self)->color,
+                              map->IconFor(*intel)->color};
+  };
+  world.Step();
+  EXPECT_EQ(colours(), (std::vector<Color>{enemy->icon, self->icon, intel->icon}))
+      << "without a preference store";
+
+  std::shared_ptr<PreferenceStore> prefs = PreferenceStore::OpenInMemory();
+  world.AddService(prefs);
+  struct Case {
+    int option;
+    std::vector<Color> expected;
+  };
+  const std::vector<Case> cases = {
+      {1, {{1.0f, 0.6f, 0.05f, 0.8f}, self->safeIcon, intel->icon}},
+      {0, {enemy->icon, self->icon, intel->icon}},
+      {1, {{1.0f, 0.6f, 0.05f, 0.8f}, self->safeIcon, intel->icon}},
+  };
+  for (const Case& c : cases) {
+    prefs->SetInt(ColourCue::kPreference, c.option);
+    world.Step();
+    EXPECT_EQ(colours(), c.expected) << "colourBlindSafe " << c.option;
+  }
 }
 
 TEST_F(MinimapTest, TheFacingAndNorthMarksFollowThePlayer) {
