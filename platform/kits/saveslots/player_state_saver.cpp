@@ -10,8 +10,10 @@
 #include "platform/kits/saveslots/saved_values.h"
 
 namespace lw {
-namespace {
+
 using Json = nlohmann::json;
+
+namespace {
 
 Json StateVec(const glm::vec3& v) {
   return Json::array({v.x, v.y, v.z});
