@@ -1,3 +1,11 @@
+# A unity build compiles a target's sources a batch at a time, so the heavy headers (json, glm,
+# gtest) are read and their inline code emitted once per batch rather than once per file. Names
+# at file scope (anonymous namespaces, statics) must therefore be unique within a target.
+if(LW_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${LW_UNITY_BATCH_SIZE})
+endif()
+
 # Shared compile settings for every target of the project.
 add_library(lw_options INTERFACE)
 target_compile_options(lw_options INTERFACE
@@ -6,6 +14,12 @@ target_compile_options(lw_options INTERFACE
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports false overlaps in std::string concatenation at -O3 (its bug 105329).
   target_compile_options(lw_options INTERFACE -Wno-restrict)
+endif()
+if(LW_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC takes every .cpp of a batch but the first for a header, and so reports each class of a
+  # .cpp that holds a type from that file's anonymous namespace; a build with LW_UNITY_BUILD=OFF
+  # (the debug preset) still checks the real headers.
+  target_compile_options(lw_options INTERFACE -Wno-subobject-linkage)
 endif()
 if(LW_WERROR)
   target_compile_options(lw_options INTERFACE -Werror)
@@ -16,6 +30,13 @@ if(LW_SANITIZE)
   target_link_options(lw_options INTERFACE -fsanitize=${LW_SANITIZE})
 endif()
 target_include_directories(lw_options INTERFACE ${PROJECT_SOURCE_DIR})
+# LLVM's linker, when it is there, links the large debug executables of the tests in a fraction
+# of the time of the default one.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld LW_HAVE_LLD)
+if(LW_HAVE_LLD)
+  target_link_options(lw_options INTERFACE -fuse-ld=lld)
+endif()
 
 # lw_library(NAME SOURCES ... DEPS ...): one library per folder.
 function(lw_library name)
@@ -102,6 +123,28 @@ function(lw_check_layering)
     VERBATIM)
   add_custom_target(lw_layering_check ALL DEPENDS "${stamp}")
 endfunction()
+
+# Under ThreadSanitizer only the threaded tests are wanted: every target outside tests/ (the app,
+# the engine services no threaded test reads) leaves the default build and is built only when a
+# test links it.
+function(lw_build_only_what_tests_need dir)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    if(NOT subdir STREQUAL "${PROJECT_SOURCE_DIR}/tests")
+      lw_build_only_what_tests_need(${subdir})
+    endif()
+  endforeach()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    if(NOT target STREQUAL "lw_layering_check")
+      set_property(TARGET ${target} PROPERTY EXCLUDE_FROM_ALL ON)
+    endif()
+  endforeach()
+endfunction()
+if(LW_THREADED_TESTS_ONLY)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lw_build_only_what_tests_need
+                 ${PROJECT_SOURCE_DIR})
+endif()
 
 set(LW_INCLUDE_CHECK_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/check_platform_includes.cmake"
     CACHE INTERNAL "")

@@ -16,7 +16,7 @@
 namespace lw {
 
 namespace {
-void SetLabel(const Ref<Text>& label, const std::string& text) {
+void SetBoosterLabel(const Ref<Text>& label, const std::string& text) {
   if (label) label->text = text;
 }
 }  // namespace
@@ -43,12 +43,13 @@ void BoosterElement::setInformation(bool _image, const Booster& _booster) {
   totalVideo = booster.videoToWatch;
   remainingVideo = booster.videoToWatch - booster.videoWatched;
   if (booster.videoToWatch == booster.videoWatched) Complete();
-  SetLabel(healthAmount, "+" + std::to_string(booster.HealthAmount));
-  SetLabel(riffleAmmo, "+" + std::to_string(booster.RiffleAmmo));
-  SetLabel(pistolAmmo, "+" + std::to_string(booster.PistolAmmo));
+  SetBoosterLabel(healthAmount, "+" + std::to_string(booster.HealthAmount));
+  SetBoosterLabel(riffleAmmo, "+" + std::to_string(booster.RiffleAmmo));
+  SetBoosterLabel(pistolAmmo, "+" + std::to_string(booster.PistolAmmo));
   const GameConfiguration* config = GameConfiguration::instance.get();
   if (!config || !config->ActiveBooster) SetButtons(true);
-  SetLabel(videoText, kVideoPrefix + std::to_string(booster.videoToWatch - booster.videoWatched));
+  SetBoosterLabel(videoText,
+                  kVideoPrefix + std::to_string(booster.videoToWatch - booster.videoWatched));
   if (gunImage) gunImage->sprite = booster.gunImage;
   if (_image && endingLine) endingLine->gameObject().SetActive(false);
 }
@@ -90,7 +91,7 @@ void BoosterElement::VideoWatched() {
   GameConfiguration::SetIntegerGameKeyValue(booster.WatchedKey(), watched);
   booster.videoWatched = store ? store->GetInt(booster.WatchedKey(), 0) : watched;
   remainingVideo = booster.videoToWatch - booster.videoWatched;
-  SetLabel(videoText, kVideoPrefix + std::to_string(remainingVideo));
+  SetBoosterLabel(videoText, kVideoPrefix + std::to_string(remainingVideo));
   if (remainingVideo == 0) Complete();
 }
 

@@ -12,7 +12,7 @@ packages=(
 )
 if [[ "${1:-}" == "--with-tests" ]]; then
   # clang with libFuzzer for the fuzzers' short runs.
-  packages+=(xvfb xauth clang libclang-rt-14-dev appstream desktop-file-utils)
+  packages+=(xvfb xauth clang libclang-rt-14-dev appstream desktop-file-utils lld)
 fi
 
 missing=()

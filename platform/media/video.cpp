@@ -12,7 +12,7 @@ namespace lw {
 
 namespace {
 
-constexpr double kEndSlack = 1e-6;  // see audio.cpp
+constexpr double kVideoEndSlack = 1e-6;  // see audio.cpp
 
 detail::AssetCache<VideoClip>& FilmCache() {
   static detail::AssetCache<VideoClip> cache;
@@ -95,7 +95,7 @@ void VideoPlayer::Play() {
     return;
   }
   if (playing_) return;
-  if (!paused_ && time_ + kEndSlack >= clip->length()) time_ = 0.0;
+  if (!paused_ && time_ + kVideoEndSlack >= clip->length()) time_ = 0.0;
   playing_ = true;
   paused_ = false;
   startFrame_ = world().clock().frameCount();
@@ -129,9 +129,9 @@ bool VideoPlayer::Advance(double seconds, std::uint64_t frame) {
   const double speed = std::isfinite(playbackSpeed) && playbackSpeed > 0.0f ? playbackSpeed : 0.0;
   time_ += seconds * speed;
   const double length = clip ? clip->length() : 0.0;
-  if (time_ + kEndSlack < length) return false;
+  if (time_ + kVideoEndSlack < length) return false;
   if (isLooping && length > 0.0) {
-    time_ = std::max(0.0, time_ - length * std::floor((time_ + kEndSlack) / length));
+    time_ = std::max(0.0, time_ - length * std::floor((time_ + kVideoEndSlack) / length));
   } else {
     // Stays on the last frame, as a cut-scene that ended does.
     time_ = length;

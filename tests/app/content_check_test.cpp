@@ -13,7 +13,7 @@
 namespace lw {
 namespace {
 
-const ComponentRegistry& Registry() {
+const ComponentRegistry& CheckRegistry() {
   // Other tests of this program may have registered them already.
   if (!ComponentRegistry::Global().Find("BoxCollider"))
     RegisterAllComponents(ComponentRegistry::Global());
@@ -27,7 +27,7 @@ const std::filesystem::path kBroken =
 // the good files beside them pass.
 TEST(ContentCheck, ReportsEveryProblemWithItsFileAndPlace) {
   std::ostringstream out;
-  EXPECT_EQ(RunContentCheck(kBroken, Registry(), out), 1);
+  EXPECT_EQ(RunContentCheck(kBroken, CheckRegistry(), out), 1);
   const std::string report = out.str();
   const char* expected[] = {
       "scenes/Broken.json: objects[0].components[0].type: unknown component type \"BoxColider\"",
@@ -50,11 +50,11 @@ TEST(ContentCheck, ReportsEveryProblemWithItsFileAndPlace) {
 
 TEST(ContentCheck, AFolderWithoutContentIsAProblem) {
   test::ScratchDir empty("lw-content-check-test");
-  const ContentCheckReport none = CheckContentFolder(empty.path() / "nowhere", Registry());
+  const ContentCheckReport none = CheckContentFolder(empty.path() / "nowhere", CheckRegistry());
   ASSERT_EQ(none.problems.size(), 1u);
   EXPECT_NE(none.problems[0].reason.find("not a folder"), std::string::npos);
 
-  const ContentCheckReport noBuildList = CheckContentFolder(empty.path(), Registry());
+  const ContentCheckReport noBuildList = CheckContentFolder(empty.path(), CheckRegistry());
   EXPECT_FALSE(noBuildList.ok());
   ASSERT_FALSE(noBuildList.problems.empty());
   EXPECT_EQ(noBuildList.problems[0].file, "build.json");

@@ -18,7 +18,7 @@
 namespace lw {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kReloadFrame = 1.0f / 60.0f;
 
 void Write(const std::filesystem::path& file, const std::string& text) {
   std::filesystem::create_directories(file.parent_path());
@@ -88,12 +88,12 @@ class ContentReload : public ::testing::Test {
 TEST_F(ContentReload, ASavedSceneComesBackWithThePlayerWhereTheyStood) {
   GameApp game(Options(true), ComponentRegistry::Global());
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(game.Frame(kFrame));
+  ASSERT_TRUE(game.Frame(kReloadFrame));
   Find(game, "Player")->transform().SetPosition({5, 0, 3});
 
   Write(scene(), Scene(R"(,
   { "name": "Barrel", "position": [4, 0, 4] })"));
-  ASSERT_TRUE(game.Frame(kFrame));
+  ASSERT_TRUE(game.Frame(kReloadFrame));
   ASSERT_NE(Find(game, "Barrel"), nullptr) << "the scene was read again";
   const glm::vec3 at = Find(game, "Player")->transform().position();
   EXPECT_EQ(at, glm::vec3(5, 0, 3));
@@ -102,7 +102,7 @@ TEST_F(ContentReload, ASavedSceneComesBackWithThePlayerWhereTheyStood) {
 TEST_F(ContentReload, AFileWithProblemsIsRefusedAndTheGameGoesOn) {
   GameApp game(Options(true), ComponentRegistry::Global());
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(game.Frame(kFrame));
+  ASSERT_TRUE(game.Frame(kReloadFrame));
   SceneObject* crate = Find(game, "Crate");
   ASSERT_NE(crate, nullptr);
 
@@ -121,7 +121,7 @@ TEST_F(ContentReload, AFileWithProblemsIsRefusedAndTheGameGoesOn) {
     SCOPED_TRACE(c.name);
     LogCapture log;
     Write(scene(), c.text);
-    ASSERT_TRUE(game.Frame(kFrame));
+    ASSERT_TRUE(game.Frame(kReloadFrame));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "is not reloaded"));
     EXPECT_TRUE(log.Contains(LogLevel::Error, c.logged));
     EXPECT_EQ(Find(game, "Crate"), crate) << "the running scene is left alone";
@@ -134,10 +134,10 @@ TEST_F(ContentReload, HeadlessRunsDoNotWatchUnlessAsked) {
   options.watchContent.reset();
   GameApp game(options, ComponentRegistry::Global());
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(game.Frame(kFrame));
+  ASSERT_TRUE(game.Frame(kReloadFrame));
   Write(scene(), Scene(R"(,
   { "name": "Barrel" })"));
-  ASSERT_TRUE(game.Frame(kFrame));
+  ASSERT_TRUE(game.Frame(kReloadFrame));
   EXPECT_EQ(Find(game, "Barrel"), nullptr);
 }
 
@@ -148,7 +148,7 @@ TEST_F(ContentReload, ShortOfMemoryTheGameLetsGoOfWhatItReadAndReadsItAgainWhenN
   { "template": "templates/crate.json", "name": "Spare" })"));
   GameApp game(Options(false), ComponentRegistry::Global());
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(game.Frame(kFrame));
+  ASSERT_TRUE(game.Frame(kReloadFrame));
   Write(dir.path() / "templates/crate.json",
         R"({ "objects": [ { "name": "Crate", "children": [ { "name": "Lid" } ] } ] })");
   ASSERT_TRUE(game.world().scenes().LoadSceneNow("Yard"));

@@ -24,7 +24,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-const ComponentRegistry& Registry() {
+const ComponentRegistry& AppRegistry() {
   static const bool registered = [] {
     RegisterAllComponents(ComponentRegistry::Global());
     return true;
@@ -43,7 +43,7 @@ SDL_Event WindowEvent(SDL_WindowEventID id) {
 // The outpost mission a few frames in, tutorial already seen.
 class BackgroundPauseTest : public ::testing::Test {
  protected:
-  BackgroundPauseTest() : game(Options(), Registry()) {
+  BackgroundPauseTest() : game(Options(), AppRegistry()) {
     game.prefs().SetInt(UIController::kFirstTimeKey, 1);
   }
   static LaunchOptions Options() {
@@ -148,7 +148,7 @@ TEST(GameAppSettings, LanguageAndUiScaleFromTheCommandLineElseThePreferences) {
                        "scenarios" / "engine" / "content";
   {
     LogCapture log;
-    GameApp game(options, Registry());
+    GameApp game(options, AppRegistry());
     EXPECT_FLOAT_EQ(game.world().GetService<UiScale>().value(), 0.75f);
     EXPECT_EQ(game.world().GetService<Strings>().language(), "en");
     EXPECT_EQ(game.world().GetService<Strings>().Get("menu.load.emptySlot"), "Empty Slot");
@@ -157,7 +157,7 @@ TEST(GameAppSettings, LanguageAndUiScaleFromTheCommandLineElseThePreferences) {
   options.uiScale = 1.5f;
   options.language = "en";
   {
-    GameApp game(options, Registry());
+    GameApp game(options, AppRegistry());
     EXPECT_FLOAT_EQ(game.world().GetService<UiScale>().value(), 1.5f);
   }
   std::filesystem::remove_all(dir);
@@ -176,7 +176,7 @@ TEST(GameAppLog, AFullDiskDoesNotAbortTheExit) {
     options.dataDir = dir;
     options.contentDir = std::filesystem::path(LW_SOURCE_CONTENT_DIR).parent_path() / "tests" /
                          "scenarios" / "engine" / "content";
-    GameApp game(options, Registry());
+    GameApp game(options, AppRegistry());
     ASSERT_TRUE(game.Start());
     for (int i = 0; i < 3; ++i) game.Frame(kFrame);
     Log::Warning("written into a full disk");
@@ -190,7 +190,7 @@ TEST(GameAppPacing, TheStoredFrameCapReachesThePacerAtOnceAndOnStart) {
   o.headless = true;
   o.inMemoryPrefs = true;
   o.scene = "MainMenu";
-  GameApp game(o, Registry());
+  GameApp game(o, AppRegistry());
   game.prefs().SetInt("maxFrameRate", 120);
   ASSERT_TRUE(game.Start());
   EXPECT_EQ(game.pacer().maxFps(), 120) << "on start";
@@ -213,7 +213,7 @@ TEST(GameAppPacing, TheCommandLineCapWinsOverTheStoredOne) {
   o.inMemoryPrefs = true;
   o.scene = "MainMenu";
   o.maxFps = 45;
-  GameApp game(o, Registry());
+  GameApp game(o, AppRegistry());
   ASSERT_TRUE(game.Start());
   game.prefs().SetInt("maxFrameRate", 120);
   ASSERT_TRUE(game.Frame(kFrame));

@@ -19,7 +19,7 @@
 namespace lw {
 namespace {
 
-PictureRef Picture(const std::string& path) {
+PictureRef FakePicture(const std::string& path) {
   return PictureRef{std::make_shared<int>(0), path};
 }
 
@@ -62,8 +62,8 @@ class StatusBarTest : public test::MissionUiScene {
     bar->uIController = controller;
     bar->pickUpButton = pickUp = world.CreateObject("PickUp", &hud->transform());
     pickUp->SetActive(false);
-    bar->spr_AutoShootOn = Picture("auto_on.png");
-    bar->spr_AutoShootOff = Picture("auto_off.png");
+    bar->spr_AutoShootOn = FakePicture("auto_on.png");
+    bar->spr_AutoShootOff = FakePicture("auto_off.png");
     autoShoot = Widget<Button>("AutoShoot");
     autoShootFace = autoShoot->gameObject().AddComponent<Image>();
     bar->btn_autoShoot = autoShoot;

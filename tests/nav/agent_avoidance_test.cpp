@@ -16,7 +16,7 @@
 namespace lw {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kAvoidanceFrame = 1.0f / 60.0f;
 
 class AvoidanceTest : public ::testing::Test {
  protected:
@@ -42,8 +42,8 @@ class AvoidanceTest : public ::testing::Test {
   // The closest the two come over `seconds` of walking.
   float ClosestOver(const NavMeshAgent& a, const NavMeshAgent& b, float seconds) {
     float closest = std::numeric_limits<float>::max();
-    for (int i = 0; i < static_cast<int>(seconds / kFrame); ++i) {
-      world.Step(kFrame);
+    for (int i = 0; i < static_cast<int>(seconds / kAvoidanceFrame); ++i) {
+      world.Step(kAvoidanceFrame);
       closest = std::min(closest, Apart(a, b));
     }
     return closest;
@@ -61,7 +61,7 @@ TEST_F(AvoidanceTest, TwoWalkingHeadOnPassEachOther) {
     SCOPED_TRACE(c.name);
     NavMeshAgent* north = AddAgent("North", {0, 0, 8}, c.avoid);
     NavMeshAgent* south = AddAgent("South", {0.05f, 0, -8}, c.avoid);
-    world.Step(kFrame);
+    world.Step(kAvoidanceFrame);
     ASSERT_TRUE(north->SetDestination({0, 0, -8}));
     ASSERT_TRUE(south->SetDestination({0.05f, 0, 8}));
     const float closest = ClosestOver(*north, *south, 12.0f);
@@ -81,7 +81,7 @@ TEST_F(AvoidanceTest, TwoWalkingHeadOnPassEachOther) {
 TEST_F(AvoidanceTest, OneStandingInTheWayIsWalkedRound) {
   NavMeshAgent* sentry = AddAgent("Sentry", {0, 0, 0});
   NavMeshAgent* walker = AddAgent("Walker", {0, 0, -6});
-  world.Step(kFrame);
+  world.Step(kAvoidanceFrame);
   ASSERT_TRUE(walker->SetDestination({0, 0, 6}));
   EXPECT_GE(ClosestOver(*sentry, *walker, 10.0f), 0.7f);
   EXPECT_LT(std::abs(walker->transform().position().z - 6.0f), 0.5f);
@@ -91,11 +91,11 @@ TEST_F(AvoidanceTest, OneStandingInTheWayIsWalkedRound) {
 TEST_F(AvoidanceTest, OneAloneWalksTheSameLineEitherWay) {
   NavMeshAgent* plain = AddAgent("Plain", {-10, 0, -6}, false);
   NavMeshAgent* avoiding = AddAgent("Avoiding", {10, 0, -6}, true);
-  world.Step(kFrame);
+  world.Step(kAvoidanceFrame);
   ASSERT_TRUE(plain->SetDestination({-10, 0, 6}));
   ASSERT_TRUE(avoiding->SetDestination({10, 0, 6}));
   for (int i = 0; i < 300; ++i) {
-    world.Step(kFrame);
+    world.Step(kAvoidanceFrame);
     const glm::vec3 a = plain->transform().position();
     const glm::vec3 b = avoiding->transform().position();
     ASSERT_NEAR(a.z, b.z, 1e-4f) << "frame " << i;

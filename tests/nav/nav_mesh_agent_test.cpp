@@ -20,8 +20,8 @@ using test::AddWall;
 using test::Flat;
 using test::PointInBox;
 
-const glm::vec3 kStart{0.0f, 0.0f, -5.0f};
-const glm::vec3 kGoal{0.0f, 0.0f, 5.0f};
+const glm::vec3 kAgentStart{0.0f, 0.0f, -5.0f};
+const glm::vec3 kAgentGoal{0.0f, 0.0f, 5.0f};
 constexpr float kFrame = 1.0f / 60.0f;
 
 class AgentTest : public ::testing::Test {
@@ -73,11 +73,11 @@ class Arrival : public AgentTest, public ::testing::WithParamInterface<ArrivalCa
 
 TEST_P(Arrival, WalksAroundTheWallAndStopsAtTheGoal) {
   const ArrivalCase& c = GetParam();
-  NavMeshAgent* agent = AddAgent(kStart + glm::vec3(0.0f, c.baseOffset, 0.0f));
+  NavMeshAgent* agent = AddAgent(kAgentStart + glm::vec3(0.0f, c.baseOffset, 0.0f));
   agent->stoppingDistance = c.stoppingDistance;
   agent->autoBraking = c.autoBraking;
   agent->baseOffset = c.baseOffset;
-  ASSERT_TRUE(agent->SetDestination(kGoal));
+  ASSERT_TRUE(agent->SetDestination(kAgentGoal));
   EXPECT_EQ(agent->pathStatus(), NavPathStatus::Complete);
   ASSERT_TRUE(agent->hasPath());
   const float length = agent->remainingDistance();
@@ -113,7 +113,7 @@ TEST_P(Arrival, WalksAroundTheWallAndStopsAtTheGoal) {
   // Cruise time plus getting up to speed and braking.
   EXPECT_LT(taken, (length - c.stoppingDistance) / agent->speed + 1.5f);
 
-  const float left = Flat(FeetOf(*agent), kGoal);
+  const float left = Flat(FeetOf(*agent), kAgentGoal);
   EXPECT_LE(left, c.stoppingDistance + 0.05f);
   EXPECT_GE(left, c.stoppingDistance - agent->speed * kFrame - 0.05f) << "stopped short of it";
   EXPECT_NEAR(agent->remainingDistance(), left, 0.05f);
@@ -142,8 +142,8 @@ struct PauseCase {
 class Pause : public AgentTest, public ::testing::WithParamInterface<PauseCase> {};
 
 TEST_P(Pause, StandsStillThenCarriesOn) {
-  NavMeshAgent* agent = AddAgent(kStart);
-  ASSERT_TRUE(agent->SetDestination(kGoal));
+  NavMeshAgent* agent = AddAgent(kAgentStart);
+  ASSERT_TRUE(agent->SetDestination(kAgentGoal));
   for (int i = 0; i < 60; ++i) world.Step();
   ASSERT_GT(glm::length(agent->velocity()), 1.0f);
 
@@ -157,7 +157,7 @@ TEST_P(Pause, StandsStillThenCarriesOn) {
 
   GetParam().resume(*agent);
   EXPECT_GT(WalkOut(*agent, 15.0f), 0.0f) << "never arrived";
-  EXPECT_LT(Flat(FeetOf(*agent), kGoal), 0.05f);
+  EXPECT_LT(Flat(FeetOf(*agent), kAgentGoal), 0.05f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,7 +177,7 @@ TEST_F(AgentTest, UnreachableGoalIsNotReachedThroughWalls) {
   walls.push_back(AddWall(world, "South", pen + glm::vec3(0, 0, -2.25f), {5, 0, 0.5f}));
   walls.push_back(AddWall(world, "East", pen + glm::vec3(2.25f, 0, 0), {0.5f, 0, 5}));
   walls.push_back(AddWall(world, "West", pen + glm::vec3(-2.25f, 0, 0), {0.5f, 0, 5}));
-  NavMeshAgent* agent = AddAgent(kStart);
+  NavMeshAgent* agent = AddAgent(kAgentStart);
 
   const bool accepted = agent->SetDestination(pen);
   EXPECT_EQ(accepted, agent->pathStatus() == NavPathStatus::Partial);
@@ -193,8 +193,8 @@ TEST_F(AgentTest, UnreachableGoalIsNotReachedThroughWalls) {
 TEST_F(AgentTest, FeetFollowTheMeshOverAKerb) {
   // Across the whole way, low enough to step up on.
   test::AddBox(world, "Kerb", {0.0f, 0.15f, -2.5f}, {30.0f, 0.3f, 1.0f});
-  NavMeshAgent* agent = AddAgent(kStart);
-  ASSERT_TRUE(agent->SetDestination(kGoal));
+  NavMeshAgent* agent = AddAgent(kAgentStart);
+  ASSERT_TRUE(agent->SetDestination(kAgentGoal));
   float highest = 0.0f;
   for (int i = 0; i < 15 * 60 && agent->hasPath(); ++i) {
     world.Step();
@@ -221,22 +221,22 @@ TEST_F(AgentTest, TurnsTowardsWhereItWalksAtItsAngularSpeed) {
 
 TEST_F(AgentTest, WithoutAMeshThereIsNoPath) {
   for (BoxCollider* box : world.FindAll<BoxCollider>()) box->isTrigger = true;
-  NavMeshAgent* agent = AddAgent(kStart);
-  EXPECT_FALSE(agent->SetDestination(kGoal));
+  NavMeshAgent* agent = AddAgent(kAgentStart);
+  EXPECT_FALSE(agent->SetDestination(kAgentGoal));
   EXPECT_EQ(agent->pathStatus(), NavPathStatus::Invalid);
   EXPECT_FALSE(agent->hasPath());
   for (int i = 0; i < 30; ++i) world.Step();
-  EXPECT_EQ(agent->transform().position(), kStart);
+  EXPECT_EQ(agent->transform().position(), kAgentStart);
 }
 
 TEST_F(AgentTest, RegistryReadsStateAndResetsThePath) {
   ComponentRegistry registry;
   RegisterNavigation(registry);
   SceneObject* guard = world.CreateObject("Guard");
-  guard->transform().SetPosition(kStart);
+  guard->transform().SetPosition(kAgentStart);
   auto* agent = static_cast<NavMeshAgent*>(registry.AddComponent(*guard, "NavMeshAgent"));
   ASSERT_NE(agent, nullptr);
-  ASSERT_TRUE(agent->SetDestination(kGoal));
+  ASSERT_TRUE(agent->SetDestination(kAgentGoal));
   world.Step();
 
   EXPECT_EQ(registry.GetField(*agent, "pathStatus"), Json("PathComplete"));

@@ -17,7 +17,7 @@
 namespace lw {
 namespace {
 
-constexpr float kFrameTime = 1.0f / 60.0f;
+constexpr float kOverlayFrameTime = 1.0f / 60.0f;
 
 std::filesystem::path WriteScene() {
   const auto dir = std::filesystem::path(LW_TEST_OUTPUT_DIR) / "overlay";
@@ -56,16 +56,16 @@ TEST(DebugOverlayWindow, F3OpensItOverTheGameAndClosesIt) {
   options.contentDir = WriteScene();
   options.scene = "Yard";
   options.inMemoryPrefs = true;
-  options.frameTime = kFrameTime;
+  options.frameTime = kOverlayFrameTime;
   GameApp game(options, ComponentRegistry::Global());
   ASSERT_TRUE(game.Start());
   ASSERT_NE(game.debugOverlay(), nullptr);
   EXPECT_FALSE(game.debugOverlay()->open());
   const auto shots = std::filesystem::path(LW_TEST_OUTPUT_DIR) / "overlay";
-  ASSERT_TRUE(game.Frame(kFrameTime, shots / "closed.png"));
+  ASSERT_TRUE(game.Frame(kOverlayFrameTime, shots / "closed.png"));
 
   PressF3();
-  ASSERT_TRUE(game.Frame(kFrameTime));
+  ASSERT_TRUE(game.Frame(kOverlayFrameTime));
   EXPECT_TRUE(game.debugOverlay()->open());
   EXPECT_FALSE(game.world().GetService<Input>().GetKey("F3")) << "the toggle is the overlay's";
   // A click on the overlay's frame window (top left) stays with the overlay.
@@ -78,10 +78,10 @@ TEST(DebugOverlayWindow, F3OpensItOverTheGameAndClosesIt) {
   ASSERT_NE(window, nullptr);
   SDL_RaiseWindow(window);
   SDL_WarpMouseInWindow(window, 60, 60);
-  ASSERT_TRUE(game.Frame(kFrameTime));
-  ASSERT_TRUE(game.Frame(kFrameTime));
+  ASSERT_TRUE(game.Frame(kOverlayFrameTime));
+  ASSERT_TRUE(game.Frame(kOverlayFrameTime));
   SDL_PushEvent(&click);
-  ASSERT_TRUE(game.Frame(kFrameTime, shots / "open.png"));
+  ASSERT_TRUE(game.Frame(kOverlayFrameTime, shots / "open.png"));
   EXPECT_FALSE(game.world().GetService<Input>().GetPointer())
       << "the click stayed with the overlay";
 
@@ -89,11 +89,11 @@ TEST(DebugOverlayWindow, F3OpensItOverTheGameAndClosesIt) {
   release.type = SDL_MOUSEBUTTONUP;
   SDL_PushEvent(&release);
   PressF3();
-  ASSERT_TRUE(game.Frame(kFrameTime));
+  ASSERT_TRUE(game.Frame(kOverlayFrameTime));
   EXPECT_FALSE(game.debugOverlay()->open());
   // Closed, the same click is the game's again.
   SDL_PushEvent(&click);
-  ASSERT_TRUE(game.Frame(kFrameTime));
+  ASSERT_TRUE(game.Frame(kOverlayFrameTime));
   EXPECT_TRUE(game.world().GetService<Input>().GetPointer()) << "closed, clicks reach the game";
 
   ASSERT_TRUE(std::filesystem::exists(shots / "closed.png"));

@@ -20,7 +20,7 @@
 namespace lw {
 namespace {
 
-constexpr float kFrameTime = 1.0f / 60.0f;
+constexpr float kGradingFrameTime = 1.0f / 60.0f;
 
 struct Grading {
   const char* name;
@@ -77,14 +77,14 @@ class DisplayGrading : public ::testing::Test {
     options.contentDir = WriteScene(grading);
     options.scene = "Grading";
     options.inMemoryPrefs = true;
-    options.frameTime = kFrameTime;
+    options.frameTime = kGradingFrameTime;
     const auto shot = options.contentDir / "shot.png";
     std::filesystem::remove(shot);
     {
       GameApp game(options, ComponentRegistry::Global());
       EXPECT_TRUE(game.Start());
-      for (int i = 0; i < 3; ++i) EXPECT_TRUE(game.Frame(kFrameTime));
-      EXPECT_TRUE(game.Frame(kFrameTime, shot));
+      for (int i = 0; i < 3; ++i) EXPECT_TRUE(game.Frame(kGradingFrameTime));
+      EXPECT_TRUE(game.Frame(kGradingFrameTime, shot));
     }
     Picture picture;
     const auto png = test::ReadPng(shot, 3);

@@ -27,7 +27,7 @@
 namespace lw {
 namespace {
 
-struct Image {
+struct FrameImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgba;  // bottom row first, as OpenGL reads
@@ -107,12 +107,12 @@ class RendererGlTest : public ::testing::Test {
   }
 
   // Draws one frame, saves it as `name`.png next to the test and returns its pixels.
-  Image DrawFrame(const std::string& name) {
+  FrameImage DrawFrame(const std::string& name) {
     if (!renderer_) renderer_ = std::make_unique<Renderer>(world_);
     const glm::ivec2 size = window_->drawableSize();
     window_->BeginFrame(glm::vec4(1, 0, 1, 1));  // magenta shows where nothing was drawn
     renderer_->Draw(world_, size);
-    Image image;
+    FrameImage image;
     image.width = size.x;
     image.height = size.y;
     image.rgba.resize(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4);
@@ -154,7 +154,7 @@ TEST_F(RendererGlTest, DrawsTheLitCubeOnThePlaneUnderTheSky) {
   ballRenderer->mesh = PrimitiveMesh::Sphere;
   ballRenderer->material.color = {0.1f, 0.2f, 1.0f, 1.0f};
 
-  const Image img = DrawFrame("scene_with_ball");
+  const FrameImage img = DrawFrame("scene_with_ball");
   ASSERT_EQ(img.width, 1280);
   ASSERT_EQ(img.height, 720);
   EXPECT_EQ(renderer_->lastFrame().drawn, 3);
@@ -192,10 +192,10 @@ TEST_F(RendererGlTest, DrawsTheLitCubeOnThePlaneUnderTheSky) {
 // A lower graphics quality draws the 3D view at a share of the window's pixels and stretches it
 // over the whole window: the same picture, only coarser.
 TEST_F(RendererGlTest, ASmallerRenderScaleStillFillsTheWindowWithTheSameView) {
-  const Image full = DrawFrame("scale_full");
+  const FrameImage full = DrawFrame("scale_full");
   EXPECT_EQ(renderer_->lastFrame().sceneSize, glm::ivec2(1280, 720));
   renderer_->SetRenderScale(0.5f);
-  const Image half = DrawFrame("scale_half");
+  const FrameImage half = DrawFrame("scale_half");
   EXPECT_EQ(renderer_->lastFrame().sceneSize, glm::ivec2(640, 360));
   EXPECT_TRUE(renderer_->lastFrame().postProcessed);
   // Only stretched: without an effect the full-size effects pass would cost more than it saves.
@@ -226,7 +226,7 @@ TEST_F(RendererGlTest, TheCrateShadowsTheGroundAwayFromTheSun) {
   const glm::vec3 top = cube_->transform().position() + glm::vec3(0.0f, 0.6f, 0.0f);
   const glm::vec3 shadowed = top + toGround * (-top.y / toGround.y);
   const glm::vec3 open = shadowed + glm::vec3(0.0f, 0.0f, -2.0f);
-  auto pixel = [&](const Image& img, glm::vec3 world) {
+  auto pixel = [&](const FrameImage& img, glm::vec3 world) {
     const glm::vec4 clip = camera_->projectionMatrix(1280.0f / 720.0f) * camera_->viewMatrix() *
                            glm::vec4(world, 1.0f);
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;
@@ -234,7 +234,7 @@ TEST_F(RendererGlTest, TheCrateShadowsTheGroundAwayFromTheSun) {
     return img.At(static_cast<int>((ndc.x * 0.5f + 0.5f) * 1280.0f),
                   static_cast<int>((ndc.y * 0.5f + 0.5f) * 720.0f));
   };
-  const Image lit = DrawFrame("shadow_high");
+  const FrameImage lit = DrawFrame("shadow_high");
   EXPECT_EQ(renderer_->lastFrame().shadowMapSize, 2048);
   EXPECT_GE(renderer_->lastFrame().shadowCasters, 1);
   const float inShadow = pixel(lit, shadowed).g;
@@ -252,7 +252,7 @@ TEST_F(RendererGlTest, TheCrateShadowsTheGroundAwayFromTheSun) {
     SCOPED_TRACE(c.name);
     renderer_->SetShadowQuality(c.quality);
     cube_->castShadows = c.casts;
-    const Image img = DrawFrame("shadow_case");
+    const FrameImage img = DrawFrame("shadow_case");
     const float ground = pixel(img, shadowed).g;
     if (c.quality != ShadowQuality::Off && c.casts) {
       EXPECT_LT(ground, inSun - 0.15f);
@@ -269,14 +269,14 @@ TEST_F(RendererGlTest, TheSkyShowsWhereNothingIsDrawn) {
   settings_->skyZenithColor = {0.1f, 0.3f, 0.9f, 1.0f};
   settings_->skyHorizonColor = {0.9f, 0.9f, 0.9f, 1.0f};
   camera_->transform().LookAt({0, 3.5f, 8.0f});  // the horizon across the middle of the view
-  const Image img = DrawFrame("sky");
+  const FrameImage img = DrawFrame("sky");
   const glm::vec3 top = img.At(20, img.height - 3);
   EXPECT_TRUE(Dominant(top, 2, 0.2f)) << top.r << " " << top.g << " " << top.b;
   EXPECT_GT(glm::distance(top, glm::vec3(0.10f, 0.15f, 0.25f)), 0.2f) << "not the background";
   settings_->fog = true;
   settings_->fogColor = {0.8f, 0.2f, 0.2f, 1.0f};
   settings_->fogDensity = 0.02f;
-  const Image fogged = DrawFrame("sky_fog");
+  const FrameImage fogged = DrawFrame("sky_fog");
   const glm::vec3 top2 = fogged.At(20, fogged.height - 3);
   EXPECT_NEAR(top2.b, top.b, 0.05f) << "high up the sky is clear";
   // Just above the ground's far edge the sky is the fog's colour.
@@ -329,11 +329,11 @@ TEST_F(RendererGlTest, NightVisionAmplifiesADarkSceneIntoGrainyGreen) {
   settings_->ambientLight = {0.02f, 0.02f, 0.03f, 1.0f};
   camera_->backgroundColor = {0.01f, 0.01f, 0.02f, 1.0f};
   for (Light* light : world_.FindService<RenderLists>()->lights.items()) light->intensity = 0.12f;
-  const Image dark = DrawFrame("night_scene");
+  const FrameImage dark = DrawFrame("night_scene");
   const glm::vec3 plain = dark.Average();
   ASSERT_LT(plain.r + plain.g + plain.b, 0.3f);
   auto* night = camera_->gameObject().AddComponent<NightVisionEffect>();
-  const Image img = DrawFrame("night_vision");
+  const FrameImage img = DrawFrame("night_vision");
   EXPECT_TRUE(renderer_->lastFrame().effects);
   const glm::vec3 avg = img.Average();
   EXPECT_GT(avg.g, 2.0f * avg.r);
@@ -354,9 +354,9 @@ TEST_F(RendererGlTest, NightVisionAmplifiesADarkSceneIntoGrainyGreen) {
 }
 
 TEST_F(RendererGlTest, NeutralBrightnessContrastLeavesPixelsAloneOthersChangeThem) {
-  const Image plain = DrawFrame("scene");
+  const FrameImage plain = DrawFrame("scene");
   auto* grade = camera_->gameObject().AddComponent<BrightnessContrast>();
-  const Image neutral = DrawFrame("brightness_contrast_neutral");
+  const FrameImage neutral = DrawFrame("brightness_contrast_neutral");
   ASSERT_TRUE(renderer_->lastFrame().postProcessed);
   ASSERT_EQ(neutral.rgba.size(), plain.rgba.size());
   int worst = 0;
@@ -371,7 +371,7 @@ TEST_F(RendererGlTest, NeutralBrightnessContrastLeavesPixelsAloneOthersChangeThe
             0.7f * (plain.Average().r + plain.Average().g + plain.Average().b));
   grade->brightness = 1.0f;
   grade->contrast = 2.0f;
-  const Image contrasty = DrawFrame("contrast_double");
+  const FrameImage contrasty = DrawFrame("contrast_double");
   const glm::vec3 sky = contrasty.At(10, contrasty.height - 5);
   EXPECT_LT(sky.r, 0.01f);  // (0.1 - 0.5) * 2 + 0.5 clamps to 0
 }
@@ -394,7 +394,7 @@ TEST_F(RendererGlTest, ThermalShowsWarmAndTaggedObjectsHot) {
     SCOPED_TRACE(c.name);
     cube_->gameObject().SetTag(c.tag);
     cube_->warm = c.warm;
-    const Image img = DrawFrame(std::string("thermal_") + (c.hot ? "hot" : "cold"));
+    const FrameImage img = DrawFrame(std::string("thermal_") + (c.hot ? "hot" : "cold"));
     const glm::vec3 centre = img.Centre();
     const glm::vec3 ground = img.At(img.width / 2, 40);
     // Cold things are purple-blue; hot ones yellow-white.
@@ -418,7 +418,7 @@ TEST_F(RendererGlTest, ObjectsOutOfViewAreCulledAndSwitchedOffOnesSkipped) {
   hidden->SetActive(false);
   cube_->SetEnabled(false);
 
-  const Image img = DrawFrame("culled");
+  const FrameImage img = DrawFrame("culled");
   EXPECT_EQ(renderer_->lastFrame().drawn, 1);  // the plane
   EXPECT_EQ(renderer_->lastFrame().culled, 1);
   EXPECT_FALSE(Dominant(img.Centre(), 0, 0.1f));
@@ -433,7 +433,7 @@ TEST_F(RendererGlTest, ReleasedResourcesAreMadeAgainByTheNextDraw) {
 
 TEST_F(RendererGlTest, WithoutACameraNothingIsDrawn) {
   camera_->SetEnabled(false);
-  const Image img = DrawFrame("no_camera");
+  const FrameImage img = DrawFrame("no_camera");
   EXPECT_EQ(renderer_->lastFrame().drawn, 0);
   EXPECT_EQ(img.Centre(), glm::vec3(1, 0, 1));
 }

@@ -10,17 +10,19 @@
 #include "platform/kits/saveslots/saved_values.h"
 
 namespace lw {
-namespace {
+
 using Json = nlohmann::json;
 
-Json Vec(const glm::vec3& v) {
+namespace {
+
+Json StateVec(const glm::vec3& v) {
   return Json::array({v.x, v.y, v.z});
 }
 }  // namespace
 
 Json PlayerStateSaver::SaveState() const {
-  Json state = {{"position", Vec(transform().position())},
-                {"rotation", Vec(transform().eulerAngles())}};
+  Json state = {{"position", StateVec(transform().position())},
+                {"rotation", StateVec(transform().eulerAngles())}};
   if (auto* health = GetComponent<PlayerHealth>()) state["hitPoints"] = health->hitPoints;
   if (auto* guns = GetComponent<WeaponManager>()) {
     // Only what play changes: the guns themselves (models, sounds, flashes) are the scene's.

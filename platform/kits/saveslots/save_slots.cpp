@@ -13,9 +13,11 @@
 #include "platform/prefs/database_file.h"
 
 namespace lw {
-namespace {
 
 using Json = nlohmann::json;
+
+namespace {
+
 namespace fs = std::filesystem;
 
 // Long enough to ride out another copy of the game writing a save.
