@@ -17,6 +17,7 @@
 #include "platform/kits/saveslots/save_slots.h"
 #include "platform/media/audio.h"
 #include "platform/media/sound_output.h"
+#include "platform/nav/nav_mesh.h"
 #include "platform/net/web_client.h"
 #include "platform/prefs/data_directory_lock.h"
 #include "platform/render/renderer.h"
@@ -82,6 +83,9 @@ GameApp::GameApp(LaunchOptions options, const ComponentRegistry& registry)
   Resources::SetLoader(content_);
   // Downloads may name files of the content folder ("file://feeds/missions.json").
   world_.GetService<WebClient>().SetFileRoot(options_.contentDir);
+  // There from the start, so that a mission loaded behind the loading screen has its navigation
+  // mesh baked there instead of in its first frame.
+  world_.GetService<Navigation>();
   world_.random().Seed(options_.seed);
   world_.clock().SetFixedFrameTime(options_.frameTime);
   Application& app = world_.app();

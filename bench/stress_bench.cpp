@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -243,6 +244,71 @@ BENCHMARK(BM_StressFrame)
     ->Arg(4000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300)
+    ->UseRealTime();
+
+// The frames after a mission opened from the loading screen appears, the way the menus open it:
+// the frame that activates it (every Awake and OnEnable) and the 60 after it (every Start, the
+// first paths), each frame at a 60 Hz pace. Each iteration is a fresh game; reported are the worst
+// frame of the worst run
+// (`max_ms`), the median run's worst frame and the activation frame. With `bakeDuringLoad` off the
+// navigation service is dropped before the load, so the mesh is baked when the first walker
+// asks for it, as before the loading screen baked it.
+void BM_FramesAfterLoad(benchmark::State& state, const char* scene, bool bakeDuringLoad) {
+  LaunchOptions options;
+  options.headless = true;
+  options.inMemoryPrefs = true;
+  options.offline = true;
+  std::vector<double> worst;
+  std::vector<double> activation;
+  std::string problem;
+  for (auto _ : state) {
+    std::ostringstream report;
+    ScenarioRunner runner(options, Registry(), report);
+    runner.RegisterStep("measure", [&](const Json&, ScenarioContext& c) {
+      if (!bakeDuringLoad) c.world().RemoveService<Navigation>();
+      double slowest = 0.0;
+      bool active = false;
+      int after = 0;
+      for (int frame = 0; frame < 100000 && after <= 60; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
+        c.Frames(1);
+        const auto end = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+        // At the pace of a 60 Hz frame loop, the loading screen's frames included, so a worker
+        // has the time it would have in the game.
+        std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
+        if (!active && c.world().scenes().activeSceneName() == scene) {
+          active = true;
+          activation.push_back(ms);
+        }
+        if (!active) continue;
+        slowest = std::max(slowest, ms);
+        ++after;
+      }
+      if (!active) return StepOutcome::Fail("measure", "the scene never appeared");
+      worst.push_back(slowest);
+      return StepOutcome::Done();
+    });
+    std::ostringstream scenario;
+    scenario << R"({ "name": "load", "start": "LoadingScreen",
+      "prefs": { "firstTime": 1, "gameSound": 0, "playloadedGame": 0, "ww": 1, "sceneToLoad": ")"
+             << scene << R"(" }, "steps": [ { "measure": true } ] })";
+    runner.RunText(scenario.str(), "load.json");
+    runner.Finish();
+    if (worst.size() < activation.size() || worst.empty()) problem = report.str();
+  }
+  if (!problem.empty()) state.SkipWithError(("the load did not finish: " + problem).c_str());
+  state.counters["max_ms"] = worst.empty() ? 0.0 : *std::max_element(worst.begin(), worst.end());
+  state.counters["median_max_ms"] = Percentile(worst, 0.5);
+  state.counters["activation_ms"] = Percentile(activation, 0.5);
+}
+BENCHMARK_CAPTURE(BM_FramesAfterLoad, Outpost, "Outpost", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_FramesAfterLoad, Outpost_bakedOnFirstUse, "Outpost", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
     ->UseRealTime();
 
 // Loading a shipped scene into a fresh world, the way the game's first load does (checking and

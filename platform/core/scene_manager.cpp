@@ -152,10 +152,14 @@ constexpr float kPrepared = 0.45f;
 bool SceneManager::AdvanceLoad(SceneLoadOperation& op) {
   if (op.ready_) return true;
   if (op.construction_) {
-    op.construction_->Advance();
+    if (!op.construction_->finished()) op.construction_->Advance();
     if (!op.construction_->finished()) {
       op.progress_ =
           std::min(kPrepared + (kReady - kPrepared) * op.construction_->progress(), kReady - 0.01f);
+      return false;
+    }
+    if (!TasksFinished(op)) {
+      op.progress_ = kReady - 0.01f;
       return false;
     }
     op.ready_ = true;
@@ -197,8 +201,41 @@ void SceneManager::StartBuilding(SceneLoadOperation& op) {
   if (!op.construction_) op.staged_.reset();
 }
 
+bool SceneManager::TasksFinished(SceneLoadOperation& op) {
+  if (!op.tasksBegun_) {
+    op.tasksBegun_ = true;
+    const std::vector<StagedRoot> roots = op.construction_->roots();
+    // A copy: a step may add or remove steps.
+    const auto steps = loadSteps_;
+    for (const auto& [id, step] : steps) {
+      if (auto task = step(*op.staged_, roots)) op.tasks_.push_back(std::move(task));
+    }
+  }
+  if (op.tasks_.empty()) return true;
+  // A fixed count of frames whether or not the work is done sooner, then a wait for the rest in
+  // a frame of its own: a stall stays on the loading screen, out of the activation frame.
+  const int frame = op.taskFrames_++;
+  if (frame < kLoadTaskFrames) return false;
+  if (frame == kLoadTaskFrames) {
+    for (const auto& task : op.tasks_) task->Wait();
+    return false;
+  }
+  return true;
+}
+
+SceneManager::LoadStepId SceneManager::AddLoadStep(SceneLoadStep step) {
+  const LoadStepId id = nextLoadStep_++;
+  loadSteps_.emplace_back(id, std::move(step));
+  return id;
+}
+
+void SceneManager::RemoveLoadStep(LoadStepId id) {
+  std::erase_if(loadSteps_, [id](const auto& entry) { return entry.first == id; });
+}
+
 void SceneManager::DiscardBuilt(SceneLoadOperation& op) {
-  // The construction points at what it built, so it goes first.
+  // Tasks work from what was built and the construction points at it, so both go first.
+  op.tasks_.clear();
   op.construction_.reset();
   if (!op.staged_) return;
   DestroyRoots(*op.staged_);
@@ -237,6 +274,7 @@ void SceneManager::Activate(int index, std::unique_ptr<PreparedScene> prepared) 
 
 void SceneManager::ActivateBuilt(SceneLoadOperation& op) {
   const std::vector<StagedRoot> roots = op.construction_->roots();
+  op.tasks_.clear();
   op.construction_.reset();
   op.prepared_.reset();
   ReplaceScenes(std::move(op.staged_));

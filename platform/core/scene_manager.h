@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/ref.h"
@@ -74,6 +77,26 @@ class SceneSource {
   virtual std::unique_ptr<PendingScene> BeginPrepare(const std::string& name);
 };
 
+// Work a service does for a scene loaded in the background before the scene may become active:
+// the navigation mesh is baked on a worker thread from the built objects. Tasks get
+// SceneManager::kLoadTaskFrames frames to work while the loading screen goes on, then the load
+// waits for them, so the number of frames a load takes depends on the scene alone and headless
+// runs repeat. A task dropped unfinished (its load cancelled, or the world shut down) gives its
+// work up.
+class SceneLoadTask {
+ public:
+  virtual ~SceneLoadTask() = default;
+  virtual bool finished() const = 0;
+  // Blocks until finished. Called on the main thread.
+  virtual void Wait() = 0;
+};
+
+// Asked on the main thread once every object of a background load is built, still held inactive
+// in `scene` (not yet loaded): the scene's roots with the active state the scene gives them.
+// Returns null when the service has nothing to do for that scene.
+using SceneLoadStep = std::function<std::unique_ptr<SceneLoadTask>(
+    const Scene& scene, const std::vector<StagedRoot>& roots)>;
+
 // Progress of a background scene load.
 class SceneLoadOperation {
  public:
@@ -83,7 +106,8 @@ class SceneLoadOperation {
   SceneLoadOperation& operator=(const SceneLoadOperation&) = delete;
 
   // Rises from 0 while the scene is read and checked (to 0.45) and while its objects are built
-  // (to 0.9), is 0.9 while it waits for activation and 1 once active.
+  // (to 0.9, held just under it while load tasks finish), is 0.9 while it waits for activation
+  // and 1 once active.
   float progress() const { return progress_; }
   const std::string& sceneName() const { return name_; }
   bool isDone() const { return done_; }
@@ -103,6 +127,10 @@ class SceneLoadOperation {
   // While the objects are built in slices: the scene they go into, not yet loaded.
   std::unique_ptr<Scene> staged_;
   std::unique_ptr<SceneConstruction> construction_;
+  // The services' work on the built scene, asked for once the construction has finished.
+  bool tasksBegun_ = false;
+  int taskFrames_ = 0;
+  std::vector<std::unique_ptr<SceneLoadTask>> tasks_;
 };
 
 // The build list, and loading scenes by name or index. Loads happen at the end of the frame in
@@ -131,6 +159,16 @@ class SceneManager {
   // Drops a background load that has not yet become active: it ends failed and never activates.
   void CancelLoad(const std::shared_ptr<SceneLoadOperation>& op);
 
+  // Services that prepare something for a background-loaded scene before it activates. The
+  // step is called while it is added; remove it before whatever it calls goes.
+  using LoadStepId = std::uint64_t;
+  // Frames a background load's tasks run beside the loading screen before it waits for them (in
+  // one more frame, the one before activation): more than baking the largest mission's navigation
+  // takes at 60 frames a second.
+  static constexpr int kLoadTaskFrames = 12;
+  LoadStepId AddLoadStep(SceneLoadStep step);
+  void RemoveLoadStep(LoadStepId id);
+
   // Builds the scene now instead of at the end of the frame: for start-up and tests.
   bool LoadSceneNow(std::string_view name);
 
@@ -157,6 +195,9 @@ class SceneManager {
   // Moves a background load on by one slice; true once its scene is prepared and built.
   bool AdvanceLoad(SceneLoadOperation& op);
   void StartBuilding(SceneLoadOperation& op);
+  // Asks every load step for its task once the construction has finished; true once they have had
+  // their frames and are done.
+  bool TasksFinished(SceneLoadOperation& op);
   // Destroys the loaded scenes (not the persistent one) and makes `scene` the active one.
   Scene& ReplaceScenes(std::unique_ptr<Scene> scene);
   void Activate(int index, std::unique_ptr<PreparedScene> prepared);
@@ -174,6 +215,8 @@ class SceneManager {
   Scene* active_ = nullptr;
   std::optional<int> pendingLoad_;
   std::vector<std::shared_ptr<SceneLoadOperation>> pendingAsync_;
+  std::vector<std::pair<LoadStepId, SceneLoadStep>> loadSteps_;
+  LoadStepId nextLoadStep_ = 1;
 };
 
 }  // namespace lw

@@ -416,6 +416,31 @@ void World::CollectGarbage() {
 // ---------------------------------------------------------------------------------------------
 // Lookups
 
+namespace {
+
+// The first active object `match` accepts, in AllObjects' order (depth first in scene and sibling
+// order). It stops there: scripts look the player up by tag every frame, and listing every object
+// of a big mission for that was most of their cost.
+template <class Match>
+SceneObject* FirstActive(const SceneManager& scenes, const Match& match) {
+  std::vector<SceneObject*> stack;
+  for (Scene* scene : scenes.loadedScenes()) {
+    const auto& roots = scene->rootObjects();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
+    while (!stack.empty()) {
+      SceneObject* o = stack.back();
+      stack.pop_back();
+      if (o->IsDestroyed() || !o->activeInHierarchy()) continue;
+      if (match(*o)) return o;
+      const auto& kids = o->transform().children();
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->gameObject());
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 SceneObject* World::FindByName(std::string_view nameOrPath) const {
   std::string_view first = nameOrPath;
   std::string_view rest;
@@ -424,10 +449,7 @@ SceneObject* World::FindByName(std::string_view nameOrPath) const {
     rest = nameOrPath.substr(slash + 1);
   }
   if (rest.empty()) {
-    for (SceneObject* o : AllObjects(false)) {
-      if (o->name() == nameOrPath) return o;
-    }
-    return nullptr;
+    return FirstActive(scenes_, [&](const SceneObject& o) { return o.name() == nameOrPath; });
   }
   for (Scene* scene : scenes_.loadedScenes()) {
     for (SceneObject* root : scene->roots_) {
@@ -440,10 +462,7 @@ SceneObject* World::FindByName(std::string_view nameOrPath) const {
 }
 
 SceneObject* World::FindWithTag(std::string_view tag) const {
-  for (SceneObject* o : AllObjects(false)) {
-    if (o->CompareTag(tag)) return o;
-  }
-  return nullptr;
+  return FirstActive(scenes_, [&](const SceneObject& o) { return o.CompareTag(tag); });
 }
 
 std::vector<SceneObject*> World::FindAllWithTag(std::string_view tag) const {

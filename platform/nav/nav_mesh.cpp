@@ -8,11 +8,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
+#include "platform/nav/nav_mesh_agent.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics_world.h"
 
@@ -28,14 +33,16 @@ constexpr int kMaxVisited = 32;
 constexpr float kSnapHorizontal = 2.0f;
 constexpr float kSnapVertical = 4.0f;
 
-// The eight corners of a box collider in world space, bit 0/1/2 of the index picking -/+ x/y/z.
-std::array<glm::vec3, 8> BoxCorners(const BoxCollider& box) {
+// The eight corners of a box collider in world space, bit 0/1/2 of the index picking -/+ x/y/z,
+// as x, y, z triples.
+std::array<float, 24> CornersOf(const BoxCollider& box) {
   const glm::mat4 toWorld = box.transform().localToWorldMatrix();
   const glm::vec3 half = box.size * 0.5f;
-  std::array<glm::vec3, 8> out{};
+  std::array<float, 24> out{};
   for (int i = 0; i < 8; ++i) {
     const glm::vec3 sign((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
-    out[static_cast<std::size_t>(i)] = glm::vec3(toWorld * glm::vec4(box.center + sign * half, 1));
+    const glm::vec3 c(toWorld * glm::vec4(box.center + sign * half, 1));
+    std::copy(&c.x, &c.x + 3, out.begin() + 3 * i);
   }
   return out;
 }
@@ -44,15 +51,18 @@ struct TriangleSoup {
   std::vector<float> verts;
   std::vector<int> tris;
 
-  void AddBox(const BoxCollider& box) {
+  void AddBox(const std::array<float, 24>& flat) {
     // Two triangles per face, each listed as (a, b, c, d) around the face.
     static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
                                          {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-    const auto corners = BoxCorners(box);
+    std::array<glm::vec3, 8> corners{};
     glm::vec3 middle(0.0f);
-    for (const auto& c : corners) middle += c / 8.0f;
+    for (std::size_t i = 0; i < 8; ++i) {
+      corners[i] = glm::vec3(flat[3 * i], flat[3 * i + 1], flat[3 * i + 2]);
+      middle += corners[i] / 8.0f;
+    }
     const int base = static_cast<int>(verts.size() / 3);
-    for (const auto& c : corners) verts.insert(verts.end(), {c.x, c.y, c.z});
+    verts.insert(verts.end(), flat.begin(), flat.end());
     for (const auto& face : kFaces) {
       AddTriangle(base, corners, middle, face[0], face[1], face[2]);
       AddTriangle(base, corners, middle, face[0], face[2], face[3]);
@@ -71,6 +81,30 @@ struct TriangleSoup {
     tris.insert(tris.end(), {base + a, base + b, base + c});
   }
 };
+
+// Boxes sorted by their corners, so the mesh does not depend on the order colliders were made or
+// found in. A box with a NaN corner sorts anywhere; the bake refuses it anyway.
+void SortBoxes(std::vector<std::array<float, 24>>& boxes) {
+  std::sort(boxes.begin(), boxes.end());
+}
+
+// The colliders an object and its children will have switched on once the scene activates:
+// `object` itself is taken as active (a held root is switched off until then).
+void CollectStagedBoxes(const SceneObject& object, std::vector<std::array<float, 24>>& out,
+                        bool& hasAgent) {
+  for (const auto& c : object.components()) {
+    if (c->IsDestroyed() || !c->enabled()) continue;
+    if (const auto* box = dynamic_cast<const BoxCollider*>(c.get())) {
+      if (!box->isTrigger) out.push_back(CornersOf(*box));
+    } else if (dynamic_cast<const NavMeshAgent*>(c.get())) {
+      hasAgent = true;
+    }
+  }
+  for (const Transform* child : object.transform().children()) {
+    const SceneObject& o = child->gameObject();
+    if (o.activeSelf()) CollectStagedBoxes(o, out, hasAgent);
+  }
+}
 
 bool Finite(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -121,9 +155,6 @@ struct Navigation::Mesh {
   }
 };
 
-Navigation::Navigation(World& world) : world_(world) {}
-Navigation::~Navigation() = default;
-
 void Navigation::SetSettings(const NavBuildSettings& settings) {
   settings_ = settings;
 }
@@ -172,38 +203,182 @@ void Navigation::RememberScene() {
   }
 }
 
+struct Navigation::Outcome {
+  std::unique_ptr<Mesh> mesh;
+  std::size_t boxes = 0;
+  // What went wrong, logged on the main thread; empty when the mesh was made.
+  LogLevel level = LogLevel::Error;
+  std::string problem;
+
+  static Outcome Failed(LogLevel level, std::string problem) {
+    Outcome out;
+    out.level = level;
+    out.problem = std::move(problem);
+    return out;
+  }
+};
+
+// A bake on the worker thread. Only `cancelled` and `done` are shared while it runs; the outcome
+// is read once `done` is seen set (or the thread has been joined).
+struct Navigation::PendingBake {
+  const Scene* scene = nullptr;  // compared, never followed: the scene being loaded
+  std::vector<BoxCorners> boxes;
+  NavBuildSettings settings;
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> done{false};
+  Outcome outcome;
+  std::mutex mutex;  // with `finishedSignal`, for waiting on `done`
+  std::condition_variable finishedSignal;
+
+  void Finish() {
+    {
+      std::lock_guard lock(mutex);
+      done.store(true, std::memory_order_release);
+    }
+    finishedSignal.notify_all();
+  }
+  void Wait() {
+    std::unique_lock lock(mutex);
+    finishedSignal.wait(lock, [this] { return done.load(std::memory_order_acquire); });
+  }
+};
+
+// The scene manager's handle on a background bake: the load waits until it is done, and a load
+// dropped before then stops the bake.
+class Navigation::BakeTask : public SceneLoadTask {
+ public:
+  explicit BakeTask(std::shared_ptr<PendingBake> bake) : bake_(std::move(bake)) {}
+  ~BakeTask() override {
+    if (!bake_->done.load(std::memory_order_acquire)) bake_->cancelled = true;
+  }
+  bool finished() const override { return bake_->done.load(std::memory_order_acquire); }
+  void Wait() override { bake_->Wait(); }
+
+ private:
+  std::shared_ptr<PendingBake> bake_;
+};
+
+Navigation::Navigation(World& world) : world_(world) {
+  loadStep_ =
+      world_.scenes().AddLoadStep([this](const Scene& scene, const std::vector<StagedRoot>& roots) {
+        return BeginBackgroundBake(scene, roots);
+      });
+}
+
+Navigation::~Navigation() {
+  world_.scenes().RemoveLoadStep(loadStep_);
+  StopBake();
+}
+
+void Navigation::StopBake() {
+  if (bake_) bake_->cancelled = true;
+  if (bakeThread_.joinable()) bakeThread_.join();
+  bake_.reset();
+}
+
+std::unique_ptr<SceneLoadTask> Navigation::BeginBackgroundBake(
+    const Scene& scene, const std::vector<StagedRoot>& roots) {
+  auto bake = std::make_shared<PendingBake>();
+  bool hasAgent = false;
+  for (const StagedRoot& root : roots) {
+    if (root.object && root.active) CollectStagedBoxes(*root.object, bake->boxes, hasAgent);
+  }
+  // A scene nobody walks in (the menus) gets no mesh until something asks for one.
+  if (!hasAgent) return nullptr;
+  // What survives the load stays in the level.
+  if (const auto* physics = world_.FindService<PhysicsWorld>()) {
+    const Scene& persistent = world_.scenes().persistentScene();
+    for (BoxCollider* box : physics->SolidBoxes()) {
+      if (box->gameObject().scene() == &persistent) bake->boxes.push_back(CornersOf(*box));
+    }
+  }
+  SortBoxes(bake->boxes);
+  bake->scene = &scene;
+  bake->settings = settings_;
+
+  StopBake();  // an earlier load's bake is of no use now
+  bake_ = bake;
+  bakeThread_ = std::thread([bake] {
+    bake->outcome = Bake(bake->boxes, bake->settings, &bake->cancelled);
+    bake->Finish();
+  });
+  return std::make_unique<BakeTask>(std::move(bake));
+}
+
+bool Navigation::AdoptBackgroundBake() {
+  // A bake for a scene still loading is left to run.
+  if (!bake_ || bake_->scene != world_.scenes().activeScene()) return false;
+  std::shared_ptr<PendingBake> bake = bake_;
+  const bool fits = !bake->cancelled && bake->settings == settings_ && bake->boxes == LevelBoxes();
+  if (!fits) bake->cancelled = true;
+  // Waits only when the load activated without waiting for its task.
+  if (bakeThread_.joinable()) bakeThread_.join();
+  bake_.reset();
+  // A bake that fits and failed failed as Build would: it is taken too, with its message.
+  if (!fits) return false;
+  ++backgroundBuilds_;
+  Install(std::move(bake->outcome));
+  return true;
+}
+
 void Navigation::BuildIfNeeded() {
-  if (!built_ || SceneChanged()) Build();
+  if (built_ && !SceneChanged()) return;
+  if (AdoptBackgroundBake()) return;
+  Build();
+}
+
+std::vector<Navigation::BoxCorners> Navigation::LevelBoxes() const {
+  std::vector<BoxCorners> boxes;
+  // The physics world holds every collider switched on; nothing walks the scene for them.
+  if (const auto* physics = world_.FindService<PhysicsWorld>()) {
+    for (BoxCollider* box : physics->SolidBoxes()) boxes.push_back(CornersOf(*box));
+  }
+  SortBoxes(boxes);
+  return boxes;
 }
 
 bool Navigation::Build() {
+  Outcome outcome = Bake(LevelBoxes(), settings_, nullptr);
+  const bool made = outcome.mesh != nullptr;
+  Install(std::move(outcome));
+  return made;
+}
+
+void Navigation::Install(Outcome outcome) {
   built_ = true;
   ++builds_;
-  mesh_.reset();
   RememberScene();
+  sourceBoxes_ = outcome.boxes;
+  mesh_ = std::move(outcome.mesh);
+  if (!outcome.problem.empty()) Log::Write(outcome.level, "Navigation: " + outcome.problem);
+}
 
+Navigation::Outcome Navigation::Bake(const std::vector<BoxCorners>& boxes,
+                                     const NavBuildSettings& s,
+                                     const std::atomic<bool>* cancelled) {
+  // Checked between the steps, so a dropped bake ends within one step.
+  auto stopped = [cancelled] { return cancelled && cancelled->load(); };
   TriangleSoup soup;
-  sourceBoxes_ = 0;
-  // The physics world holds every collider switched on; nothing walks the scene for them.
-  const auto* physics = world_.FindService<PhysicsWorld>();
-  for (BoxCollider* box : physics ? physics->SolidBoxes() : std::vector<BoxCollider*>()) {
-    soup.AddBox(*box);
-    ++sourceBoxes_;
-  }
-  if (sourceBoxes_ == 0) {
-    Log::Warning("Navigation: no solid box colliders to build a mesh from");
-    return false;
+  for (const BoxCorners& box : boxes) soup.AddBox(box);
+  if (boxes.empty()) {
+    return Outcome::Failed(LogLevel::Warning, "no solid box colliders to build a mesh from");
   }
   const int vertCount = static_cast<int>(soup.verts.size() / 3);
   const int triCount = static_cast<int>(soup.tris.size() / 3);
   for (float v : soup.verts) {
     if (!std::isfinite(v)) {
-      Log::Error("Navigation: a box collider has a non-finite placement; no mesh built");
-      return false;
+      Outcome out = Outcome::Failed(LogLevel::Error,
+                                    "a box collider has a non-finite placement; no mesh built");
+      out.boxes = boxes.size();
+      return out;
     }
   }
-
-  const NavBuildSettings& s = settings_;
+  Outcome failed;
+  failed.boxes = boxes.size();
+  auto fail = [&failed](std::string problem) {
+    failed.problem = std::move(problem);
+    return std::move(failed);
+  };
   rcConfig cfg{};
   cfg.cs = s.cellSize;
   cfg.ch = s.cellHeight;
@@ -227,11 +402,10 @@ bool Navigation::Build() {
   const double deep = (static_cast<double>(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs + 0.5;
   const double tall = (static_cast<double>(cfg.bmax[1]) - cfg.bmin[1]) / cfg.ch;
   if (!(across <= kMaxCells) || !(deep <= kMaxCells) || !(tall <= RC_SPAN_MAX_HEIGHT)) {
-    Log::Error("Navigation: level is " + std::to_string(cfg.bmax[0] - cfg.bmin[0]) + " x " +
-               std::to_string(cfg.bmax[1] - cfg.bmin[1]) + " x " +
-               std::to_string(cfg.bmax[2] - cfg.bmin[2]) +
-               " m, too large for one mesh tile; no mesh built");
-    return false;
+    return fail("level is " + std::to_string(cfg.bmax[0] - cfg.bmin[0]) + " x " +
+                std::to_string(cfg.bmax[1] - cfg.bmin[1]) + " x " +
+                std::to_string(cfg.bmax[2] - cfg.bmin[2]) +
+                " m, too large for one mesh tile; no mesh built");
   }
   cfg.width = static_cast<int>(across);
   cfg.height = static_cast<int>(deep);
@@ -240,16 +414,20 @@ bool Navigation::Build() {
   Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
   if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
                                      cfg.cs, cfg.ch)) {
-    Log::Error("Navigation: out of memory for the voxel grid");
-    return false;
+    return fail("out of memory for the voxel grid");
   }
   std::vector<unsigned char> areas(static_cast<std::size_t>(triCount), 0);
   rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, soup.verts.data(), vertCount,
                           soup.tris.data(), triCount, areas.data());
-  if (!rcRasterizeTriangles(&ctx, soup.verts.data(), vertCount, soup.tris.data(), areas.data(),
-                            triCount, *solid, cfg.walkableClimb)) {
-    Log::Error("Navigation: rasterising the level failed");
-    return false;
+  // Rasterised a slice of boxes at a time so that a dropped bake stops soon.
+  constexpr int kTrianglesPerSlice = 12 * 256;
+  for (int first = 0; first < triCount; first += kTrianglesPerSlice) {
+    if (stopped()) return Outcome{};
+    const int count = std::min(kTrianglesPerSlice, triCount - first);
+    if (!rcRasterizeTriangles(&ctx, soup.verts.data(), vertCount, soup.tris.data() + 3 * first,
+                              areas.data() + first, count, *solid, cfg.walkableClimb)) {
+      return fail("rasterising the level failed");
+    }
   }
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
   rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
@@ -259,20 +437,30 @@ bool Navigation::Build() {
   Owned<rcContourSet, rcFreeContourSet> contours(rcAllocContourSet());
   Owned<rcPolyMesh, rcFreePolyMesh> poly(rcAllocPolyMesh());
   Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> detail(rcAllocPolyMeshDetail());
-  if (!chf || !contours || !poly || !detail ||
-      !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) ||
-      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
-      !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) ||
-      !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) ||
-      !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *poly) ||
-      !rcBuildPolyMeshDetail(&ctx, *poly, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError,
-                             *detail)) {
-    Log::Error("Navigation: building the mesh failed");
-    return false;
+  if (!chf || !contours || !poly || !detail) return fail("building the mesh failed");
+  const std::function<bool()> steps[] = {
+      [&] {
+        return rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf);
+      },
+      [&] { return rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf); },
+      [&] { return rcBuildDistanceField(&ctx, *chf); },
+      [&] { return rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea); },
+      [&] {
+        return rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours);
+      },
+      [&] { return rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *poly); },
+      [&] {
+        return rcBuildPolyMeshDetail(&ctx, *poly, *chf, cfg.detailSampleDist,
+                                     cfg.detailSampleMaxError, *detail);
+      },
+  };
+  for (const auto& step : steps) {
+    if (stopped()) return Outcome{};
+    if (!step()) return fail("building the mesh failed");
   }
   if (poly->npolys == 0) {
-    Log::Warning("Navigation: the level has no floor wide enough for an agent");
-    return false;
+    failed.level = LogLevel::Warning;
+    return fail("the level has no floor wide enough for an agent");
   }
   for (int i = 0; i < poly->npolys; ++i) {
     poly->flags[i] = poly->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
@@ -303,31 +491,29 @@ bool Navigation::Build() {
   unsigned char* data = nullptr;
   int dataSize = 0;
   if (!dtCreateNavMeshData(&params, &data, &dataSize)) {
-    Log::Error("Navigation: packing the mesh failed");
-    return false;
+    return fail("packing the mesh failed");
   }
   auto made = std::make_unique<Mesh>();
   made->mesh.reset(dtAllocNavMesh());
   made->query.reset(dtAllocNavMeshQuery());
   if (!made->mesh || !made->query) {
     dtFree(data);
-    Log::Error("Navigation: out of memory for the mesh");
-    return false;
+    return fail("out of memory for the mesh");
   }
   if (dtStatusFailed(made->mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
     dtFree(data);  // init leaves the data with us when it fails
-    Log::Error("Navigation: loading the mesh failed");
-    return false;
+    return fail("loading the mesh failed");
   }
   if (dtStatusFailed(made->query->init(made->mesh.get(), 4096))) {
-    Log::Error("Navigation: setting up mesh queries failed");
-    return false;
+    return fail("setting up mesh queries failed");
   }
   made->filter.setIncludeFlags(kWalkableFlag);
   made->filter.setExcludeFlags(0);
   made->polygons = poly->npolys;
-  mesh_ = std::move(made);
-  return true;
+  Outcome out;
+  out.boxes = boxes.size();
+  out.mesh = std::move(made);
+  return out;
 }
 
 NavPath Navigation::FindPath(const glm::vec3& from, const glm::vec3& to) const {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -13,8 +17,10 @@
 namespace lw {
 
 class Scene;
+class SceneLoadTask;
 class SceneObject;
 class World;
+struct StagedRoot;
 
 // The size of walker the mesh is baked for. Every agent shares one mesh, so these are the
 // guards' numbers; a bigger agent would clip corners.
@@ -25,6 +31,7 @@ struct NavBuildSettings {
   float maxSlope = 45.0f;  // degrees
   float cellSize = 0.2f;   // horizontal voxel; radius 0.4 erodes exactly two cells
   float cellHeight = 0.1f;
+  bool operator==(const NavBuildSettings&) const = default;
 };
 
 enum class NavPathStatus {
@@ -46,6 +53,11 @@ struct NavPath {
 // Level geometry is every solid BoxCollider (enabled, on an active object, not a trigger) of the
 // loaded scenes at the moment of the build. Nothing watches colliders afterwards: a wall moved,
 // added or switched off later only counts after Build() runs again.
+//
+// A scene loaded in the background that has a NavMeshAgent gets its mesh baked on a worker
+// thread before it activates, from the boxes it was built with and the persistent scene's: the
+// first BuildIfNeeded in that scene takes the baked mesh when the level's boxes are still exactly
+// those, and bakes afresh otherwise, so the result is always what Build would make.
 class Navigation {
  public:
   explicit Navigation(World& world);
@@ -68,6 +80,8 @@ class Navigation {
   // Boxes that went into the last build.
   std::size_t sourceBoxCount() const { return sourceBoxes_; }
   std::size_t buildCount() const { return builds_; }
+  // Of those, the meshes baked in the background during a scene's load.
+  std::size_t backgroundBuildCount() const { return backgroundBuilds_; }
 
   NavPath FindPath(const glm::vec3& from, const glm::vec3& to) const;
   // The closest point on the mesh within `maxDistance` of `point`.
@@ -82,9 +96,28 @@ class Navigation {
 
  private:
   struct Mesh;
+  struct PendingBake;
+  class BakeTask;
+  // A box's eight world corners: what the mesh is made from, and compared to see if a background
+  // bake still fits the level.
+  using BoxCorners = std::array<float, 24>;
+  struct Outcome;
 
   bool SceneChanged() const;
   void RememberScene();
+  // The solid boxes switched on now, in a canonical order.
+  std::vector<BoxCorners> LevelBoxes() const;
+  // Voxelises and packs the mesh; touches nothing but its arguments, so it runs on any thread.
+  // Gives up early, with no mesh, once `cancelled` is set.
+  static Outcome Bake(const std::vector<BoxCorners>& boxes, const NavBuildSettings& settings,
+                      const std::atomic<bool>* cancelled);
+  void Install(Outcome outcome);
+  // Starts baking a background load's mesh from its staged objects; null when it has no agent.
+  std::unique_ptr<SceneLoadTask> BeginBackgroundBake(const Scene& scene,
+                                                     const std::vector<StagedRoot>& roots);
+  // Takes the background bake's mesh when it was made for the active scene and its boxes.
+  bool AdoptBackgroundBake();
+  void StopBake();
 
   World& world_;
   NavBuildSettings settings_;
@@ -92,6 +125,10 @@ class Navigation {
   bool built_ = false;
   std::size_t sourceBoxes_ = 0;
   std::size_t builds_ = 0;
+  std::size_t backgroundBuilds_ = 0;
+  std::uint64_t loadStep_ = 0;  // the scene manager's id for BeginBackgroundBake
+  std::shared_ptr<PendingBake> bake_;
+  std::thread bakeThread_;
   // Which scene the mesh belongs to. A freed scene's address can come back for the next one, so
   // one of its root objects is watched too: it reads empty once that scene is unloaded.
   const Scene* scene_ = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
@@ -15,6 +17,9 @@ class Collider : public Component {
  public:
   bool isTrigger = false;
   glm::vec3 center{0.0f};
+  // When set, pairs only with colliders on objects of this tag (a camera's view that reacts to
+  // the player alone): no other collider is tested against it or reported to either side.
+  std::string pairsWithTag;
 
   virtual ColliderShape shape() const = 0;
   // Enabled, on an active object, and not a trigger.

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -70,6 +71,7 @@ struct ColliderFields {
   float radius = 0.0f;   // sphere, capsule
   float height = 0.0f;   // capsule
   int direction = 0;     // capsule
+  std::string pairsWithTag;
   bool operator==(const ColliderFields&) const = default;
 };
 ColliderFields FieldsOf(const Collider& collider);
@@ -115,6 +117,15 @@ struct PairTest {
   std::uint64_t seenInStep = 0;
 };
 
+// Whether two colliders' tag filters let them pair (their trigger roles aside).
+bool TagsLetPair(const Body& a, const Body& b);
+
+// The broadphase makes a pair only when the filter groups allow it and TagsLetPair does, so the
+// volumes that care for one tag cost nothing beside everything else.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
+
 struct PhysicsState {
   PhysicsState();
   ~PhysicsState();
@@ -123,6 +134,7 @@ struct PhysicsState {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btCollisionWorld world{&dispatcher, &broadphase, &config};
+  PairFilter pairFilter;
 
   std::uint64_t nextOrder = 1;
   std::map<std::uint64_t, std::unique_ptr<Body>> bodies;  // by registration order

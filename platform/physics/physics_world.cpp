@@ -54,6 +54,7 @@ ColliderFields FieldsOf(const Collider& collider) {
   ColliderFields out;
   out.isTrigger = collider.isTrigger;
   out.center = collider.center;
+  out.pairsWithTag = collider.pairsWithTag;
   switch (collider.shape()) {
     case ColliderShape::Box:
       out.size = static_cast<const BoxCollider&>(collider).size;
@@ -93,9 +94,31 @@ std::unique_ptr<btConvexShape> MakeShape(const ShapeSize& size) {
   return nullptr;
 }
 
+bool TagsLetPair(const Body& a, const Body& b) {
+  const std::string& aWants = a.fields.pairsWithTag;
+  const std::string& bWants = b.fields.pairsWithTag;
+  return (aWants.empty() || b.object->CompareTag(aWants)) &&
+         (bWants.empty() || a.object->CompareTag(bWants));
+}
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
+  if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
+      (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0) {
+    return false;
+  }
+  const Body* ba = BodyOf(static_cast<const btCollisionObject*>(a->m_clientObject));
+  const Body* bb = BodyOf(static_cast<const btCollisionObject*>(b->m_clientObject));
+  return !ba || !bb || TagsLetPair(*ba, *bb);
+}
+
 PhysicsState::PhysicsState() {
   // Poses are pushed one by one as they change; nothing else moves.
   world.setForceUpdateAllAabbs(false);
+  // A collider that moves is paired in the step, once, with everything that moved tree against
+  // tree, instead of against the whole tree at each move (queries sync movers many times a frame
+  // and do not use the pairs).
+  broadphase.m_deferedcollide = true;
+  world.getPairCache()->setOverlapFilterCallback(&pairFilter);
 }
 
 PhysicsState::~PhysicsState() {
@@ -131,12 +154,14 @@ bool PhysicsState::Sync(Body& body) {
   const glm::vec3 position = t.TransformPoint(c.center);
   const glm::quat rotation = body.character ? glm::quat(1, 0, 0, 0) : t.rotation();
   const bool trigger = !body.character && c.isTrigger;
+  const bool refiltered = body.fields.pairsWithTag != c.pairsWithTag;
   body.fields = FieldsOf(c);
 
   const bool reshaped = !body.shape || size != body.size;
   const bool moved = reshaped || position != body.position || rotation != body.rotation;
-  if (trigger != body.trigger) {
-    // The filter group lives in the broadphase proxy: it takes a new one.
+  if (trigger != body.trigger || refiltered) {
+    // The filter group lives in the broadphase proxy, and its pairs were made under the old
+    // filters: it takes a new one.
     RemoveFromWorld(body);
     body.trigger = trigger;
   }
@@ -507,6 +532,8 @@ void PhysicsWorld::Step() {
     const Body* ba = physics::BodyOf(a);
     const Body* bb = physics::BodyOf(b);
     if (ba->object == bb->object || (!ba->trigger && !bb->trigger)) continue;
+    // A tag may have changed since the broadphase paired them.
+    if (!physics::TagsLetPair(*ba, *bb)) continue;
     const PairKey key(std::min(ba->order, bb->order), std::max(ba->order, bb->order));
     // The exact test runs again only once one of the two moved or changed shape.
     physics::PairTest& test = st.pairTests[key];

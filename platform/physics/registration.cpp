@@ -10,7 +10,8 @@ namespace lw {
 void RegisterPhysics(ComponentRegistry& registry) {
   registry.Register<Collider>("Collider")
       .Field("isTrigger", &Collider::isTrigger)
-      .Field("center", &Collider::center);
+      .Field("center", &Collider::center)
+      .Field("pairsWithTag", &Collider::pairsWithTag);
   registry.Register<BoxCollider>("BoxCollider").Base<Collider>().Field("size", &BoxCollider::size);
   registry.Register<SphereCollider>("SphereCollider")
       .Base<Collider>()

@@ -204,8 +204,17 @@ void Subtitles::Update() {
   if (player && !given_ && player->clip.get() != loadedFor_) LoadFor(player->clip.get());
   const bool showing = player && player->isActiveAndEnabled() && SubtitlesOn(world());
   const SubtitleCue* cue = showing ? CueAt(cues_, player->timeSeconds()) : nullptr;
-  if (!cue && !world().FindFirst<Captions>()) return;  // nothing to show, nothing to make
-  Captions::In(world()).SetFilmLine(cue ? cue->text : std::string());
+  Captions* captions = FindCaptions();
+  if (!cue && !captions) return;  // nothing to show, nothing to make
+  if (!captions) captions = &Captions::In(world());
+  captions->SetFilmLine(cue ? cue->text : std::string());
+}
+
+Captions* Subtitles::FindCaptions() {
+  if (!captions_ || !captions_->gameObject().activeInHierarchy()) {
+    captions_ = Ref<Captions>(world().FindFirst<Captions>());
+  }
+  return captions_.get();
 }
 
 void Subtitles::OnDisable() {

@@ -88,7 +88,11 @@ class Subtitles : public Component {
  private:
   VideoPlayer* Player();
   void LoadFor(const VideoClip* clip);
+  // The captions on screen, looked up again only once the one found is gone or switched off:
+  // a search of every component each frame cost big missions more than the rest of this.
+  Captions* FindCaptions();
 
+  Ref<Captions> captions_;
   std::vector<SubtitleCue> cues_;
   const void* loadedFor_ = nullptr;
   bool given_ = false;

@@ -29,6 +29,62 @@ class NamedObjectSource : public SceneSource {
   }
 };
 
+// Builds, over two slices, a held root named after the scene with a child under it.
+class StagedSource : public SceneSource {
+ public:
+  std::unique_ptr<PreparedScene> Prepare(const std::string& name) override {
+    struct Construction : SceneConstruction {
+      Construction(World& w, Scene& s, std::string n) : world(w), scene(s), name(std::move(n)) {}
+      void Advance() override {
+        if (!root) {
+          root = world.CreateObject(name + "Root", scene);
+          root->SetActive(false);
+        } else if (!done) {
+          world.CreateObject("Child", &root->transform());
+          done = true;
+        }
+      }
+      float progress() const override { return done ? 1.0f : root ? 0.5f : 0.0f; }
+      bool finished() const override { return done; }
+      std::vector<StagedRoot> roots() const override {
+        return {{Ref<SceneObject>(root.get()), true}};
+      }
+      World& world;
+      Scene& scene;
+      std::string name;
+      Ref<SceneObject> root;
+      bool done = false;
+    };
+    struct Staged : PreparedScene {
+      std::string name;
+      void Build(World& world, Scene& scene) override { world.CreateObject(name + "Root", scene); }
+      std::unique_ptr<SceneConstruction> BeginBuild(World& world, Scene& scene) override {
+        return std::make_unique<Construction>(world, scene, name);
+      }
+    };
+    auto b = std::make_unique<Staged>();
+    b->name = name;
+    return b;
+  }
+};
+
+// A load step's task that finishes when the test says so or when waited on, and tells when it
+// is waited on and when it is dropped.
+struct HeldTask : SceneLoadTask {
+  HeldTask(std::shared_ptr<bool> f, std::shared_ptr<bool> d,
+           std::shared_ptr<bool> w = std::make_shared<bool>(false))
+      : finishedFlag(std::move(f)), dropped(std::move(d)), waitedOn(std::move(w)) {}
+  ~HeldTask() override { *dropped = true; }
+  bool finished() const override { return *finishedFlag; }
+  void Wait() override {
+    *waitedOn = !*finishedFlag;
+    *finishedFlag = true;
+  }
+  std::shared_ptr<bool> finishedFlag;
+  std::shared_ptr<bool> dropped;
+  std::shared_ptr<bool> waitedOn;  // set when Wait found the work unfinished
+};
+
 class SceneManagerTest : public ::testing::Test {
  protected:
   SceneManagerTest() {
@@ -118,6 +174,94 @@ TEST_F(SceneManagerTest, FailedBackgroundLoadReportsFailure) {
   EXPECT_TRUE(op->isDone());
   EXPECT_TRUE(op->failed());
   EXPECT_EQ(scenes.activeSceneName(), "Consent");
+}
+
+// However soon the work is done, a load with tasks takes the same frames: they get a fixed run of
+// frames beside the loading screen, then the load waits for what is left.
+TEST_F(SceneManagerTest, LoadTasksGetAFixedRunOfFramesThenAreWaitedFor) {
+  scenes.SetSource(std::make_shared<StagedSource>());
+  for (const bool doneEarly : {true, false}) {
+    SCOPED_TRACE(doneEarly ? "work done at once" : "work still going");
+    auto finished = std::make_shared<bool>(doneEarly);
+    auto dropped = std::make_shared<bool>(false);
+    auto waitedOn = std::make_shared<bool>(false);
+    int asked = 0;
+    std::string seenRoot;
+    bool rootHeld = false;
+    const auto step =
+        scenes.AddLoadStep([&](const Scene& scene, const std::vector<StagedRoot>& roots) {
+          ++asked;
+          EXPECT_EQ(scene.name(), "MainMenu");
+          EXPECT_EQ(scenes.activeSceneName(), "Consent") << "asked before the scene activates";
+          if (roots.size() == 1 && roots[0].object) {
+            seenRoot = roots[0].object->name();
+            rootHeld = !roots[0].object->activeSelf() && roots[0].active;
+            EXPECT_EQ(roots[0].object->transform().childCount(), 1u) << "asked once all is built";
+          }
+          return std::make_unique<HeldTask>(finished, dropped, waitedOn);
+        });
+
+    scenes.LoadSceneNow("Consent");
+    auto op = scenes.LoadSceneAsync("MainMenu");
+    int frames = 0;
+    while (asked == 0 && frames < 10) {
+      world.Step();
+      ++frames;
+    }
+    ASSERT_EQ(asked, 1);
+    EXPECT_EQ(seenRoot, "MainMenuRoot");
+    EXPECT_TRUE(rootHeld);
+    // The frame that asked was the first of the run; the run's end, then one that waits, then the
+    // activation.
+    for (int frame = 0; frame < SceneManager::kLoadTaskFrames; ++frame) {
+      EXPECT_FALSE(op->isDone()) << "frame " << frame << " of the tasks' run";
+      EXPECT_GT(op->progress(), 0.85f);
+      EXPECT_LT(op->progress(), 0.9f);
+      EXPECT_EQ(scenes.activeSceneName(), "Consent");
+      EXPECT_EQ(*waitedOn, false);
+      world.Step();
+    }
+    EXPECT_EQ(*waitedOn, !doneEarly) << "the main thread blocks only for work not yet done";
+    EXPECT_FALSE(op->isDone()) << "activation comes in a frame of its own";
+    world.Step();
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(scenes.activeSceneName(), "MainMenu");
+    EXPECT_TRUE(*dropped) << "the task goes once the scene is active";
+    EXPECT_EQ(asked, 1);
+    scenes.RemoveLoadStep(step);
+  }
+
+  // A removed step is asked nothing more, and a load without tasks takes no extra frames.
+  auto again = scenes.LoadSceneAsync("Mission01");
+  for (int frame = 0; frame < 4 && !again->isDone(); ++frame) world.Step();
+  EXPECT_TRUE(again->isDone());
+  EXPECT_EQ(scenes.activeSceneName(), "Mission01");
+}
+
+TEST_F(SceneManagerTest, CancelledOrUnloadedLoadDropsItsTasks) {
+  scenes.SetSource(std::make_shared<StagedSource>());
+  auto finished = std::make_shared<bool>(false);
+  auto dropped = std::make_shared<bool>(false);
+  scenes.AddLoadStep([&](const Scene&, const std::vector<StagedRoot>&) {
+    *dropped = false;
+    return std::make_unique<HeldTask>(finished, dropped);
+  });
+
+  auto op = scenes.LoadSceneAsync("MainMenu");
+  for (int frame = 0; frame < 4; ++frame) world.Step();
+  ASSERT_FALSE(*dropped);
+  scenes.CancelLoad(op);
+  EXPECT_TRUE(*dropped);
+  *finished = true;
+  world.Step();
+  EXPECT_EQ(scenes.activeSceneName(), "Consent");
+
+  *finished = false;
+  scenes.LoadSceneAsync("Mission01");
+  for (int frame = 0; frame < 4; ++frame) world.Step();
+  ASSERT_FALSE(*dropped);
+  world.Shutdown();
+  EXPECT_TRUE(*dropped);
 }
 
 TEST_F(SceneManagerTest, LookupsSpanActiveAndPersistentScenes) {

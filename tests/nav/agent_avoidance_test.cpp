@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,29 @@ TEST_F(AvoidanceTest, OneStandingInTheWayIsWalkedRound) {
   EXPECT_GE(ClosestOver(*sentry, *walker, 10.0f), 0.7f);
   EXPECT_LT(std::abs(walker->transform().position().z - 6.0f), 0.5f);
   EXPECT_EQ(sentry->transform().position(), glm::vec3(0, 0, 0)) << "standing still stays put";
+}
+
+// Neighbours are found by where they stand: a crowd made earlier but out of reach takes none of
+// the places, and sentries on either side of grid lines along the route are each walked round.
+TEST_F(AvoidanceTest, EverySentryAlongTheRouteIsWalkedRoundBesideAFarCrowd) {
+  for (int i = 0; i < 24; ++i) {
+    const float angle = static_cast<float>(i) * 0.2618f;
+    AddAgent("Far" + std::to_string(i), {15.0f * std::cos(angle), 0, 15.0f * std::sin(angle)});
+  }
+  const glm::vec3 posts[] = {{0.1f, 0, -8.1f}, {-0.1f, 0, -3.9f}, {0.05f, 0, 0.1f}, {0, 0, 4.2f}};
+  std::vector<NavMeshAgent*> sentries;
+  for (const glm::vec3& at : posts) sentries.push_back(AddAgent("Sentry", at));
+  NavMeshAgent* walker = AddAgent("Walker", {0, 0, -12});
+  world.Step(kFrame);
+  ASSERT_TRUE(walker->SetDestination({0, 0, 9}));
+  float closest = std::numeric_limits<float>::max();
+  for (int i = 0; i < static_cast<int>(16.0f / kFrame); ++i) {
+    world.Step(kFrame);
+    for (const NavMeshAgent* sentry : sentries)
+      closest = std::min(closest, Apart(*sentry, *walker));
+  }
+  EXPECT_GE(closest, 0.7f);
+  EXPECT_LT(std::abs(walker->transform().position().z - 9.0f), 0.5f);
 }
 
 TEST_F(AvoidanceTest, OneAloneWalksTheSameLineEitherWay) {

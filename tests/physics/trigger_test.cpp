@@ -334,6 +334,52 @@ TEST_F(TriggerEvents, RestingPairsEndWhenAParentOrTheShapeChanges) {
                               "--frame", "Zone exit Mover", "Mover exit Zone", "--frame"}));
 }
 
+// A volume that cares for one tag pairs with nothing else, either way round; the filter and the
+// tags are read as they change, including for pairs at rest.
+TEST_F(TriggerEvents, TagFilteredVolumePairsOnlyWithThatTag) {
+  SceneObject* view = Box("View", {0, 0, 0}, {4, 2, 4}, true);
+  view->GetComponent<Collider>()->pairsWithTag = "Player";
+  Log(view);
+  SceneObject* crate = Box("Crate", {1, 0, 0}, {1, 1, 1});
+  Log(crate);
+  SceneObject* other = Box("Other", {-1, 0, 0}, {1, 1, 1}, true);
+  Log(other);
+  SceneObject* player = Sphere("Hero", {0, 0, 1}, 0.5f);
+  player->SetTag("Player");
+  Log(player);
+
+  StepAndMark(2);
+  EXPECT_EQ(journal, (Journal{"View enter Hero", "Hero enter View", "--frame", "View stay Hero",
+                              "Hero stay View", "--frame"}))
+      << "the crate and the other trigger are never reported";
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    Journal events;
+  };
+  const Change changes[] = {
+      {"the hero's tag changes",
+       [&] { player->SetTag("Untagged"); },
+       {"View exit Hero", "Hero exit View"}},
+      {"the filter widens",
+       [&] { view->GetComponent<Collider>()->pairsWithTag.clear(); },
+       {"View enter Crate", "Crate enter View", "View enter Other", "Other enter View",
+        "View enter Hero", "Hero enter View"}},
+      {"the other side filters",
+       [&] { other->GetComponent<Collider>()->pairsWithTag = "Player"; },
+       {"View exit Other", "Other exit View", "View stay Crate", "Crate stay View",
+        "View stay Hero", "Hero stay View"}},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.apply();
+    journal.clear();
+    world.Step();
+    EXPECT_EQ(journal, change.events);
+  }
+}
+
 TEST_F(TriggerEvents, ShuttingDownTheWorldIsSafe) {
   SetUpZoneAndMover(0.0f);
   world.Step();
