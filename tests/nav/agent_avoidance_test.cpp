@@ -101,11 +101,11 @@ TEST_F(AvoidanceTest, EverySentryAlongTheRouteIsWalkedRoundBesideAFarCrowd) {
   std::vector<NavMeshAgent*> sentries;
   for (const glm::vec3& at : posts) sentries.push_back(AddAgent("Sentry", at));
   NavMeshAgent* walker = AddAgent("Walker", {0, 0, -12});
-  world.Step(kFrame);
+  world.Step(kAvoidanceFrame);
   ASSERT_TRUE(walker->SetDestination({0, 0, 9}));
   float closest = std::numeric_limits<float>::max();
-  for (int i = 0; i < static_cast<int>(16.0f / kFrame); ++i) {
-    world.Step(kFrame);
+  for (int i = 0; i < static_cast<int>(16.0f / kAvoidanceFrame); ++i) {
+    world.Step(kAvoidanceFrame);
     for (const NavMeshAgent* sentry : sentries)
       closest = std::min(closest, Apart(*sentry, *walker));
   }
