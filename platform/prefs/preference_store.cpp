@@ -1,5 +1,9 @@
 #include "platform/prefs/preference_store.h"
 
+#if defined(__ANDROID__)
+#include <SDL.h>
+#endif
+
 #include <sqlite3.h>
 
 #include <bit>
@@ -194,6 +198,14 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& dataDir,
 }
 
 fs::path PreferenceStore::DefaultDataDirectory() {
+#if defined(__ANDROID__)
+  // A phone app may write only inside its own storage, which SDL finds for us.
+  if (char* pref = SDL_GetPrefPath("", "longwatch")) {
+    fs::path dir(pref);
+    SDL_free(pref);
+    return dir;
+  }
+#endif
   // Relative XDG paths are to be ignored: they would depend on the working directory.
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg != nullptr && fs::path(xdg).is_absolute()) return fs::path(xdg) / "longwatch";
