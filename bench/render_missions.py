@@ -3,14 +3,18 @@
 
 For every mission and quality it writes a windowed scenario that reaches the view (the intro
 skipped, the player placed as in the gallery pictures), then runs it twice: with FRAMES frames
-there and with none. The difference over FRAMES is what one frame costs, start-up left out.
+there and with none. The difference over FRAMES is what one frame costs, start-up left out: in
+wall time, and in processor time over all threads (the driver's two included), which other
+programs on the same cores disturb much less.
 
   taskset -c 0,1 env LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1280x720x24" \\
-      bench/render_missions.py build/release/app/longwatch [--frames 300] [--shots DIR]
+      bench/render_missions.py build/release/app/longwatch [--frames 1000] [--shots DIR] \\
+      [--missions Outpost ...] [--qualities Low ...]
 """
 import argparse
 import json
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -61,11 +65,16 @@ def scenario(scene, quality, frames, shot):
 
 
 def run(game, path):
+    """Wall seconds and processor seconds (all threads, the driver's too) of one run."""
     env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
     subprocess.run([game, "--scenario", path], env=env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=False)
-    return time.monotonic() - start
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu
 
 
 def main():
@@ -74,13 +83,16 @@ def main():
     ap.add_argument("--frames", type=int, default=300)
     ap.add_argument("--shots", help="folder for one picture of each view")
     ap.add_argument("--missions", nargs="*", default=list(VIEWS))
+    ap.add_argument("--qualities", nargs="*", default=QUALITIES, choices=QUALITIES)
     args = ap.parse_args()
-    print("| mission | " + " | ".join(f"{q} ms" for q in QUALITIES) + " |")
-    print("|---|" + "---|" * len(QUALITIES))
+    # Wall time suffers from whatever else runs on the two cores; processor time much less.
+    print("| mission | " + " | ".join(f"{q} ms (processor ms)" for q in args.qualities) + " |")
+    print("|---|" + "---|" * len(args.qualities))
     with tempfile.TemporaryDirectory() as tmp:
         for scene in args.missions:
             cells = []
-            for level, name in enumerate(QUALITIES):
+            for name in args.qualities:
+                level = QUALITIES.index(name)
                 shot = (os.path.abspath(os.path.join(args.shots, f"{scene}_{name}.png"))
                         if args.shots else None)
                 timed = []
@@ -89,7 +101,8 @@ def main():
                     with open(path, "w") as f:
                         json.dump(scenario(scene, level, frames, shot if frames else None), f)
                     timed.append(run(args.game, path))
-                cells.append(f"{(timed[0] - timed[1]) * 1000.0 / args.frames:.1f}")
+                wall, cpu = ((a - b) * 1000.0 / args.frames for a, b in zip(timed[0], timed[1]))
+                cells.append(f"{wall:.1f} ({cpu:.1f})")
             print(f"| {scene} | " + " | ".join(cells) + " |", flush=True)
 
 

@@ -295,14 +295,18 @@ const char* const kPostVertex = R"(void main() {
 )";
 
 // The same triangle on the far plane, so the depth test leaves only the pixels nothing covered.
-const char* const kSkyVertex = R"(void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+// The far-plane point each corner sees, in world space before the divide: that is linear across
+// the screen, so interpolating it is exact and saves each pixel a matrix product.
+const char* const kSkyVertex = R"(uniform mat4 uInverseViewProjection;
+out vec4 vFar;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vFar = uInverseViewProjection * vec4(p, 1.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-const char* const kSkyFragment = R"(uniform mat4 uInverseViewProjection;
-uniform vec2 uViewportSize;
+const char* const kSkyFragment = R"(in vec4 vFar;
 uniform vec3 uCameraPosition;
 uniform sampler2D uSkyTexture;
 uniform int uHasSkyTexture;
@@ -314,9 +318,7 @@ uniform vec3 uFogColor;
 uniform int uFog;
 out vec4 fragColor;
 void main() {
-  vec2 ndc = gl_FragCoord.xy / uViewportSize * 2.0 - 1.0;
-  vec4 far = uInverseViewProjection * vec4(ndc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+  vec3 dir = normalize(vFar.xyz / vFar.w - uCameraPosition);
   vec3 c;
   if (uHasSkyTexture != 0) {
     c = texture(uSkyTexture, vec2(0.5, 0.5 - asin(clamp(dir.y, -1.0, 1.0)) / 3.14159265)).rgb;
@@ -324,9 +326,10 @@ void main() {
     float up = max(dir.y, 0.0);
     c = dir.y >= 0.0 ? mix(uHorizon, uZenith, sqrt(up)) : uHorizon * 0.8;
   }
-  // The sun: a small bright disc in a wider glow.
-  float s = max(dot(dir, uToLight), 0.0);
-  c += uLightColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
+  // The sun: a small bright disc in a wider glow. More than 50 degrees off the glow adds under
+  // a thousandth, so most of the sky skips both powers.
+  float s = dot(dir, uToLight);
+  if (s > 0.6) c += uLightColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
   if (uFog != 0) c = mix(uFogColor, c, smoothstep(-0.02, 0.3, dir.y));
   fragColor = vec4(c, 1.0);
 }
@@ -578,8 +581,8 @@ struct Renderer::Gl {
   } su{}, simpleSu{};
   const SceneUniforms* scene = &su;  // the scene program this frame draws with
   struct SkyUniforms {
-    GLint inverseViewProjection, viewportSize, cameraPosition, skyTexture, hasSkyTexture, zenith,
-        horizon, toLight, lightColor, fogColor, fog;
+    GLint inverseViewProjection, cameraPosition, skyTexture, hasSkyTexture, zenith, horizon,
+        toLight, lightColor, fogColor, fog;
   } ku{};
   GLint lightViewProjection = -1;
   struct PostUniforms {
@@ -655,7 +658,6 @@ bool Renderer::Gl::Create() {
   simpleSu = SceneUniformsOf(simpleSceneProgram);
   auto k = [this](const char* name) { return glGetUniformLocation(skyProgram, name); };
   ku = {k("uInverseViewProjection"),
-        k("uViewportSize"),
         k("uCameraPosition"),
         k("uSkyTexture"),
         k("uHasSkyTexture"),
@@ -1176,8 +1178,6 @@ void Renderer::Gl::DrawSky(const FramePlan& plan, const SceneLighting& lighting)
   glUseProgram(skyProgram);
   const glm::mat4 inverse = glm::inverse(plan.viewProjection);
   glUniformMatrix4fv(ku.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
-  glUniform2f(ku.viewportSize, static_cast<float>(plan.sceneSize.x),
-              static_cast<float>(plan.sceneSize.y));
   glUniform3fv(ku.cameraPosition, 1, glm::value_ptr(plan.cameraPosition));
   const GLuint sky = TextureFor(lighting.skyTexture);
   glActiveTexture(GL_TEXTURE0);
