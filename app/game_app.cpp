@@ -443,6 +443,7 @@ void GameApp::UpdateDisplaySettings() {
     const int quality = GraphicsOptions::StoredQuality(*prefs_);
     renderer->SetRenderScale(GraphicsOptions::RenderScaleFor(quality));
     renderer->SetShadowQuality(ShadowQualityForLevel(quality));
+    renderer->SetSimpleShading(Renderer::SimpleShadingForLevel(quality));
   }
   const glm::ivec2 size{prefs_->GetInt(kWidthKey), prefs_->GetInt(kHeightKey)};
   if (size != windowSizePref_) {

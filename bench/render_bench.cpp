@@ -92,6 +92,7 @@ void BM_MissionView(benchmark::State& state) {
     const int quality = static_cast<int>(state.range(0));
     renderer.SetRenderScale(GraphicsOptions::RenderScaleFor(quality));
     renderer.SetShadowQuality(ShadowQualityForLevel(quality));
+    renderer.SetSimpleShading(Renderer::SimpleShadingForLevel(quality));
     for (auto _ : state) {
       window->BeginFrame(glm::vec4(0, 0, 0, 1));
       renderer.Draw(world, window->drawableSize());

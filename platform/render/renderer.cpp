@@ -185,6 +185,96 @@ void main() {
 }
 )";
 
+// The Low quality's scene shaders: the same inputs, but no normal maps and no shadows, the
+// projected texture coordinates and the sun's light worked out per vertex (exact on flat faces),
+// so a pixel costs one texture read. A software renderer pays per pixel.
+const char* const kSimpleSceneVertex = R"(layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in vec4 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iEmissionHeat;
+uniform mat4 uViewProjection;
+uniform vec3 uAmbient;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+out vec3 vWorldPosition;
+out vec3 vNormal;
+out vec2 vUv;
+out vec3 vLight;  // ambient and sun
+flat out vec4 vColor;
+flat out vec4 vEmissionHeat;
+void main() {
+  vec4 world = iModel * vec4(aPosition, 1.0);
+  vWorldPosition = world.xyz;
+  vNormal = normalize(mat3(iNormal0.xyz, iNormal1, iNormal2) * aNormal);
+  float textureScale = iNormal0.w;
+  if (textureScale > 0.0) {
+    // The full shader's projection along the face's main axis, per vertex.
+    vec3 local = aPosition * vec3(length(iModel[0].xyz), length(iModel[1].xyz),
+                                  length(iModel[2].xyz));
+    vec3 a = abs(aNormal);
+    vec2 uv;
+    if (a.x >= a.y && a.x >= a.z) {
+      uv = vec2(-(aNormal.x >= 0.0 ? 1.0 : -1.0) * local.z, local.y);
+    } else if (a.y >= a.z) {
+      uv = vec2(local.x, (aNormal.y >= 0.0 ? 1.0 : -1.0) * local.z);
+    } else {
+      uv = vec2((aNormal.z >= 0.0 ? 1.0 : -1.0) * local.x, local.y);
+    }
+    vUv = vec2(uv.x, -uv.y) * textureScale;
+  } else {
+    vUv = vec2(aUv.x, 1.0 - aUv.y);
+  }
+  vLight = uAmbient + uLightColor * max(dot(vNormal, uToLight), 0.0);
+  vColor = iColor;
+  vEmissionHeat = iEmissionHeat;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kSimpleSceneFragment = R"(const int kMaxPoints = 4;
+in vec3 vWorldPosition;
+in vec3 vNormal;
+in vec2 vUv;
+in vec3 vLight;
+flat in vec4 vColor;
+flat in vec4 vEmissionHeat;
+uniform sampler2D uTexture;
+uniform vec3 uToLight;
+uniform int uPointCount;
+uniform vec4 uPointPositionRange[kMaxPoints];
+uniform vec3 uPointColor[kMaxPoints];
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+out vec4 fragColor;
+void main() {
+  float heat = vEmissionHeat.w;
+  if (heat >= 0.0) {
+    fragColor = vec4(heat * (0.8 + 0.2 * max(dot(vNormal, uToLight), 0.0)), 0.0, 0.0, 1.0);
+    return;
+  }
+  vec4 albedo = texture(uTexture, vUv) * vColor;
+  vec3 light = vLight;
+  // Point lights stay per pixel: a lamp's pool on a large floor falls between its corners.
+  for (int i = 0; i < uPointCount; ++i) {
+    vec3 d = uPointPositionRange[i].xyz - vWorldPosition;
+    float dist = length(d);
+    float fade = clamp(1.0 - dist / uPointPositionRange[i].w, 0.0, 1.0);
+    light += uPointColor[i] * fade * fade * max(dot(vNormal, d / max(dist, 1e-4)), 0.0);
+  }
+  vec3 c = albedo.rgb * light + vEmissionHeat.xyz;
+  // Fog per pixel too: a ground of one quad has its corners far beyond the fog.
+  float f = uFogDensity * distance(vWorldPosition, uCameraPosition);
+  c = mix(uFogColor, c, exp(-f * f));
+  fragColor = vec4(c, albedo.a);
+}
+)";
+
 // Depth only, from the light; the same meshes and instance data as the scene.
 const char* const kShadowVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 3) in mat4 iModel;
@@ -205,14 +295,18 @@ const char* const kPostVertex = R"(void main() {
 )";
 
 // The same triangle on the far plane, so the depth test leaves only the pixels nothing covered.
-const char* const kSkyVertex = R"(void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+// The far-plane point each corner sees, in world space before the divide: that is linear across
+// the screen, so interpolating it is exact and saves each pixel a matrix product.
+const char* const kSkyVertex = R"(uniform mat4 uInverseViewProjection;
+out vec4 vFar;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vFar = uInverseViewProjection * vec4(p, 1.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-const char* const kSkyFragment = R"(uniform mat4 uInverseViewProjection;
-uniform vec2 uViewportSize;
+const char* const kSkyFragment = R"(in vec4 vFar;
 uniform vec3 uCameraPosition;
 uniform sampler2D uSkyTexture;
 uniform int uHasSkyTexture;
@@ -224,9 +318,7 @@ uniform vec3 uFogColor;
 uniform int uFog;
 out vec4 fragColor;
 void main() {
-  vec2 ndc = gl_FragCoord.xy / uViewportSize * 2.0 - 1.0;
-  vec4 far = uInverseViewProjection * vec4(ndc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+  vec3 dir = normalize(vFar.xyz / vFar.w - uCameraPosition);
   vec3 c;
   if (uHasSkyTexture != 0) {
     c = texture(uSkyTexture, vec2(0.5, 0.5 - asin(clamp(dir.y, -1.0, 1.0)) / 3.14159265)).rgb;
@@ -234,9 +326,10 @@ void main() {
     float up = max(dir.y, 0.0);
     c = dir.y >= 0.0 ? mix(uHorizon, uZenith, sqrt(up)) : uHorizon * 0.8;
   }
-  // The sun: a small bright disc in a wider glow.
-  float s = max(dot(dir, uToLight), 0.0);
-  c += uLightColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
+  // The sun: a small bright disc in a wider glow. More than 50 degrees off the glow adds under
+  // a thousandth, so most of the sky skips both powers.
+  float s = dot(dir, uToLight);
+  if (s > 0.6) c += uLightColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
   if (uFog != 0) c = mix(uFogColor, c, smoothstep(-0.02, 0.3, dir.y));
   fragColor = vec4(c, 1.0);
 }
@@ -456,6 +549,7 @@ SceneLighting CollectLighting(const RenderLists& lists) {
 
 struct Renderer::Gl {
   GLuint sceneProgram = 0;
+  GLuint simpleSceneProgram = 0;
   GLuint shadowProgram = 0;
   GLuint skyProgram = 0;
   GLuint postProgram = 0;
@@ -484,10 +578,11 @@ struct Renderer::Gl {
         pointColor, cameraPosition, fogColor, fogDensity, normalMap, hasNormalMap, shadowMap,
         shadowTaps, shadowTexel, shadowStrength, shadowFadeStart, shadowFadeEnd, shadowMatrix,
         shadowNormalOffset;
-  } su{};
+  } su{}, simpleSu{};
+  const SceneUniforms* scene = &su;  // the scene program this frame draws with
   struct SkyUniforms {
-    GLint inverseViewProjection, viewportSize, cameraPosition, skyTexture, hasSkyTexture, zenith,
-        horizon, toLight, lightColor, fogColor, fog;
+    GLint inverseViewProjection, cameraPosition, skyTexture, hasSkyTexture, zenith, horizon,
+        toLight, lightColor, fogColor, fog;
   } ku{};
   GLint lightViewProjection = -1;
   struct PostUniforms {
@@ -498,6 +593,7 @@ struct Renderer::Gl {
   std::vector<DrawItem> items;  // reused each frame
   std::vector<Instance> instances;
 
+  static SceneUniforms SceneUniformsOf(GLuint program);
   bool Create();
   void Destroy();
   bool EnsureFramebuffer(glm::ivec2 size);
@@ -511,9 +607,10 @@ struct Renderer::Gl {
                          ShadowQuality quality);
   void DrawShadowPass(const RenderLists& lists, const ShadowPlan& shadows,
                       Renderer::FrameStats& stats);
-  void CollectVisible(const RenderLists& lists, const FramePlan& plan, Renderer::FrameStats& stats);
+  void CollectVisible(const RenderLists& lists, const FramePlan& plan, bool simple,
+                      Renderer::FrameStats& stats);
   void DrawScenePass(const FramePlan& plan, const SceneLighting& lighting,
-                     const ShadowPlan& shadows, Renderer::FrameStats& stats);
+                     const ShadowPlan& shadows, bool simple, Renderer::FrameStats& stats);
   void DrawSky(const FramePlan& plan, const SceneLighting& lighting);
   void UploadInstances();
   int DrawInstancedRuns(bool bindTextures);
@@ -522,37 +619,45 @@ struct Renderer::Gl {
   void FinishFrame();
 };
 
+Renderer::Gl::SceneUniforms Renderer::Gl::SceneUniformsOf(GLuint program) {
+  auto s = [program](const char* name) { return glGetUniformLocation(program, name); };
+  return {s("uViewProjection"),
+          s("uTexture"),
+          s("uAmbient"),
+          s("uToLight"),
+          s("uLightColor"),
+          s("uPointCount"),
+          s("uPointPositionRange"),
+          s("uPointColor"),
+          s("uCameraPosition"),
+          s("uFogColor"),
+          s("uFogDensity"),
+          s("uNormalMap"),
+          s("uHasNormalMap"),
+          s("uShadowMap"),
+          s("uShadowTaps"),
+          s("uShadowTexel"),
+          s("uShadowStrength"),
+          s("uShadowFadeStart"),
+          s("uShadowFadeEnd"),
+          s("uShadowMatrix"),
+          s("uShadowNormalOffset")};
+}
+
 bool Renderer::Gl::Create() {
   sceneProgram = gl::LinkProgram(kSceneVertex, kSceneFragment, "scene");
+  simpleSceneProgram = gl::LinkProgram(kSimpleSceneVertex, kSimpleSceneFragment, "simple scene");
   shadowProgram = gl::LinkProgram(kShadowVertex, kShadowFragment, "shadow");
   skyProgram = gl::LinkProgram(kSkyVertex, kSkyFragment, "sky");
   postProgram = gl::LinkProgram(kPostVertex, kPostFragment, "post");
-  if (!sceneProgram || !shadowProgram || !skyProgram || !postProgram) return false;
-  auto s = [this](const char* name) { return glGetUniformLocation(sceneProgram, name); };
-  su = {s("uViewProjection"),
-        s("uTexture"),
-        s("uAmbient"),
-        s("uToLight"),
-        s("uLightColor"),
-        s("uPointCount"),
-        s("uPointPositionRange"),
-        s("uPointColor"),
-        s("uCameraPosition"),
-        s("uFogColor"),
-        s("uFogDensity"),
-        s("uNormalMap"),
-        s("uHasNormalMap"),
-        s("uShadowMap"),
-        s("uShadowTaps"),
-        s("uShadowTexel"),
-        s("uShadowStrength"),
-        s("uShadowFadeStart"),
-        s("uShadowFadeEnd"),
-        s("uShadowMatrix"),
-        s("uShadowNormalOffset")};
+  if (!sceneProgram || !simpleSceneProgram || !shadowProgram || !skyProgram || !postProgram) {
+    return false;
+  }
+  su = SceneUniformsOf(sceneProgram);
+  // The simple program lacks the normal-map and shadow uniforms: -1, which glUniform ignores.
+  simpleSu = SceneUniformsOf(simpleSceneProgram);
   auto k = [this](const char* name) { return glGetUniformLocation(skyProgram, name); };
   ku = {k("uInverseViewProjection"),
-        k("uViewportSize"),
         k("uCameraPosition"),
         k("uSkyTexture"),
         k("uHasSkyTexture"),
@@ -631,7 +736,8 @@ void Renderer::Gl::Destroy() {
   if (fboDepth) glDeleteRenderbuffers(1, &fboDepth);
   if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
   if (shadowDepth) glDeleteTextures(1, &shadowDepth);
-  for (GLuint* program : {&sceneProgram, &shadowProgram, &skyProgram, &postProgram}) {
+  for (GLuint* program :
+       {&sceneProgram, &simpleSceneProgram, &shadowProgram, &skyProgram, &postProgram}) {
     if (*program) glDeleteProgram(*program);
     *program = 0;
   }
@@ -761,6 +867,10 @@ void Renderer::SetRenderScale(float scale) {
   renderScale_ = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
 }
 
+void Renderer::SetSimpleShading(bool on) {
+  simpleShading_ = on;
+}
+
 void Renderer::SetShadowQuality(ShadowQuality quality) {
   shadowQuality_ = quality;
 }
@@ -783,11 +893,14 @@ void Renderer::Draw(World& world, glm::ivec2 size) {
   stats_.postProcessed = plan.offscreen;
   stats_.effects = plan.effects;
   stats_.sceneSize = plan.sceneSize;
-  const ShadowPlan shadows = g.PlanShadows(plan, lighting, shadowQuality_);
+  stats_.simpleShading = simpleShading_;
+  // The simple shader has no shadows to show: no shadow pass either.
+  const ShadowPlan shadows =
+      g.PlanShadows(plan, lighting, simpleShading_ ? ShadowQuality::Off : shadowQuality_);
   stats_.shadowMapSize = shadows.mapSize;
   if (shadows.mapSize > 0) g.DrawShadowPass(*lists, shadows, stats_);
-  g.CollectVisible(*lists, plan, stats_);
-  g.DrawScenePass(plan, lighting, shadows, stats_);
+  g.CollectVisible(*lists, plan, simpleShading_, stats_);
+  g.DrawScenePass(plan, lighting, shadows, simpleShading_, stats_);
   if (plan.sky) g.DrawSky(plan, lighting);
   if (plan.effects) {
     g.DrawEffectsPass(plan, world.clock().unscaledTime());
@@ -896,7 +1009,7 @@ void Renderer::Gl::DrawShadowPass(const RenderLists& lists, const ShadowPlan& sh
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Renderer::Gl::CollectVisible(const RenderLists& lists, const FramePlan& plan,
+void Renderer::Gl::CollectVisible(const RenderLists& lists, const FramePlan& plan, bool simple,
                                   Renderer::FrameStats& stats) {
   // Visible renderers, grouped by texture and mesh, nearest first inside a group so the depth
   // test throws away hidden pixels before shading.
@@ -914,8 +1027,9 @@ void Renderer::Gl::CollectVisible(const RenderLists& lists, const FramePlan& pla
       continue;
     }
     const glm::vec3 d = center - plan.cameraPosition;
-    // Normal maps only bend surfaces whose textures are projected (see Material).
-    const GLuint normalMap = r->material.normalMap && r->material.textureScale > 0.0f
+    // Normal maps only bend surfaces whose textures are projected (see Material); the simple
+    // shader reads none, so surfaces that differ only in theirs share a draw.
+    const GLuint normalMap = !simple && r->material.normalMap && r->material.textureScale > 0.0f
                                  ? TextureFor(r->material.normalMap)
                                  : 0;
     items.push_back({TextureFor(r->material.mainTexture), normalMap == whiteTexture ? 0 : normalMap,
@@ -931,7 +1045,8 @@ void Renderer::Gl::CollectVisible(const RenderLists& lists, const FramePlan& pla
 }
 
 void Renderer::Gl::DrawScenePass(const FramePlan& plan, const SceneLighting& lighting,
-                                 const ShadowPlan& shadows, Renderer::FrameStats& stats) {
+                                 const ShadowPlan& shadows, bool simple,
+                                 Renderer::FrameStats& stats) {
   glBindFramebuffer(GL_FRAMEBUFFER, plan.offscreen ? fbo : 0);
   glViewport(0, 0, plan.sceneSize.x, plan.sceneSize.y);
   glClearColor(plan.background.r, plan.background.g, plan.background.b, 1.0f);
@@ -943,40 +1058,42 @@ void Renderer::Gl::DrawScenePass(const FramePlan& plan, const SceneLighting& lig
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // the view matrix mirrors Z, see ViewMatrix
 
-  glUseProgram(sceneProgram);
-  glUniformMatrix4fv(su.viewProjection, 1, GL_FALSE, glm::value_ptr(plan.viewProjection));
-  glUniform1i(su.texture, 0);
-  glUniform3fv(su.ambient, 1, glm::value_ptr(lighting.ambient));
-  glUniform3fv(su.toLight, 1, glm::value_ptr(lighting.toLight));
-  glUniform3fv(su.lightColor, 1, glm::value_ptr(lighting.lightColor));
-  glUniform1i(su.pointCount, static_cast<GLint>(lighting.pointColor.size()));
+  scene = simple ? &simpleSu : &su;
+  const SceneUniforms& u = *scene;
+  glUseProgram(simple ? simpleSceneProgram : sceneProgram);
+  glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, glm::value_ptr(plan.viewProjection));
+  glUniform1i(u.texture, 0);
+  glUniform3fv(u.ambient, 1, glm::value_ptr(lighting.ambient));
+  glUniform3fv(u.toLight, 1, glm::value_ptr(lighting.toLight));
+  glUniform3fv(u.lightColor, 1, glm::value_ptr(lighting.lightColor));
+  glUniform1i(u.pointCount, static_cast<GLint>(lighting.pointColor.size()));
   if (!lighting.pointColor.empty()) {
     const auto n = static_cast<GLsizei>(lighting.pointColor.size());
-    glUniform4fv(su.pointPositionRange, n, glm::value_ptr(lighting.pointPositionRange[0]));
-    glUniform3fv(su.pointColor, n, glm::value_ptr(lighting.pointColor[0]));
+    glUniform4fv(u.pointPositionRange, n, glm::value_ptr(lighting.pointPositionRange[0]));
+    glUniform3fv(u.pointColor, n, glm::value_ptr(lighting.pointColor[0]));
   }
-  glUniform3fv(su.cameraPosition, 1, glm::value_ptr(plan.cameraPosition));
-  glUniform3fv(su.fogColor, 1, glm::value_ptr(lighting.fogColor));
-  glUniform1f(su.fogDensity, lighting.fogDensity);
-  glUniform1i(su.normalMap, 1);
-  glUniform1i(su.shadowMap, 2);
-  glUniform1i(su.shadowTaps, shadows.mapSize > 0 ? shadows.taps : 0);
+  glUniform3fv(u.cameraPosition, 1, glm::value_ptr(plan.cameraPosition));
+  glUniform3fv(u.fogColor, 1, glm::value_ptr(lighting.fogColor));
+  glUniform1f(u.fogDensity, lighting.fogDensity);
+  glUniform1i(u.normalMap, 1);
+  glUniform1i(u.shadowMap, 2);
+  glUniform1i(u.shadowTaps, shadows.mapSize > 0 ? shadows.taps : 0);
   if (shadows.mapSize > 0) {
     // Clip space to texture coordinates and depth, 0..1.
     const glm::mat4 bias(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.0f);
     const glm::mat4 shadowMatrix = bias * shadows.cascade.viewProjection;
-    glUniformMatrix4fv(su.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
-    glUniform1f(su.shadowTexel, 1.0f / static_cast<float>(shadows.mapSize));
-    glUniform1f(su.shadowNormalOffset, shadows.cascade.texelSize * 1.5f);
-    glUniform1f(su.shadowStrength, lighting.shadowStrength);
-    glUniform1f(su.shadowFadeStart, lighting.shadowDistance * 0.8f);
-    glUniform1f(su.shadowFadeEnd, lighting.shadowDistance);
+    glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+    glUniform1f(u.shadowTexel, 1.0f / static_cast<float>(shadows.mapSize));
+    glUniform1f(u.shadowNormalOffset, shadows.cascade.texelSize * 1.5f);
+    glUniform1f(u.shadowStrength, lighting.shadowStrength);
+    glUniform1f(u.shadowFadeStart, lighting.shadowDistance * 0.8f);
+    glUniform1f(u.shadowFadeEnd, lighting.shadowDistance);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, shadowDepth);
   } else {
     const glm::mat4 none(1.0f);
-    glUniformMatrix4fv(su.shadowMatrix, 1, GL_FALSE, glm::value_ptr(none));
-    glUniform1f(su.shadowNormalOffset, 0.0f);
+    glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, glm::value_ptr(none));
+    glUniform1f(u.shadowNormalOffset, 0.0f);
   }
   glActiveTexture(GL_TEXTURE0);
 
@@ -1030,7 +1147,7 @@ int Renderer::Gl::DrawInstancedRuns(bool bindTextures) {
     }
     const GpuMesh& mesh = meshes[static_cast<std::size_t>(items[first].mesh)];
     if (bindTextures) {
-      glUniform1i(su.hasNormalMap, items[first].normalMap ? 1 : 0);
+      glUniform1i(scene->hasNormalMap, items[first].normalMap ? 1 : 0);
       glActiveTexture(GL_TEXTURE1);
       glBindTexture(GL_TEXTURE_2D, items[first].normalMap ? items[first].normalMap : whiteTexture);
       glActiveTexture(GL_TEXTURE0);
@@ -1061,8 +1178,6 @@ void Renderer::Gl::DrawSky(const FramePlan& plan, const SceneLighting& lighting)
   glUseProgram(skyProgram);
   const glm::mat4 inverse = glm::inverse(plan.viewProjection);
   glUniformMatrix4fv(ku.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
-  glUniform2f(ku.viewportSize, static_cast<float>(plan.sceneSize.x),
-              static_cast<float>(plan.sceneSize.y));
   glUniform3fv(ku.cameraPosition, 1, glm::value_ptr(plan.cameraPosition));
   const GLuint sky = TextureFor(lighting.skyTexture);
   glActiveTexture(GL_TEXTURE0);

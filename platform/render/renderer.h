@@ -38,9 +38,15 @@ class Renderer {
   // window; the user interface always draws at full size. The graphics quality sets it.
   void SetRenderScale(float scale);
   float renderScale() const { return renderScale_; }
+  // The cheap scene shader: one texture read a pixel, no normal maps and no shadows (whatever the
+  // shadow quality), the sun's light per vertex. The graphics quality sets it: on at Low.
+  void SetSimpleShading(bool on);
+  bool simpleShading() const { return simpleShading_; }
   // Shadows of the first directional light (Light::shadows); the graphics quality sets it.
   void SetShadowQuality(ShadowQuality quality);
   ShadowQuality shadowQuality() const { return shadowQuality_; }
+  // Whether the graphics options' level (0 Low, 1 Medium, 2 High) draws with the simple shader.
+  static bool SimpleShadingForLevel(int graphicsLevel) { return graphicsLevel <= 0; }
 
   struct FrameStats {
     int drawn = 0;               // mesh renderers drawn
@@ -50,6 +56,7 @@ class Renderer {
     glm::ivec2 sceneSize{0};     // pixels the 3D view was drawn at
     int shadowMapSize = 0;       // 0 when no shadows were drawn
     int shadowCasters = 0;       // mesh renderers drawn into the shadow map
+    bool simpleShading = false;  // drawn with the simple scene shader
   };
   const FrameStats& lastFrame() const { return stats_; }
 
@@ -62,6 +69,7 @@ class Renderer {
   bool glFailed_ = false;
   float renderScale_ = 1.0f;
   ShadowQuality shadowQuality_ = ShadowQuality::High;
+  bool simpleShading_ = false;
   FrameStats stats_;
 };
 

@@ -146,9 +146,10 @@ class GlesVariable {
 
 struct SceneCase {
   const char* name;
-  bool sky;           // sky and fog behind the boxes
-  bool effect;        // through the effects pass (a brightness and contrast grade)
-  float renderScale;  // below 1: drawn smaller and stretched by a blit
+  bool sky;             // sky and fog behind the boxes
+  bool effect;          // through the effects pass (a brightness and contrast grade)
+  float renderScale;    // below 1: drawn smaller and stretched by a blit
+  bool simple = false;  // the Low quality's scene shader
 };
 
 std::shared_ptr<const Texture> Checker() {
@@ -271,6 +272,7 @@ std::optional<Drawn> DrawScene(const SceneCase& c, bool es, std::string& why) {
     BuildScene(world, c);
     Renderer renderer(world);
     renderer.SetRenderScale(c.renderScale);
+    renderer.SetSimpleShading(c.simple);
     world.Step();
     window->BeginFrame(glm::vec4(1, 0, 1, 1));  // magenta shows where nothing was drawn
     renderer.Draw(world, kSize);
@@ -306,12 +308,14 @@ TEST_P(GlesPath, DrawsWhatTheDesktopPathDraws) {
   ASSERT_TRUE(es) << why;
   if (!es->es) GTEST_SKIP() << "the driver makes no OpenGL ES 3.0 context here";
 
-  // Both drew the whole scene, its shadow and the UI, without an OpenGL error.
+  // Both drew the whole scene, its shadow (none with the simple shader) and the UI, without an
+  // OpenGL error.
   EXPECT_TRUE(desktop->glClean);
   EXPECT_TRUE(es->glClean);
   EXPECT_EQ(desktop->stats.drawn, 5);
   EXPECT_EQ(es->stats.drawn, desktop->stats.drawn);
-  EXPECT_GT(es->stats.shadowMapSize, 0);
+  EXPECT_EQ(es->stats.shadowMapSize > 0, !c.simple);
+  EXPECT_EQ(es->stats.simpleShading, c.simple);
   EXPECT_EQ(es->stats.shadowCasters, desktop->stats.shadowCasters);
   EXPECT_EQ(es->stats.effects, c.effect);
   EXPECT_EQ(es->stats.sceneSize, desktop->stats.sceneSize);
@@ -360,7 +364,8 @@ TEST(GlesFallback, AWindowThatGetsNoEs3ContextDrawsThroughTheDesktopOne) {
 INSTANTIATE_TEST_SUITE_P(Scenes, GlesPath,
                          ::testing::Values(SceneCase{"lit", false, false, 1.0f},
                                            SceneCase{"sky_fog_graded", true, true, 1.0f},
-                                           SceneCase{"half_scale", true, false, 0.5f}),
+                                           SceneCase{"half_scale", true, false, 0.5f},
+                                           SceneCase{"low_quality", true, false, 0.5f, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -408,6 +408,57 @@ TEST_F(RendererGlTest, ThermalShowsWarmAndTaggedObjectsHot) {
   }
 }
 
+// The Low quality's shader: without normal maps and shadows it draws what the full shader draws
+// (projected texture, colour, sun, point light, fog, heat), and it draws no shadow map whatever
+// the shadow quality says.
+TEST_F(RendererGlTest, TheSimpleShaderDrawsTheFullOnesPictureWithoutShadows) {
+  // A 2 x 2 checker, projected at 2 texels a metre, so a wrong projection shows as wrong colours.
+  cube_->material.mainTexture =
+      Texture::FromPixels(2, 2,
+                          std::vector<std::uint8_t>{255, 255, 255, 255, 40, 40, 40, 255, 40, 40, 40,
+                                                    255, 255, 255, 255, 255});
+  cube_->material.textureScale = 2.0f;
+  cube_->material.color = {1.0f, 0.6f, 0.6f, 1.0f};
+  SceneObject* lamp = world_.CreateObject("Lamp");
+  lamp->transform().SetPosition({1.5f, 0.8f, -1.5f});
+  auto* point = lamp->AddComponent<Light>();
+  point->type = LightType::Point;
+  point->range = 4.0f;
+  point->color = {0.2f, 0.6f, 1.0f, 1.0f};
+  settings_->fog = true;
+  settings_->fogColor = {0.7f, 0.7f, 0.6f, 1.0f};
+  settings_->fogDensity = 0.12f;
+
+  struct Case {
+    const char* name;
+    bool thermal;
+  };
+  for (const Case c : {Case{"lit", false}, Case{"thermal", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.thermal) camera_->gameObject().AddComponent<ThermalVisionEffect>();
+    renderer_.reset();
+    const FrameImage full = [&] {
+      renderer_ = std::make_unique<Renderer>(world_);
+      renderer_->SetShadowQuality(ShadowQuality::Off);
+      return DrawFrame("simple_full");
+    }();
+    renderer_->SetSimpleShading(true);
+    renderer_->SetShadowQuality(ShadowQuality::High);
+    const FrameImage simple = DrawFrame("simple");
+    EXPECT_TRUE(renderer_->lastFrame().simpleShading);
+    EXPECT_EQ(renderer_->lastFrame().shadowMapSize, 0);
+    EXPECT_EQ(renderer_->lastFrame().shadowCasters, 0);
+    int differing = 0;
+    for (int y = 20; y < 720; y += 40) {
+      for (int x = 20; x < 1280; x += 40) {
+        if (glm::distance(full.At(x, y), simple.At(x, y)) > 0.04f) ++differing;
+      }
+    }
+    // A few texel edges may land a pixel apart; whole faces or wrong lighting would not.
+    EXPECT_LE(differing, 8) << "of 576 points";
+  }
+}
+
 TEST_F(RendererGlTest, ObjectsOutOfViewAreCulledAndSwitchedOffOnesSkipped) {
   SceneObject* behind = world_.CreateObject("Behind");
   behind->transform().SetPosition({0, 2.5f, -20});
