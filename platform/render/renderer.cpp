@@ -72,8 +72,31 @@ void main() {
 }
 )";
 
-const char* const kSceneFragment = R"(const int kMaxPoints = 4;
-in vec3 vWorldPosition;
+// What both scene shaders light and fog alike: the lamps and the fog, per pixel.
+const char* const kPointLightsAndFog = R"(const int kMaxPoints = 4;
+uniform int uPointCount;
+uniform vec4 uPointPositionRange[kMaxPoints];
+uniform vec3 uPointColor[kMaxPoints];
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform float uFogDensity;  // 0 with fog off
+vec3 PointLights(vec3 worldPosition, vec3 n) {
+  vec3 light = vec3(0.0);
+  for (int i = 0; i < uPointCount; ++i) {
+    vec3 d = uPointPositionRange[i].xyz - worldPosition;
+    float dist = length(d);
+    float fade = clamp(1.0 - dist / uPointPositionRange[i].w, 0.0, 1.0);
+    light += uPointColor[i] * fade * fade * max(dot(n, d / max(dist, 1e-4)), 0.0);
+  }
+  return light;
+}
+vec3 Fogged(vec3 c, vec3 worldPosition) {
+  float f = uFogDensity * distance(worldPosition, uCameraPosition);
+  return mix(uFogColor, c, exp(-f * f));
+}
+)";
+
+const char* const kSceneFragmentBody = R"(in vec3 vWorldPosition;
 in vec3 vNormal;
 in vec2 vUv;
 in vec3 vLocal;
@@ -95,12 +118,6 @@ uniform float uShadowFadeEnd;
 uniform vec3 uAmbient;
 uniform vec3 uToLight;     // towards the directional light
 uniform vec3 uLightColor;  // colour times intensity; black without a light
-uniform int uPointCount;
-uniform vec4 uPointPositionRange[kMaxPoints];
-uniform vec3 uPointColor[kMaxPoints];
-uniform vec3 uCameraPosition;
-uniform vec3 uFogColor;
-uniform float uFogDensity;  // 0 with fog off
 out vec4 fragColor;
 float Shadow() {
   if (uShadowTaps == 0) return 1.0;
@@ -172,16 +189,8 @@ void main() {
   }
   float lambert = max(dot(n, uToLight), 0.0);
   vec3 light = uAmbient + uLightColor * lambert * (lambert > 0.0 ? Shadow() : 1.0);
-  for (int i = 0; i < uPointCount; ++i) {
-    vec3 d = uPointPositionRange[i].xyz - vWorldPosition;
-    float dist = length(d);
-    float fade = clamp(1.0 - dist / uPointPositionRange[i].w, 0.0, 1.0);
-    light += uPointColor[i] * fade * fade * max(dot(n, d / max(dist, 1e-4)), 0.0);
-  }
-  vec3 c = albedo.rgb * light + vEmissionHeat.xyz;
-  float f = uFogDensity * distance(vWorldPosition, uCameraPosition);
-  c = mix(uFogColor, c, exp(-f * f));
-  fragColor = vec4(c, albedo.a);
+  light += PointLights(vWorldPosition, n);
+  fragColor = vec4(Fogged(albedo.rgb * light + vEmissionHeat.xyz, vWorldPosition), albedo.a);
 }
 )";
 
@@ -236,8 +245,7 @@ void main() {
 }
 )";
 
-const char* const kSimpleSceneFragment = R"(const int kMaxPoints = 4;
-in vec3 vWorldPosition;
+const char* const kSimpleSceneFragmentBody = R"(in vec3 vWorldPosition;
 in vec3 vNormal;
 in vec2 vUv;
 in vec3 vLight;
@@ -245,12 +253,6 @@ flat in vec4 vColor;
 flat in vec4 vEmissionHeat;
 uniform sampler2D uTexture;
 uniform vec3 uToLight;
-uniform int uPointCount;
-uniform vec4 uPointPositionRange[kMaxPoints];
-uniform vec3 uPointColor[kMaxPoints];
-uniform vec3 uCameraPosition;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
 out vec4 fragColor;
 void main() {
   float heat = vEmissionHeat.w;
@@ -260,18 +262,10 @@ void main() {
   }
   vec4 albedo = texture(uTexture, vUv) * vColor;
   vec3 light = vLight;
-  // Point lights stay per pixel: a lamp's pool on a large floor falls between its corners.
-  for (int i = 0; i < uPointCount; ++i) {
-    vec3 d = uPointPositionRange[i].xyz - vWorldPosition;
-    float dist = length(d);
-    float fade = clamp(1.0 - dist / uPointPositionRange[i].w, 0.0, 1.0);
-    light += uPointColor[i] * fade * fade * max(dot(vNormal, d / max(dist, 1e-4)), 0.0);
-  }
-  vec3 c = albedo.rgb * light + vEmissionHeat.xyz;
-  // Fog per pixel too: a ground of one quad has its corners far beyond the fog.
-  float f = uFogDensity * distance(vWorldPosition, uCameraPosition);
-  c = mix(uFogColor, c, exp(-f * f));
-  fragColor = vec4(c, albedo.a);
+  // Point lights and fog stay per pixel: a lamp's pool, or the fog, on a large floor of one
+  // quad falls between its corners.
+  light += PointLights(vWorldPosition, vNormal);
+  fragColor = vec4(Fogged(albedo.rgb * light + vEmissionHeat.xyz, vWorldPosition), albedo.a);
 }
 )";
 
@@ -645,8 +639,12 @@ Renderer::Gl::SceneUniforms Renderer::Gl::SceneUniformsOf(GLuint program) {
 }
 
 bool Renderer::Gl::Create() {
-  sceneProgram = gl::LinkProgram(kSceneVertex, kSceneFragment, "scene");
-  simpleSceneProgram = gl::LinkProgram(kSimpleSceneVertex, kSimpleSceneFragment, "simple scene");
+  const std::string sceneFragment = std::string(kPointLightsAndFog) + kSceneFragmentBody;
+  const std::string simpleSceneFragment =
+      std::string(kPointLightsAndFog) + kSimpleSceneFragmentBody;
+  sceneProgram = gl::LinkProgram(kSceneVertex, sceneFragment.c_str(), "scene");
+  simpleSceneProgram =
+      gl::LinkProgram(kSimpleSceneVertex, simpleSceneFragment.c_str(), "simple scene");
   shadowProgram = gl::LinkProgram(kShadowVertex, kShadowFragment, "shadow");
   skyProgram = gl::LinkProgram(kSkyVertex, kSkyFragment, "sky");
   postProgram = gl::LinkProgram(kPostVertex, kPostFragment, "post");
