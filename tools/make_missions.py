@@ -54,10 +54,12 @@ def marker(label, kind="Objective", picture="objective", icon=OBJECTIVE_ICON, si
     return {"type": "MinimapMarker", "fields": fields}
 
 
-def trigger(size, center=None):
+def trigger(size, center=None, pairs_with=None):
     fields = {"isTrigger": True, "size": list(size)}
     if center:
         fields["center"] = list(center)
+    if pairs_with:
+        fields["pairsWithTag"] = pairs_with
     return {"type": "BoxCollider", "fields": fields}
 
 
@@ -403,8 +405,10 @@ class Level:
                  active=False),
             part("Wreck", "Wreck", [0, -0.2, 0], [0.5, 0.2, 0.7], "Cube", (0.15, 0.15, 0.15, 1),
                  active=False),
+            # Its handler reacts to the player only: pairing the cone with nothing else keeps
+            # the crates and soldiers it sweeps over out of the physics step.
             {"name": "View", "id": f"{cid}View", "components": [
-                trigger(view, [0, -view[1] / 2, view[2] / 2 + 1]),
+                trigger(view, [0, -view[1] / 2, view[2] / 2 + 1], pairs_with="Player"),
                 {"type": "AudioSource", "enabled": False, "fields": {
                     "clip": {"clip": "sfx/alarm.wav"}, "loop": True, "playOnAwake": True,
                     "volume": 0.6}},
