@@ -41,6 +41,10 @@ constexpr std::string_view kVsyncKey = GraphicsOptions::kVsyncKey;
 // How often a game in the background looks at the window's events.
 constexpr auto kBackgroundPoll = std::chrono::milliseconds(50);
 
+// Taken while the program's globals are made, before main: what a cold start costs is counted
+// from here.
+const auto gProcessStarted = std::chrono::steady_clock::now();
+
 volatile std::sig_atomic_t gStopRequested = 0;
 void OnStopSignal(int) {
   gStopRequested = 1;
@@ -148,6 +152,7 @@ GameApp::~GameApp() {
   window_.reset();
   world_.RemoveHook(commitHook_);
   world_.RemoveHook(fullscreenHook_);
+  world_.RemoveHook(frameStartHook_);
   prefs_->Save();
   Log::CloseFile();
 }
@@ -187,6 +192,10 @@ bool GameApp::Start() {
   fullscreen_ = fullscreenPref_ == 1;
   // A hook rather than a step of Run, so every way of running frames (scenarios too) has it.
   fullscreenHook_ = world_.AddHook(FramePhase::EndOfFrame, [this] { UpdateDisplaySettings(); });
+  // Where a frame's work starts, for the slow-frame log: what a frame spends sleeping for the
+  // pacer or waiting for the screen is not work.
+  frameStartHook_ = world_.AddHook(
+      FramePhase::Input, [this] { frameWorkStarted_ = std::chrono::steady_clock::now(); });
   if (!options_.headless) {
     std::string error;
     WindowOptions windowOptions;
@@ -400,6 +409,7 @@ void GameApp::ComeBack() {
 
 bool GameApp::DrawFrame(const std::filesystem::path& screenshot) {
   if (!window_) return true;
+  const auto drawStart = std::chrono::steady_clock::now();
   window_->BeginFrame(glm::vec4(0.08f, 0.10f, 0.12f, 1.0f));
   world_.GetService<Renderer>().Draw(world_, window_->drawableSize());
   world_.GetService<UiRenderer>().Draw(world_, window_->drawableSize());
@@ -408,10 +418,35 @@ bool GameApp::DrawFrame(const std::filesystem::path& screenshot) {
                                  ? 0.0f
                                  : std::chrono::duration<float>(now - lastDrawn_).count();
   lastDrawn_ = now;
+  if (frameWorkStarted_ != std::chrono::steady_clock::time_point{}) {
+    LogSlowFrame(std::chrono::duration<float>(now - frameWorkStarted_).count(),
+                 std::chrono::duration<float>(now - drawStart).count());
+  }
   if (overlay_) overlay_->Draw(world_, registry_, window_->drawableSize(), frameSeconds);
   const bool written = screenshot.empty() || window_->SaveScreenshot(screenshot);
   window_->EndFrame();
+  if (!firstFrameLogged_) {
+    firstFrameLogged_ = true;
+    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                              gProcessStarted)
+                        .count();
+    Log::Info("First frame of '" + world_.scenes().activeSceneName() + "' drawn " +
+              std::to_string(static_cast<int>(ms + 0.5)) + " ms after the start");
+  }
   return written;
+}
+
+void GameApp::LogSlowFrame(float frameSeconds, float drawSeconds) {
+  // A frame whose work (the world's step and the drawing) took long enough for a player to feel,
+  // with how much of it the drawing took: enough to tell a stall in the game from one in the
+  // graphics driver. Capped, so a slow machine's log stays readable.
+  constexpr float kSlowFrameSeconds = 0.05f;
+  constexpr int kMostSlowFramesLogged = 20;
+  if (frameSeconds < kSlowFrameSeconds || slowFramesLogged_ >= kMostSlowFramesLogged) return;
+  ++slowFramesLogged_;
+  Log::Info("Slow frame in '" + world_.scenes().activeSceneName() +
+            "': " + std::to_string(static_cast<int>(frameSeconds * 1000.0f + 0.5f)) + " ms, " +
+            std::to_string(static_cast<int>(drawSeconds * 1000.0f + 0.5f)) + " ms of it drawing");
 }
 
 void GameApp::UpdateFramePacing() {

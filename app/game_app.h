@@ -85,6 +85,7 @@ class GameApp {
   void ComeBack();
   // False when a screenshot was asked for and could not be written.
   bool DrawFrame(const std::filesystem::path& screenshot);
+  void LogSlowFrame(float frameSeconds, float drawSeconds);
   // The window and the 3D view follow the stored graphics options (full screen, window size,
   // quality) when something wrote them; F11 flips full screen and writes it.
   void UpdateDisplaySettings();
@@ -102,12 +103,16 @@ class GameApp {
   std::shared_ptr<PreferenceStore> prefs_;
   World::HookId commitHook_ = 0;
   World::HookId fullscreenHook_ = 0;
+  World::HookId frameStartHook_ = 0;
   std::unique_ptr<GameWindow> window_;
   // Windowed runs only; goes before the window, whose GL context it draws with.
   std::unique_ptr<DebugOverlay> overlay_;
   std::unique_ptr<ContentWatcher> watcher_;
   bool reloadWanted_ = false;  // files changed while a scene change was under way
   std::chrono::steady_clock::time_point lastDrawn_{};
+  bool firstFrameLogged_ = false;
+  std::chrono::steady_clock::time_point frameWorkStarted_{};
+  int slowFramesLogged_ = 0;
   bool fullscreen_ = false;
   int fullscreenPref_ = 0;           // the stored value last applied
   glm::ivec2 windowSizePref_{0, 0};  // the stored windowed size last applied

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -150,6 +151,7 @@ void SoundOutput::CloseDevice() {
   if (silenceChunk_) Mix_FreeChunk(silenceChunk_);
   silenceChunk_ = nullptr;
   Mix_SetPostMix(nullptr, nullptr);
+  FinishDecodes();
   for (auto& [file, chunk] : chunks_) {
     if (chunk) Mix_FreeChunk(chunk);
   }
@@ -235,8 +237,10 @@ void SoundOutput::Sync() {
     const bool start = voice.restart || (voice.channel < 0 && source->loop);
     if (start) {
       Halt(voice.channel);
-      voice.restart = false;
-      if (Mix_Chunk* chunk = ChunkFor(voice.file)) {
+      Mix_Chunk* chunk = ChunkFor(voice.file);
+      // A clip still decoding is tried again next frame.
+      voice.restart = !chunk && StillDecoding(voice.file);
+      if (chunk) {
         voice.channel = Start(chunk, source->loop, volume, paused);
         voice.paused = paused;
       }
@@ -252,15 +256,19 @@ void SoundOutput::Sync() {
     Mix_Volume(voice.channel, MixVolume(voice.volume, master, voice.muted));
     SetPaused(voice.channel, voice.paused, listenerPaused);
   }
+  std::vector<OneShotVoice> waiting;
   for (OneShotVoice& voice : pendingOneShots_) {
     Mix_Chunk* chunk = ChunkFor(voice.file);
-    if (!chunk) continue;
+    if (!chunk) {
+      if (StillDecoding(voice.file)) waiting.push_back(std::move(voice));
+      continue;
+    }
     voice.channel =
         Start(chunk, false, MixVolume(voice.volume, master, voice.muted), listenerPaused);
     voice.paused = listenerPaused;
     if (voice.channel >= 0) oneShots_.push_back(std::move(voice));
   }
-  pendingOneShots_.clear();
+  pendingOneShots_ = std::move(waiting);
   SyncFilms(listenerPaused, master);
 }
 
@@ -434,23 +442,62 @@ void SoundOutput::SetPaused(int channel, bool& current, bool wanted) {
   current = wanted;
 }
 
+namespace {
+
+// Decoded from memory: the mixer keeps its own copy.
+Mix_Chunk* DecodeChunk(const std::string& bytes, std::string& why) {
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+  if (!chunk) why = Mix_GetError();
+  return chunk;
+}
+
+// Only plain WAV goes to a worker: the mixer reads other formats through decoders it sets up
+// on first use, which is not safe beside the main thread.
+bool IsWav(const std::string& bytes) {
+  return bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WAVE") == 0;
+}
+
+}  // namespace
+
 Mix_Chunk* SoundOutput::ChunkFor(const std::string& file) {
   // Clips made in code have no file: they are timed but never heard.
   if (file.empty()) return nullptr;
   if (auto it = chunks_.find(file); it != chunks_.end()) return it->second;
-  // Read through the content reader, then decoded from memory: the mixer keeps its own copy.
   std::string why;
   Mix_Chunk* chunk = nullptr;
-  if (const auto bytes = ReadContentFile(file, why)) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-    if (!chunk) why = Mix_GetError();
+  if (auto it = decoding_.find(file); it != decoding_.end()) {
+    if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+    Decoded done = it->second.get();
+    decoding_.erase(it);
+    chunk = done.chunk;
+    why = std::move(done.why);
+  } else if (auto bytes = ReadContentFile(file, why)) {
+    if (bytes->size() >= kBackgroundDecodeBytes && IsWav(*bytes)) {
+      decoding_.emplace(file, std::async(std::launch::async, [bytes = std::move(*bytes)] {
+                          Decoded done;
+                          done.chunk = DecodeChunk(bytes, done.why);
+                          // SDL's data for this thread (its last error) goes with it.
+                          SDL_TLSCleanup();
+                          return done;
+                        }));
+      return nullptr;
+    }
+    chunk = DecodeChunk(*bytes, why);
   }
   if (!chunk) {
     Log::Warning("Sound \"" + file + "\" cannot be decoded (" + why + "); it stays silent");
   }
   chunks_.emplace(file, chunk);
   return chunk;
+}
+
+void SoundOutput::FinishDecodes() {
+  for (auto& [file, decode] : decoding_) {
+    Decoded done = decode.get();
+    chunks_.emplace(file, done.chunk);
+  }
+  decoding_.clear();
 }
 
 }  // namespace lw

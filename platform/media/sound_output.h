@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -119,8 +120,11 @@ class SoundOutput {
   int Start(Mix_Chunk* chunk, bool loop, int volume, bool paused);
   void Halt(int& channel);
   void SetPaused(int channel, bool& current, bool wanted);
-  // Decoded once per file; null (after one warning) when it cannot be.
+  // Decoded once per file; null (after one warning) when it cannot be, and null while a long
+  // clip is still being decoded (see decoding_).
   Mix_Chunk* ChunkFor(const std::string& file);
+  bool StillDecoding(const std::string& file) const { return decoding_.contains(file); }
+  void FinishDecodes();
 
   World& world_;
   AudioSystem& audio_;
@@ -135,6 +139,15 @@ class SoundOutput {
   std::vector<OneShotVoice> pendingOneShots_;
   std::array<bool, kChannelCount> taken_{};
   std::unordered_map<std::string, Mix_Chunk*> chunks_;
+  struct Decoded {
+    Mix_Chunk* chunk = nullptr;
+    std::string why{};
+  };
+  // WAV files this large or larger (the menu's music: a second converted to the mixer's rate
+  // costs it about 2 ms) are decoded on a worker thread, so the first play does not hold its
+  // frame; the sound starts a frame or two late instead. Waited for before the mixer closes.
+  static constexpr std::size_t kBackgroundDecodeBytes = 256 * 1024;
+  std::unordered_map<std::string, std::future<Decoded>> decoding_;
   MixerFormat format_;
   std::vector<FilmVoice> filmVoices_;
   // Films' tracks play as mixer channels looping this silence, which the feed writes over.

@@ -25,6 +25,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/meshes.h"
+#include "platform/render/mip_chain.h"
 #include "platform/render/render_lists.h"
 #include "platform/render/shadows.h"
 
@@ -838,7 +839,13 @@ GLuint Renderer::Gl::TextureFor(const TexturePtr& texture) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
                GL_UNSIGNED_BYTE, texture->pixels().data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  // The smaller levels are made here, not by glGenerateMipmap (see mip_chain.h).
+  const std::vector<MipLevel> levels =
+      MakeMipChain(texture->width(), texture->height(), texture->pixels());
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), GL_RGBA8, levels[i].width,
+                 levels[i].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[i].rgba.data());
+  }
   // Bilinear from the nearest mip level: half the texel reads of trilinear, which a software
   // driver feels on every textured pixel.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);

@@ -271,6 +271,61 @@ TEST_F(SoundOutputTest, AClipThatCannotBeDecodedWarnsOnceAndKeepsItsTiming) {
   EXPECT_NEAR(second->time(), 0.5, 1e-4);
 }
 
+// Long clips are decoded beside the game: a source of one gets its channel a few frames late, not
+// in the frame it was asked for, one-shots of it wait for it too, and a broken one warns as a
+// short one does.
+TEST_F(SoundOutputTest, ALongClipDecodesBesideTheGameThenPlays) {
+  // Four seconds of 16-bit mono: over the size that goes to a worker.
+  const test::Bytes long_wav = test::MakeWav(kRate, 1, 16, kRate * 4);
+  ASSERT_GE(long_wav.size(), 256u * 1024u);
+  AudioClipPtr music = AudioClip::Load(dir.Write("sfx/music.wav", long_wav), "sfx/music.wav");
+  // A WAV header and then nothing the mixer can read; its length comes from the side file.
+  std::string junk = "RIFF....WAVEjunk";
+  junk.resize(300 * 1024, 'x');
+  dir.Write("sfx/cut.wav.json", R"({"length": 1.0})");
+  AudioClipPtr cut = AudioClip::Load(dir.Write("sfx/cut.wav", junk), "sfx/cut.wav");
+  ASSERT_TRUE(music && cut);
+
+  LogCapture log;
+  AudioSource* source = MakeSource(music);
+  AudioSource* shooter = MakeSource(nullptr);
+  AudioSource* failing = MakeSource(cut, true);
+  source->Play();
+  shooter->PlayOneShot(music);
+  failing->Play();
+  world.Step();
+  // (The one-shot, asked for after it in the same frame, may already find the decode done.)
+  EXPECT_EQ(output->channelOf(*source), -1) << "decoded on the main thread";
+
+  for (int i = 0; i < 500 && (output->channelOf(*source) < 0 || output->oneShotChannels().empty());
+       ++i) {
+    std::this_thread::sleep_for(10ms);
+    world.Step();
+  }
+  const int channel = output->channelOf(*source);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(Mix_Playing(channel), 1);
+  ASSERT_EQ(output->oneShotChannels().size(), 1u);
+  EXPECT_NE(output->oneShotChannels().front(), channel);
+  Frames(5);
+  EXPECT_EQ(output->channelOf(*failing), -1);
+  EXPECT_EQ(log.CountContaining("sfx/cut.wav\" cannot be decoded"), 1u);
+
+  // Asked for again, the decoded clip plays at once.
+  source->Play();
+  world.Step();
+  EXPECT_GE(output->channelOf(*source), 0);
+}
+
+TEST_F(SoundOutputTest, ClosingWhileALongClipDecodesWaitsForIt) {
+  AudioClipPtr music = AudioClip::Load(
+      dir.Write("sfx/music.wav", test::MakeWav(kRate, 2, 16, kRate * 3)), "sfx/music.wav");
+  MakeSource(music)->Play();
+  world.Step();
+  // The world and its output go now, with the decode under way: nothing leaks or crashes
+  // (the sanitizers watch).
+}
+
 TEST_F(SoundOutputTest, TheModelRunsTheSameWithOrWithoutOutput) {
   World headless;
   const auto script = [&](World& w) {
