@@ -75,6 +75,8 @@ struct ColliderFields {
   bool operator==(const ColliderFields&) const = default;
 };
 ColliderFields FieldsOf(const Collider& collider);
+// Whether `fields` still describe the collider, without copying anything.
+bool FieldsMatch(const ColliderFields& fields, const Collider& collider);
 
 struct Body {
   Collider* collider = nullptr;
@@ -90,7 +92,21 @@ struct Body {
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   ColliderFields fields;
   std::uint64_t movedAt = 0;  // the state's move count when it last moved or changed shape
+  std::uint64_t syncedInTake = 0;  // the last batch of moved transforms that synced it
+  std::uint32_t node = 0;          // its object's entry in PhysicsState::nodes
   bool inWorld = false;
+};
+
+// What the physics knows of one scene object, found through the object's physics slot: its own
+// bodies and, once it has moved, the bodies of its whole subtree, gathered again only when the
+// hierarchy or the set of bodies has changed since.
+struct ObjectNode {
+  const SceneObject* owner = nullptr;  // null while the entry is free
+  Ref<SceneObject> object;             // tells when the entry can be given to another object
+  std::vector<Body*> own;
+  std::vector<Body*> subtree;
+  std::uint64_t subtreeHierarchy = 0;  // the world's hierarchy version it was gathered at
+  std::uint64_t subtreeBodies = 0;     // the state's body version it was gathered at (0: never)
 };
 
 // A pair of bodies, lower registration order first.
@@ -138,11 +154,15 @@ struct PhysicsState {
 
   std::uint64_t nextOrder = 1;
   std::map<std::uint64_t, std::unique_ptr<Body>> bodies;  // by registration order
-  std::unordered_map<const Collider*, std::uint64_t> orderOf;
+  // Rises whenever a body is added or removed: the subtree lists in `nodes` are then stale.
+  std::uint64_t bodiesVersion = 1;
   // Pairs told of Enter and not yet of Exit.
   std::map<PairKey, PairState> touching;
-  // Bodies by object, to find those in a moved subtree.
-  std::unordered_map<const SceneObject*, std::vector<Body*>> bodiesOn;
+  // Entries for the objects that hold bodies or have moved, by their physics slot; 0 is unused.
+  std::vector<ObjectNode> nodes{1};
+  std::vector<std::uint32_t> freeNodes;
+  std::size_t liveNodesAtSweep = 0;
+  std::uint64_t takeCount = 0;  // batches of moved transforms synced
   std::uint64_t moveCount = 0;
   std::uint64_t stepCount = 0;
   std::unordered_map<PairKey, PairTest, PairKeyHash> pairTests;
@@ -151,7 +171,11 @@ struct PhysicsState {
   // added, so queries look at those until the step looks at everyone's.
   std::vector<Ref<Collider>> fresh;
 
-  Body* Find(const Collider& collider);
+  Body* Find(const Collider& collider) const { return collider.body_; }
+  // The entry of an object, made on first use.
+  std::uint32_t NodeFor(SceneObject& object);
+  // The bodies on `root` and below it.
+  const std::vector<Body*>& SubtreeBodies(SceneObject& root, std::uint64_t hierarchyVersion);
   // Brings a body's pose and shape up to date with its transform; true when it moved.
   bool Sync(Body& body);
   void SyncAll();

@@ -73,6 +73,25 @@ ColliderFields FieldsOf(const Collider& collider) {
   return out;
 }
 
+bool FieldsMatch(const ColliderFields& fields, const Collider& collider) {
+  if (fields.isTrigger != collider.isTrigger || fields.center != collider.center ||
+      fields.pairsWithTag != collider.pairsWithTag) {
+    return false;
+  }
+  switch (collider.shape()) {
+    case ColliderShape::Box:
+      return fields.size == static_cast<const BoxCollider&>(collider).size;
+    case ColliderShape::Sphere:
+      return fields.radius == static_cast<const SphereCollider&>(collider).radius;
+    case ColliderShape::Capsule: {
+      const auto& capsule = static_cast<const CapsuleCollider&>(collider);
+      return fields.radius == capsule.radius && fields.height == capsule.height &&
+             fields.direction == capsule.direction;
+    }
+  }
+  return false;
+}
+
 std::unique_ptr<btConvexShape> MakeShape(const ShapeSize& size) {
   switch (size.kind) {
     case ColliderShape::Box: {
@@ -123,13 +142,70 @@ PhysicsState::PhysicsState() {
 
 PhysicsState::~PhysicsState() {
   // Bodies go before the collision world, which must not reach them afterwards.
-  for (auto& [order, body] : bodies) RemoveFromWorld(*body);
+  for (auto& [order, body] : bodies) {
+    RemoveFromWorld(*body);
+    if (Collider* c = body->ref.get()) c->body_ = nullptr;
+  }
+  for (ObjectNode& node : nodes) {
+    if (SceneObject* o = node.object.get()) o->SetPhysicsSlot(0);
+  }
 }
 
-Body* PhysicsState::Find(const Collider& collider) {
-  auto it = orderOf.find(&collider);
-  if (it == orderOf.end()) return nullptr;
-  return bodies.at(it->second).get();
+std::uint32_t PhysicsState::NodeFor(SceneObject& object) {
+  const std::uint32_t slot = object.physicsSlot();
+  if (slot != 0 && slot < nodes.size() && nodes[slot].owner == &object) return slot;
+  if (freeNodes.empty() && nodes.size() > 2 * liveNodesAtSweep + 256) {
+    // Entries of objects gone since are given out again; those still holding bodies wait
+    // until the bodies leave.
+    liveNodesAtSweep = 0;
+    for (std::uint32_t i = 1; i < nodes.size(); ++i) {
+      ObjectNode& node = nodes[i];
+      if (!node.owner) continue;
+      if (node.object || !node.own.empty()) {
+        ++liveNodesAtSweep;
+        continue;
+      }
+      node = ObjectNode{};
+      freeNodes.push_back(i);
+    }
+  }
+  std::uint32_t index = 0;
+  if (freeNodes.empty()) {
+    index = static_cast<std::uint32_t>(nodes.size());
+    nodes.emplace_back();
+  } else {
+    index = freeNodes.back();
+    freeNodes.pop_back();
+  }
+  nodes[index].owner = &object;
+  nodes[index].object = Ref<SceneObject>(&object);
+  object.SetPhysicsSlot(index);
+  return index;
+}
+
+const std::vector<Body*>& PhysicsState::SubtreeBodies(SceneObject& root,
+                                                      std::uint64_t hierarchyVersion) {
+  const std::uint32_t index = NodeFor(root);
+  ObjectNode& node = nodes[index];
+  if (node.subtreeBodies == bodiesVersion && node.subtreeHierarchy == hierarchyVersion) {
+    return node.subtree;
+  }
+  node.subtree.clear();
+  std::vector<const Transform*> stack{&root.transform()};
+  while (!stack.empty()) {
+    const Transform* t = stack.back();
+    stack.pop_back();
+    // An object without a slot has never held a body.
+    const std::uint32_t slot = t->gameObject().physicsSlot();
+    if (slot != 0 && slot < nodes.size() && nodes[slot].owner == &t->gameObject()) {
+      const std::vector<Body*>& own = nodes[slot].own;
+      node.subtree.insert(node.subtree.end(), own.begin(), own.end());
+    }
+    for (const Transform* child : t->children()) stack.push_back(child);
+  }
+  node.subtreeBodies = bodiesVersion;
+  node.subtreeHierarchy = hierarchyVersion;
+  return node.subtree;
 }
 
 void PhysicsState::AddToWorld(Body& body) {
@@ -155,7 +231,7 @@ bool PhysicsState::Sync(Body& body) {
   const glm::quat rotation = body.character ? glm::quat(1, 0, 0, 0) : t.rotation();
   const bool trigger = !body.character && c.isTrigger;
   const bool refiltered = body.fields.pairsWithTag != c.pairsWithTag;
-  body.fields = FieldsOf(c);
+  if (!FieldsMatch(body.fields, c)) body.fields = FieldsOf(c);
 
   const bool reshaped = !body.shape || size != body.size;
   const bool moved = reshaped || position != body.position || rotation != body.rotation;
@@ -192,27 +268,24 @@ void PhysicsState::SyncAll() {
 
 void PhysicsState::SyncMoved(World& game) {
   game.TakeMovedTransforms(movedScratch);
-  if (bodiesOn.empty()) return;
-  std::vector<const Transform*> stack;
+  if (movedScratch.empty() || bodies.empty()) return;
+  // A body under several moved transforms (a part moved by its animation, and its parent by
+  // its walk) is brought up to date once.
+  const std::uint64_t take = ++takeCount;
+  const std::uint64_t hierarchy = game.hierarchyVersion();
   for (const Ref<SceneObject>& ref : movedScratch) {
-    const SceneObject* root = ref.get();
+    SceneObject* root = ref.get();
     if (!root) continue;
-    stack.push_back(&root->transform());
-    while (!stack.empty()) {
-      const Transform* t = stack.back();
-      stack.pop_back();
-      if (auto it = bodiesOn.find(&t->gameObject()); it != bodiesOn.end()) {
-        for (Body* body : it->second) {
-          if (body->ref) Sync(*body);
-        }
-      }
-      for (const Transform* child : t->children()) stack.push_back(child);
+    for (Body* body : SubtreeBodies(*root, hierarchy)) {
+      if (body->syncedInTake == take) continue;
+      body->syncedInTake = take;
+      if (body->ref) Sync(*body);
     }
   }
 }
 
 void PhysicsState::SyncChangedFields(Body& body) {
-  if (body.ref && FieldsOf(*body.collider) != body.fields) Sync(body);
+  if (body.ref && !FieldsMatch(body.fields, *body.collider)) Sync(body);
 }
 
 void PhysicsState::SyncChangedFields() {
@@ -448,7 +521,7 @@ std::vector<BoxCollider*> PhysicsWorld::SolidBoxes() const {
 
 void PhysicsWorld::Register(Collider& collider) {
   auto& st = *state_;
-  if (st.orderOf.count(&collider) != 0) return;
+  if (collider.body_) return;
   auto body = std::make_unique<Body>();
   body->collider = &collider;
   body->ref = Ref<Collider>(&collider);
@@ -458,24 +531,25 @@ void PhysicsWorld::Register(Collider& collider) {
   body->trigger = !body->character && collider.isTrigger;
   body->bt.setUserPointer(body.get());
   st.Sync(*body);
-  st.bodiesOn[body->object].push_back(body.get());
+  body->node = st.NodeFor(collider.gameObject());
+  st.nodes[body->node].own.push_back(body.get());
+  ++st.bodiesVersion;
   st.fresh.push_back(body->ref);
-  st.orderOf[&collider] = body->order;
-  st.bodies[body->order] = std::move(body);
+  collider.body_ = body.get();
+  const std::uint64_t order = body->order;
+  st.bodies[order] = std::move(body);
 }
 
 void PhysicsWorld::Unregister(Collider& collider) {
   auto& st = *state_;
-  auto found = st.orderOf.find(&collider);
-  if (found == st.orderOf.end()) return;
-  const std::uint64_t order = found->second;
-  st.orderOf.erase(found);
+  if (!collider.body_) return;
+  const std::uint64_t order = collider.body_->order;
+  collider.body_ = nullptr;
   auto node = st.bodies.extract(order);
-  st.RemoveFromWorld(*node.mapped());
-  if (auto on = st.bodiesOn.find(node.mapped()->object); on != st.bodiesOn.end()) {
-    std::erase(on->second, node.mapped().get());
-    if (on->second.empty()) st.bodiesOn.erase(on);
-  }
+  Body& gone = *node.mapped();
+  st.RemoveFromWorld(gone);
+  std::erase(st.nodes[gone.node].own, &gone);
+  ++st.bodiesVersion;
 
   // Every pair it was in ends now, while both colliders still exist; the handlers may switch off
   // or destroy more, so the pairs leave the table before anyone hears of them.
@@ -618,6 +692,41 @@ float RayLength(const btBroadphaseInterface& broadphase, const glm::vec3& origin
 
 }  // namespace
 
+namespace {
+
+RaycastHit MakeHit(const Body& body, const physics::RayHit& hit, const glm::vec3& origin,
+                   const glm::vec3& dir) {
+  RaycastHit h;
+  h.collider = body.collider;
+  h.gameObject = body.object;
+  h.distance = hit.distance;
+  h.point = origin + dir * hit.distance;
+  h.normal = hit.normal;
+  return h;
+}
+
+// Calls `each(body, hit)` for every body the ray (`dir` of unit length) hits within maxDistance,
+// each once.
+template <class Each>
+void ForEachRayHit(physics::PhysicsState& st, const glm::vec3& origin, const glm::vec3& dir,
+                   float maxDistance, bool hitTriggers, Each&& each) {
+  const float length = RayLength(st.broadphase, origin, maxDistance);
+  const btVector3 from = physics::ToBt(origin);
+  const btVector3 to = physics::ToBt(origin + dir * length);
+  physics::RayCandidates candidates(
+      from, to, physics::kSolidGroup | (hitTriggers ? physics::kTriggerGroup : 0));
+  st.broadphase.rayTest(from, to, candidates);
+  std::sort(candidates.bodies.begin(), candidates.bodies.end());
+  candidates.bodies.erase(std::unique(candidates.bodies.begin(), candidates.bodies.end()),
+                          candidates.bodies.end());
+  for (const Body* body : candidates.bodies) {
+    std::optional<physics::RayHit> hit = physics::RayBody(origin, dir, *body);
+    if (hit && hit->distance <= maxDistance) each(*body, *hit);
+  }
+}
+
+}  // namespace
+
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin,
                                                  const glm::vec3& direction, float maxDistance,
                                                  bool hitTriggers) {
@@ -625,43 +734,44 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin,
   const float dirLength = glm::length(direction);
   if (!(dirLength > 0.0f) || !(maxDistance > 0.0f) || state_->bodies.empty()) return out;
   AutoSync();
-  auto& st = *state_;
   const glm::vec3 dir = direction / dirLength;
-  const float length = RayLength(st.broadphase, origin, maxDistance);
-  const btVector3 from = physics::ToBt(origin);
-  const btVector3 to = physics::ToBt(origin + dir * length);
-
-  physics::RayCandidates candidates(
-      from, to, physics::kSolidGroup | (hitTriggers ? physics::kTriggerGroup : 0));
-  st.broadphase.rayTest(from, to, candidates);
-  std::sort(candidates.bodies.begin(), candidates.bodies.end());
-  candidates.bodies.erase(std::unique(candidates.bodies.begin(), candidates.bodies.end()),
-                          candidates.bodies.end());
-
-  for (const Body* body : candidates.bodies) {
-    std::optional<physics::RayHit> hit = physics::RayBody(origin, dir, *body);
-    if (!hit || hit->distance > maxDistance) continue;
-    RaycastHit h;
-    h.collider = body->collider;
-    h.gameObject = body->object;
-    h.distance = hit->distance;
-    h.point = origin + dir * hit->distance;
-    h.normal = hit->normal;
-    out.push_back(h);
-  }
-  std::stable_sort(out.begin(), out.end(), [&st](const RaycastHit& a, const RaycastHit& b) {
-    if (a.distance != b.distance) return a.distance < b.distance;
-    return st.orderOf.at(a.collider) < st.orderOf.at(b.collider);
+  std::vector<std::pair<const Body*, physics::RayHit>> hits;
+  ForEachRayHit(*state_, origin, dir, maxDistance, hitTriggers,
+                [&hits](const Body& body, const physics::RayHit& hit) {
+                  hits.emplace_back(&body, hit);
+                });
+  // Nearest first; ties go to the collider switched on first.
+  std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
+    if (a.second.distance != b.second.distance) return a.second.distance < b.second.distance;
+    return a.first->order < b.first->order;
   });
+  out.reserve(hits.size());
+  for (const auto& [body, hit] : hits) out.push_back(MakeHit(*body, hit, origin, dir));
   return out;
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction,
                                                 float maxDistance, bool hitTriggers) {
-  // RaycastAll with pruning would save a little; the sort keeps ties deterministic either way.
-  std::vector<RaycastHit> all = RaycastAll(origin, direction, maxDistance, hitTriggers);
-  if (all.empty()) return std::nullopt;
-  return all.front();
+  const float dirLength = glm::length(direction);
+  if (!(dirLength > 0.0f) || !(maxDistance > 0.0f) || state_->bodies.empty()) {
+    return std::nullopt;
+  }
+  AutoSync();
+  const glm::vec3 dir = direction / dirLength;
+  // What RaycastAll would list first, without listing the rest.
+  const Body* best = nullptr;
+  physics::RayHit bestHit{};
+  ForEachRayHit(*state_, origin, dir, maxDistance, hitTriggers,
+                [&](const Body& body, const physics::RayHit& hit) {
+                  if (best && (hit.distance > bestHit.distance ||
+                               (hit.distance == bestHit.distance && body.order > best->order))) {
+                    return;
+                  }
+                  best = &body;
+                  bestHit = hit;
+                });
+  if (!best) return std::nullopt;
+  return MakeHit(*best, bestHit, origin, dir);
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,
