@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,8 +29,7 @@ class World;
 
 namespace physics {
 
-// Broadphase filter bits. Solids only pair with triggers (no solid-solid pairs to test), and
-// queries carry their own bit so each one picks what it may hit.
+// Broadphase filter bits, for queries: each carries its own bit and picks what it may hit.
 inline constexpr int kSolidGroup = 1;
 inline constexpr int kTriggerGroup = 2;
 inline constexpr int kQueryGroup = 4;
@@ -37,6 +37,10 @@ inline constexpr int kQueryGroup = 4;
 // Shapes must sink this far into each other to overlap: resting on or touching is not enough,
 // and float noise there would make pairs flicker.
 inline constexpr float kOverlapSlop = 1e-3f;
+
+// How far a body's pairing box reaches past its bounds: a body moving inside it keeps the pairs
+// it has, and is paired again only once it leaves.
+inline constexpr float kPairMargin = 0.1f;
 
 inline btVector3 ToBt(const glm::vec3& v) {
   return btVector3(v.x, v.y, v.z);
@@ -91,10 +95,20 @@ struct Body {
   glm::vec3 position{0.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   ColliderFields fields;
-  std::uint64_t movedAt = 0;  // the state's move count when it last moved or changed shape
+  std::uint64_t movedAt = 0;       // the state's move count when it last moved or changed shape
   std::uint64_t syncedInTake = 0;  // the last batch of moved transforms that synced it
   std::uint32_t node = 0;          // its object's entry in PhysicsState::nodes
   bool inWorld = false;
+  // Trigger pairing: its place in the state's trigger or solid tree (while in the world), the
+  // box it has there, and the bodies whose boxes meet it that it may pair with.
+  btDbvtNode* pairLeaf = nullptr;
+  btDbvtVolume pairBox;
+  std::vector<Body*> partners;
+  bool repairQueued = false;
+  // Its pairsWithTag as the state's one copy of that tag (null for none): a filter is compared
+  // by its id, and only a set one reads the other object's tag.
+  std::uint32_t wantsTag = 0;
+  const std::string* wantedTag = nullptr;
 };
 
 // What the physics knows of one scene object, found through the object's physics slot: its own
@@ -135,12 +149,9 @@ struct PairTest {
 
 // Whether two colliders' tag filters let them pair (their trigger roles aside).
 bool TagsLetPair(const Body& a, const Body& b);
-
-// The broadphase makes a pair only when the filter groups allow it and TagsLetPair does, so the
-// volumes that care for one tag cost nothing beside everything else.
-struct PairFilter : btOverlapFilterCallback {
-  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
-};
+// Whether two bodies may ever report to each other: on different objects, at least one a
+// trigger, and their tag filters agree.
+bool MayPair(const Body& a, const Body& b);
 
 struct PhysicsState {
   PhysicsState();
@@ -148,9 +159,17 @@ struct PhysicsState {
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  // Bullet's broadphase serves the queries only: it keeps no pairs. Trigger pairs come from the
+  // two trees below, where only what may pair is ever looked for: a moved solid looks among the
+  // triggers alone, so solids passing solids cost nothing.
+  btNullPairCache noPairs;
+  btDbvtBroadphase broadphase{&noPairs};
   btCollisionWorld world{&dispatcher, &broadphase, &config};
-  PairFilter pairFilter;
+  btDbvt triggerTree;
+  btDbvt solidTree;
+  // Bodies that left their pairing box (or came into the world) since the last step.
+  std::vector<Body*> repair;
+  btNodeStack treeStack;
 
   std::uint64_t nextOrder = 1;
   std::map<std::uint64_t, std::unique_ptr<Body>> bodies;  // by registration order
@@ -158,11 +177,19 @@ struct PhysicsState {
   std::uint64_t bodiesVersion = 1;
   // Pairs told of Enter and not yet of Exit.
   std::map<PairKey, PairState> touching;
+  // Rises with every entry taken out of `touching`: until it does, a found entry stays good.
+  std::uint64_t touchingErased = 0;
+  // Lists of receivers for the deliveries under way (a handler's own may start another).
+  std::vector<std::unique_ptr<std::vector<Ref<Component>>>> receiverLists;
+  std::size_t deliveriesUnderWay = 0;
   // Entries for the objects that hold bodies or have moved, by their physics slot; 0 is unused.
   std::vector<ObjectNode> nodes{1};
   std::vector<std::uint32_t> freeNodes;
   std::size_t liveNodesAtSweep = 0;
   std::uint64_t takeCount = 0;  // batches of moved transforms synced
+  // The tags colliders filter on, each kept once for as long as the world lasts; id 0 is none.
+  std::deque<std::string> tagNames{std::string()};
+  std::unordered_map<std::string, std::uint32_t> tagIds;
   std::uint64_t moveCount = 0;
   std::uint64_t stepCount = 0;
   std::unordered_map<PairKey, PairTest, PairKeyHash> pairTests;
@@ -172,6 +199,8 @@ struct PhysicsState {
   std::vector<Ref<Collider>> fresh;
 
   Body* Find(const Collider& collider) const { return collider.body_; }
+  // Gives the body its filter's tag id, interning the tag on first sight.
+  void InternWantedTag(Body& body);
   // The entry of an object, made on first use.
   std::uint32_t NodeFor(SceneObject& object);
   // The bodies on `root` and below it.
@@ -187,6 +216,11 @@ struct PhysicsState {
   void SyncFresh();
   void AddToWorld(Body& body);
   void RemoveFromWorld(Body& body);
+  // Moves the body's pairing box along with its bounds, queueing it to be paired again when it
+  // leaves the old one.
+  void FollowBounds(Body& body);
+  // Finds the partners of the queued bodies.
+  void Repair();
 };
 
 struct RayHit {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <optional>
 
@@ -114,30 +113,20 @@ std::unique_ptr<btConvexShape> MakeShape(const ShapeSize& size) {
 }
 
 bool TagsLetPair(const Body& a, const Body& b) {
-  const std::string& aWants = a.fields.pairsWithTag;
-  const std::string& bWants = b.fields.pairsWithTag;
-  return (aWants.empty() || b.object->CompareTag(aWants)) &&
-         (bWants.empty() || a.object->CompareTag(bWants));
+  if (a.wantsTag == 0 && b.wantsTag == 0) return true;
+  return (!a.wantedTag || b.object->tag() == *a.wantedTag) &&
+         (!b.wantedTag || a.object->tag() == *b.wantedTag);
 }
 
-bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
-  if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
-      (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0) {
-    return false;
-  }
-  const Body* ba = BodyOf(static_cast<const btCollisionObject*>(a->m_clientObject));
-  const Body* bb = BodyOf(static_cast<const btCollisionObject*>(b->m_clientObject));
-  return !ba || !bb || TagsLetPair(*ba, *bb);
+bool MayPair(const Body& a, const Body& b) {
+  return a.object != b.object && (a.trigger || b.trigger) && TagsLetPair(a, b);
 }
 
 PhysicsState::PhysicsState() {
   // Poses are pushed one by one as they change; nothing else moves.
   world.setForceUpdateAllAabbs(false);
-  // A collider that moves is paired in the step, once, with everything that moved tree against
-  // tree, instead of against the whole tree at each move (queries sync movers many times a frame
-  // and do not use the pairs).
+  // Moving a proxy only updates its tree; the broadphase never pairs (see noPairs).
   broadphase.m_deferedcollide = true;
-  world.getPairCache()->setOverlapFilterCallback(&pairFilter);
 }
 
 PhysicsState::~PhysicsState() {
@@ -208,6 +197,19 @@ const std::vector<Body*>& PhysicsState::SubtreeBodies(SceneObject& root,
   return node.subtree;
 }
 
+void PhysicsState::InternWantedTag(Body& body) {
+  const std::string& tag = body.fields.pairsWithTag;
+  if (tag.empty()) {
+    body.wantsTag = 0;
+    body.wantedTag = nullptr;
+    return;
+  }
+  auto [it, added] = tagIds.emplace(tag, static_cast<std::uint32_t>(tagNames.size()));
+  if (added) tagNames.push_back(tag);
+  body.wantsTag = it->second;
+  body.wantedTag = &tagNames[it->second];
+}
+
 void PhysicsState::AddToWorld(Body& body) {
   if (body.inWorld) return;
   const int group = body.trigger ? kTriggerGroup : kSolidGroup;
@@ -215,12 +217,81 @@ void PhysicsState::AddToWorld(Body& body) {
       body.trigger ? (kSolidGroup | kTriggerGroup | kQueryGroup) : (kTriggerGroup | kQueryGroup);
   world.addCollisionObject(&body.bt, group, mask);
   body.inWorld = true;
+  const btBroadphaseProxy* proxy = body.bt.getBroadphaseHandle();
+  body.pairBox = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+  body.pairBox.Expand(btVector3(kPairMargin, kPairMargin, kPairMargin));
+  body.pairLeaf = (body.trigger ? triggerTree : solidTree).insert(body.pairBox, &body);
+  if (!body.repairQueued) {
+    body.repairQueued = true;
+    repair.push_back(&body);
+  }
 }
 
 void PhysicsState::RemoveFromWorld(Body& body) {
   if (!body.inWorld) return;
   world.removeCollisionObject(&body.bt);
   body.inWorld = false;
+  (body.trigger ? triggerTree : solidTree).remove(body.pairLeaf);
+  body.pairLeaf = nullptr;
+  for (Body* partner : body.partners) std::erase(partner->partners, &body);
+  body.partners.clear();
+  if (body.repairQueued) {
+    std::erase(repair, &body);
+    body.repairQueued = false;
+  }
+}
+
+void PhysicsState::FollowBounds(Body& body) {
+  const btBroadphaseProxy* proxy = body.bt.getBroadphaseHandle();
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+  if (body.pairBox.Contain(bounds)) return;
+  body.pairBox = bounds;
+  body.pairBox.Expand(btVector3(kPairMargin, kPairMargin, kPairMargin));
+  (body.trigger ? triggerTree : solidTree).update(body.pairLeaf, body.pairBox);
+  if (!body.repairQueued) {
+    body.repairQueued = true;
+    repair.push_back(&body);
+  }
+}
+
+namespace {
+
+// The bodies whose pairing boxes meet a box.
+struct TreeCollector : btDbvt::ICollide {
+  std::vector<Body*>* out = nullptr;
+  void Process(const btDbvtNode* leaf) override { out->push_back(static_cast<Body*>(leaf->data)); }
+};
+
+}  // namespace
+
+void PhysicsState::Repair() {
+  // Their old pairs go first, so two queued bodies meeting find each other afresh.
+  for (Body* body : repair) {
+    for (Body* partner : body->partners) std::erase(partner->partners, body);
+    body->partners.clear();
+  }
+  std::vector<Body*> met;
+  TreeCollector collector;
+  collector.out = &met;
+  for (Body* body : repair) {
+    body->repairQueued = false;
+    met.clear();
+    // Solids pair only with triggers.
+    triggerTree.collideTVNoStackAlloc(triggerTree.m_root, body->pairBox, treeStack, collector);
+    if (body->trigger) {
+      solidTree.collideTVNoStackAlloc(solidTree.m_root, body->pairBox, treeStack, collector);
+    }
+    for (Body* other : met) {
+      if (other == body || !MayPair(*body, *other)) continue;
+      // Another queued body may have found this one already.
+      if (std::find(body->partners.begin(), body->partners.end(), other) != body->partners.end()) {
+        continue;
+      }
+      body->partners.push_back(other);
+      other->partners.push_back(body);
+    }
+  }
+  repair.clear();
 }
 
 bool PhysicsState::Sync(Body& body) {
@@ -231,7 +302,10 @@ bool PhysicsState::Sync(Body& body) {
   const glm::quat rotation = body.character ? glm::quat(1, 0, 0, 0) : t.rotation();
   const bool trigger = !body.character && c.isTrigger;
   const bool refiltered = body.fields.pairsWithTag != c.pairsWithTag;
-  if (!FieldsMatch(body.fields, c)) body.fields = FieldsOf(c);
+  if (!FieldsMatch(body.fields, c)) {
+    body.fields = FieldsOf(c);
+    if (refiltered) InternWantedTag(body);
+  }
 
   const bool reshaped = !body.shape || size != body.size;
   const bool moved = reshaped || position != body.position || rotation != body.rotation;
@@ -256,6 +330,7 @@ bool PhysicsState::Sync(Body& body) {
     AddToWorld(body);
   } else if (moved) {
     world.updateSingleAabb(&body.bt);
+    FollowBounds(body);
   }
   return moved;
 }
@@ -449,13 +524,25 @@ enum class TriggerEvent { Enter, Stay, Exit };
 // Tells the components of `self`'s object, in order, that it and `other` met, stayed or parted.
 // The receivers are held by reference since any of them may destroy things; `proceed(i)` is asked
 // before the i-th and stops delivery when false.
-void Deliver(TriggerEvent event, const Ref<Collider>& self, const Ref<Collider>& other,
-             const Component* skip, const std::function<bool(std::size_t)>& proceed) {
+template <class Proceed>
+void Deliver(PhysicsState& st, TriggerEvent event, const Ref<Collider>& self,
+             const Ref<Collider>& other, const Component* skip, Proceed&& proceed) {
   Collider* s = self.get();
   if (!s) return;
   Ref<SceneObject> object(&s->gameObject());
-  std::vector<Ref<Component>> receivers;
-  receivers.reserve(object->components().size());
+  // A handler may start a delivery of its own: each one under way has its own list.
+  if (st.receiverLists.size() <= st.deliveriesUnderWay) {
+    st.receiverLists.push_back(std::make_unique<std::vector<Ref<Component>>>());
+  }
+  std::vector<Ref<Component>>& receivers = *st.receiverLists[st.deliveriesUnderWay++];
+  struct Done {
+    PhysicsState& st;
+    std::vector<Ref<Component>>& receivers;
+    ~Done() {
+      receivers.clear();
+      --st.deliveriesUnderWay;
+    }
+  } done{st, receivers};
   for (const auto& c : object->components()) receivers.emplace_back(c.get());
   for (std::size_t i = 0; i < receivers.size(); ++i) {
     // Nothing reaches an object switched off or destroyed meanwhile.
@@ -479,11 +566,33 @@ void Deliver(TriggerEvent event, const Ref<Collider>& self, const Ref<Collider>&
 }
 
 // Exit to the components that heard Enter, lower registration order first.
-void DeliverExit(const Ref<Collider>& low, const Ref<Collider>& high, const PairState& told,
-                 const Component* skip) {
-  Deliver(TriggerEvent::Exit, low, high, skip, [&](std::size_t i) { return i < told.lowTold; });
-  Deliver(TriggerEvent::Exit, high, low, skip, [&](std::size_t i) { return i < told.highTold; });
+void DeliverExit(PhysicsState& st, const Ref<Collider>& low, const Ref<Collider>& high,
+                 const PairState& told, const Component* skip) {
+  Deliver(st, TriggerEvent::Exit, low, high, skip, [&](std::size_t i) { return i < told.lowTold; });
+  Deliver(st, TriggerEvent::Exit, high, low, skip,
+          [&](std::size_t i) { return i < told.highTold; });
 }
+
+// A pair's entry in `touching` while it is told of Enter or Stay, found again only once entries
+// were taken out since (a handler may end this pair or others).
+class TouchingEntry {
+ public:
+  TouchingEntry(PhysicsState& st, const PairKey& key, std::map<PairKey, PairState>::iterator found)
+      : st_(st), key_(key), found_(found), erased_(st.touchingErased) {}
+  PairState* Get() {
+    if (erased_ != st_.touchingErased) {
+      found_ = st_.touching.find(key_);
+      erased_ = st_.touchingErased;
+    }
+    return found_ == st_.touching.end() ? nullptr : &found_->second;
+  }
+
+ private:
+  PhysicsState& st_;
+  PairKey key_;
+  std::map<PairKey, PairState>::iterator found_;
+  std::uint64_t erased_;
+};
 
 }  // namespace
 }  // namespace physics
@@ -575,8 +684,9 @@ void PhysicsWorld::Unregister(Collider& collider) {
       }
     }
     it = st.touching.erase(it);
+    ++st.touchingErased;
   }
-  for (const Ended& e : ended) physics::DeliverExit(e.low, e.high, e.told, &collider);
+  for (const Ended& e : ended) physics::DeliverExit(st, e.low, e.high, e.told, &collider);
 }
 
 void PhysicsWorld::AutoSync() {
@@ -594,20 +704,26 @@ void PhysicsWorld::Step() {
   auto& st = *state_;
   st.SyncMoved(world_);
   st.SyncChangedFields();
-  st.broadphase.calculateOverlappingPairs(&st.dispatcher);
+  st.Repair();
+  // Bullet would tidy its trees in the pairing pass it no longer runs.
+  st.broadphase.m_sets[0].optimizeIncremental(1);
+  st.triggerTree.optimizeIncremental(1);
+  st.solidTree.optimizeIncremental(1);
   const std::uint64_t step = ++st.stepCount;
 
-  // What overlaps now. The broadphase only pairs triggers with anything; the exact test decides.
+  // What overlaps now: of the pairs whose boxes meet, the exact test decides.
   std::vector<PairKey> now;
-  btBroadphasePairArray& pairs = st.world.getPairCache()->getOverlappingPairArray();
-  for (int i = 0; i < pairs.size(); ++i) {
-    auto* a = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
-    auto* b = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
-    const Body* ba = physics::BodyOf(a);
-    const Body* bb = physics::BodyOf(b);
-    if (ba->object == bb->object || (!ba->trigger && !bb->trigger)) continue;
-    // A tag may have changed since the broadphase paired them.
-    if (!physics::TagsLetPair(*ba, *bb)) continue;
+  std::size_t pairCount = 0;
+  auto consider = [&st, &now, step](Body* ba, Body* bb) {
+    // A tag may have changed since they were paired.
+    if (!physics::TagsLetPair(*ba, *bb)) return;
+    // Tested in the order Bullet's pair cache kept them, the proxy made first first, so a
+    // borderline verdict comes out as it always did.
+    btCollisionObject* a = &ba->bt;
+    btCollisionObject* b = &bb->bt;
+    if (a->getBroadphaseHandle()->m_uniqueId > b->getBroadphaseHandle()->m_uniqueId) {
+      std::swap(a, b);
+    }
     const PairKey key(std::min(ba->order, bb->order), std::max(ba->order, bb->order));
     // The exact test runs again only once one of the two moved or changed shape.
     physics::PairTest& test = st.pairTests[key];
@@ -619,9 +735,18 @@ void PhysicsWorld::Step() {
     }
     test.seenInStep = step;
     if (test.overlapping) now.push_back(key);
+  };
+  for (auto& [order, body] : st.bodies) {
+    if (!body->trigger || !body->inWorld) continue;
+    for (Body* other : body->partners) {
+      // A pair of triggers is listed on both sides.
+      if (other->trigger && other->order < body->order) continue;
+      ++pairCount;
+      consider(body.get(), other);
+    }
   }
-  // Verdicts on pairs the broadphase no longer reports are dropped now and then.
-  if (st.pairTests.size() > 2 * static_cast<std::size_t>(pairs.size()) + 64) {
+  // Verdicts on pairs whose boxes no longer meet are dropped now and then.
+  if (st.pairTests.size() > 2 * pairCount + 64) {
     std::erase_if(st.pairTests,
                   [step](const auto& item) { return item.second.seenInStep != step; });
   }
@@ -643,33 +768,35 @@ void PhysicsWorld::Step() {
     if (it == st.touching.end()) continue;  // ended by a handler already
     const physics::PairState told = it->second;
     st.touching.erase(it);
-    physics::DeliverExit(refOf(key.first), refOf(key.second), told, nullptr);
+    ++st.touchingErased;
+    physics::DeliverExit(st, refOf(key.first), refOf(key.second), told, nullptr);
   }
 
   for (const PairKey& key : now) {
     Ref<Collider> low = refOf(key.first);
     Ref<Collider> high = refOf(key.second);
     if (!low || !high) continue;  // switched off by a handler this step
-    const bool entering = st.touching.emplace(key, physics::PairState{}).second;
+    const auto [found, entering] = st.touching.emplace(key, physics::PairState{});
     const auto event = entering ? physics::TriggerEvent::Enter : physics::TriggerEvent::Stay;
+    physics::TouchingEntry entry(st, key, found);
     // Goes on while the pair lasts (a handler may end it), counting who heard Enter.
-    auto telling = [&st, key, entering](std::size_t physics::PairState::*side) {
-      return [&st, key, entering, side](std::size_t i) {
-        auto found = st.touching.find(key);
-        if (found == st.touching.end()) return false;
-        if (entering) found->second.*side = i + 1;
+    auto telling = [&entry, entering](std::size_t physics::PairState::*side) {
+      return [&entry, entering, side](std::size_t i) {
+        physics::PairState* told = entry.Get();
+        if (!told) return false;
+        if (entering) told->*side = i + 1;
         return true;
       };
     };
-    auto toldAll = [&st, key](std::size_t physics::PairState::*side) {
-      auto found = st.touching.find(key);
-      if (found == st.touching.end()) return false;
-      found->second.*side = physics::PairState::kAll;
+    auto toldAll = [&entry](std::size_t physics::PairState::*side) {
+      physics::PairState* told = entry.Get();
+      if (!told) return false;
+      told->*side = physics::PairState::kAll;
       return true;
     };
-    physics::Deliver(event, low, high, nullptr, telling(&physics::PairState::lowTold));
+    physics::Deliver(st, event, low, high, nullptr, telling(&physics::PairState::lowTold));
     if (!toldAll(&physics::PairState::lowTold)) continue;
-    physics::Deliver(event, high, low, nullptr, telling(&physics::PairState::highTold));
+    physics::Deliver(st, event, high, low, nullptr, telling(&physics::PairState::highTold));
     toldAll(&physics::PairState::highTold);
   }
 }
@@ -736,10 +863,9 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin,
   AutoSync();
   const glm::vec3 dir = direction / dirLength;
   std::vector<std::pair<const Body*, physics::RayHit>> hits;
-  ForEachRayHit(*state_, origin, dir, maxDistance, hitTriggers,
-                [&hits](const Body& body, const physics::RayHit& hit) {
-                  hits.emplace_back(&body, hit);
-                });
+  ForEachRayHit(
+      *state_, origin, dir, maxDistance, hitTriggers,
+      [&hits](const Body& body, const physics::RayHit& hit) { hits.emplace_back(&body, hit); });
   // Nearest first; ties go to the collider switched on first.
   std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
     if (a.second.distance != b.second.distance) return a.second.distance < b.second.distance;
