@@ -39,8 +39,13 @@ inline constexpr int kQueryGroup = 4;
 inline constexpr float kOverlapSlop = 1e-3f;
 
 // How far a body's pairing box reaches past its bounds: a body moving inside it keeps the pairs
-// it has, and is paired again only once it leaves.
+// it has, and is paired again only once it leaves. Long shapes get more (a turning camera view's
+// far end sweeps quickly), up to a metre.
 inline constexpr float kPairMargin = 0.1f;
+inline constexpr float kPairMarginPerLength = 0.05f;
+inline constexpr float kMaxPairMargin = 1.0f;
+// The pairing box for bounds.
+btDbvtVolume PairBoxOf(const btVector3& boundsMin, const btVector3& boundsMax);
 
 inline btVector3 ToBt(const glm::vec3& v) {
   return btVector3(v.x, v.y, v.z);
@@ -82,6 +87,17 @@ ColliderFields FieldsOf(const Collider& collider);
 // Whether `fields` still describe the collider, without copying anything.
 bool FieldsMatch(const ColliderFields& fields, const Collider& collider);
 
+struct Body;
+
+// A body whose pairing box meets another's, and, on the side that lists the pair in the step
+// (the trigger; of two triggers, the one switched on first), the exact test's verdict on it,
+// good while neither body moves.
+struct Partner {
+  Body* body = nullptr;
+  bool overlapping = false;
+  std::uint64_t testedAt = 0;  // the state's move count when tested; 0 for not yet
+};
+
 struct Body {
   Collider* collider = nullptr;
   Ref<Collider> ref;
@@ -103,8 +119,11 @@ struct Body {
   // box it has there, and the bodies whose boxes meet it that it may pair with.
   btDbvtNode* pairLeaf = nullptr;
   btDbvtVolume pairBox;
-  std::vector<Body*> partners;
+  std::vector<Partner> partners;
   bool repairQueued = false;
+  bool registered = true;  // false once unregistered (it may outlive that until the step ends)
+  std::uint32_t touchingPairs = 0;  // its pairs in PhysicsState::touching
+  std::size_t listed = 0;           // its place in PhysicsState::inOrder
   // Its pairsWithTag as the state's one copy of that tag (null for none): a filter is compared
   // by its id, and only a set one reads the other object's tag.
   std::uint32_t wantsTag = 0;
@@ -128,23 +147,13 @@ using PairKey = std::pair<std::uint64_t, std::uint64_t>;
 
 // How many components of each side's object have heard Enter, in the object's component order.
 // Only a handler ending the pair mid-delivery leaves a side part told; Exit goes to exactly those.
+// The two bodies are registered for as long as the pair is listed.
 struct PairState {
   static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
   std::size_t lowTold = 0;
   std::size_t highTold = 0;
-};
-
-struct PairKeyHash {
-  std::size_t operator()(const PairKey& key) const {
-    return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
-  }
-};
-
-// The exact test's verdict on a pair, good while neither body moves.
-struct PairTest {
-  bool overlapping = false;
-  std::uint64_t testedAt = 0;  // the move count when tested
-  std::uint64_t seenInStep = 0;
+  Body* low = nullptr;
+  Body* high = nullptr;
 };
 
 // Whether two colliders' tag filters let them pair (their trigger roles aside).
@@ -170,9 +179,15 @@ struct PhysicsState {
   // Bodies that left their pairing box (or came into the world) since the last step.
   std::vector<Body*> repair;
   btNodeStack treeStack;
+  // Leaves put in the pairing trees since they were last built whole: inserting one by one (as
+  // a scene loads) makes deep trees, so after many the trees are built again.
+  std::size_t insertedSinceBuild = 0;
 
   std::uint64_t nextOrder = 1;
   std::map<std::uint64_t, std::unique_ptr<Body>> bodies;  // by registration order
+  // The same in a flat list for the walks each step; those gone leave a null until it is tidied.
+  std::vector<Body*> inOrder;
+  std::size_t inOrderHoles = 0;
   // Rises whenever a body is added or removed: the subtree lists in `nodes` are then stale.
   std::uint64_t bodiesVersion = 1;
   // Pairs told of Enter and not yet of Exit.
@@ -192,7 +207,10 @@ struct PhysicsState {
   std::unordered_map<std::string, std::uint32_t> tagIds;
   std::uint64_t moveCount = 0;
   std::uint64_t stepCount = 0;
-  std::unordered_map<PairKey, PairTest, PairKeyHash> pairTests;
+  // Bodies unregistered while a step tells of its pairs, freed once it is done: the step holds
+  // them by pointer and checks `registered`.
+  int stepsUnderWay = 0;
+  std::vector<std::unique_ptr<Body>> unregisteredInStep;
   std::vector<Ref<SceneObject>> movedScratch;  // scratch for the world's moved transforms
   // Registered since the last step: their settings are often filled in just after they are
   // added, so queries look at those until the step looks at everyone's.
@@ -221,6 +239,8 @@ struct PhysicsState {
   void FollowBounds(Body& body);
   // Finds the partners of the queued bodies.
   void Repair();
+  void DropPartners(Body& body);
+  void TidyInOrder();
 };
 
 struct RayHit {

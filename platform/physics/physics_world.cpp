@@ -125,7 +125,7 @@ bool MayPair(const Body& a, const Body& b) {
 PhysicsState::PhysicsState() {
   // Poses are pushed one by one as they change; nothing else moves.
   world.setForceUpdateAllAabbs(false);
-  // Moving a proxy only updates its tree; the broadphase never pairs (see noPairs).
+  // Moving a proxy only updates its tree: Bullet's broadphase never pairs (see noPairs).
   broadphase.m_deferedcollide = true;
 }
 
@@ -218,9 +218,9 @@ void PhysicsState::AddToWorld(Body& body) {
   world.addCollisionObject(&body.bt, group, mask);
   body.inWorld = true;
   const btBroadphaseProxy* proxy = body.bt.getBroadphaseHandle();
-  body.pairBox = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
-  body.pairBox.Expand(btVector3(kPairMargin, kPairMargin, kPairMargin));
+  body.pairBox = PairBoxOf(proxy->m_aabbMin, proxy->m_aabbMax);
   body.pairLeaf = (body.trigger ? triggerTree : solidTree).insert(body.pairBox, &body);
+  ++insertedSinceBuild;
   if (!body.repairQueued) {
     body.repairQueued = true;
     repair.push_back(&body);
@@ -233,20 +233,27 @@ void PhysicsState::RemoveFromWorld(Body& body) {
   body.inWorld = false;
   (body.trigger ? triggerTree : solidTree).remove(body.pairLeaf);
   body.pairLeaf = nullptr;
-  for (Body* partner : body.partners) std::erase(partner->partners, &body);
-  body.partners.clear();
+  DropPartners(body);
   if (body.repairQueued) {
     std::erase(repair, &body);
     body.repairQueued = false;
   }
 }
 
+btDbvtVolume PairBoxOf(const btVector3& boundsMin, const btVector3& boundsMax) {
+  const btVector3 extent = boundsMax - boundsMin;
+  const float longest = std::max({extent.x(), extent.y(), extent.z()});
+  const float margin = std::clamp(longest * kPairMarginPerLength, kPairMargin, kMaxPairMargin);
+  btDbvtVolume box = btDbvtVolume::FromMM(boundsMin, boundsMax);
+  box.Expand(btVector3(margin, margin, margin));
+  return box;
+}
+
 void PhysicsState::FollowBounds(Body& body) {
   const btBroadphaseProxy* proxy = body.bt.getBroadphaseHandle();
   const btDbvtVolume bounds = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
   if (body.pairBox.Contain(bounds)) return;
-  body.pairBox = bounds;
-  body.pairBox.Expand(btVector3(kPairMargin, kPairMargin, kPairMargin));
+  body.pairBox = PairBoxOf(proxy->m_aabbMin, proxy->m_aabbMax);
   (body.trigger ? triggerTree : solidTree).update(body.pairLeaf, body.pairBox);
   if (!body.repairQueued) {
     body.repairQueued = true;
@@ -264,12 +271,16 @@ struct TreeCollector : btDbvt::ICollide {
 
 }  // namespace
 
+void PhysicsState::DropPartners(Body& body) {
+  for (const Partner& partner : body.partners) {
+    std::erase_if(partner.body->partners, [&body](const Partner& p) { return p.body == &body; });
+  }
+  body.partners.clear();
+}
+
 void PhysicsState::Repair() {
   // Their old pairs go first, so two queued bodies meeting find each other afresh.
-  for (Body* body : repair) {
-    for (Body* partner : body->partners) std::erase(partner->partners, body);
-    body->partners.clear();
-  }
+  for (Body* body : repair) DropPartners(*body);
   std::vector<Body*> met;
   TreeCollector collector;
   collector.out = &met;
@@ -284,11 +295,12 @@ void PhysicsState::Repair() {
     for (Body* other : met) {
       if (other == body || !MayPair(*body, *other)) continue;
       // Another queued body may have found this one already.
-      if (std::find(body->partners.begin(), body->partners.end(), other) != body->partners.end()) {
+      if (std::any_of(body->partners.begin(), body->partners.end(),
+                      [other](const Partner& p) { return p.body == other; })) {
         continue;
       }
-      body->partners.push_back(other);
-      other->partners.push_back(body);
+      body->partners.push_back(Partner{other});
+      other->partners.push_back(Partner{body});
     }
   }
   repair.clear();
@@ -336,9 +348,16 @@ bool PhysicsState::Sync(Body& body) {
 }
 
 void PhysicsState::SyncAll() {
-  for (auto& [order, body] : bodies) {
-    if (body->ref) Sync(*body);
+  for (Body* body : inOrder) {
+    if (body && body->ref) Sync(*body);
   }
+}
+
+void PhysicsState::TidyInOrder() {
+  if (inOrderHoles < 64 || inOrderHoles * 2 < inOrder.size()) return;
+  std::erase(inOrder, nullptr);
+  for (std::size_t i = 0; i < inOrder.size(); ++i) inOrder[i]->listed = i;
+  inOrderHoles = 0;
 }
 
 void PhysicsState::SyncMoved(World& game) {
@@ -364,7 +383,9 @@ void PhysicsState::SyncChangedFields(Body& body) {
 }
 
 void PhysicsState::SyncChangedFields() {
-  for (auto& [order, body] : bodies) SyncChangedFields(*body);
+  for (Body* body : inOrder) {
+    if (body) SyncChangedFields(*body);
+  }
   fresh.clear();
 }
 
@@ -646,6 +667,8 @@ void PhysicsWorld::Register(Collider& collider) {
   st.fresh.push_back(body->ref);
   collider.body_ = body.get();
   const std::uint64_t order = body->order;
+  body->listed = st.inOrder.size();
+  st.inOrder.push_back(body.get());
   st.bodies[order] = std::move(body);
 }
 
@@ -656,9 +679,13 @@ void PhysicsWorld::Unregister(Collider& collider) {
   collider.body_ = nullptr;
   auto node = st.bodies.extract(order);
   Body& gone = *node.mapped();
+  gone.registered = false;
+  st.inOrder[gone.listed] = nullptr;
+  ++st.inOrderHoles;
   st.RemoveFromWorld(gone);
   std::erase(st.nodes[gone.node].own, &gone);
   ++st.bodiesVersion;
+  if (st.stepsUnderWay > 0) st.unregisteredInStep.push_back(std::move(node.mapped()));
 
   // Every pair it was in ends now, while both colliders still exist; the handlers may switch off
   // or destroy more, so the pairs leave the table before anyone hears of them.
@@ -667,12 +694,14 @@ void PhysicsWorld::Unregister(Collider& collider) {
     physics::PairState told;
   };
   std::vector<Ended> ended;
-  for (auto it = st.touching.begin(); it != st.touching.end();) {
+  for (auto it = st.touching.begin(); gone.touchingPairs > 0 && it != st.touching.end();) {
     const auto [lo, hi] = it->first;
     if (lo != order && hi != order) {
       ++it;
       continue;
     }
+    --it->second.low->touchingPairs;
+    --it->second.high->touchingPairs;
     const std::uint64_t otherOrder = lo == order ? hi : lo;
     auto other = st.bodies.find(otherOrder);
     if (other != st.bodies.end()) {
@@ -702,66 +731,83 @@ void PhysicsWorld::SyncTransforms() {
 
 void PhysicsWorld::Step() {
   auto& st = *state_;
+  st.TidyInOrder();
   st.SyncMoved(world_);
   st.SyncChangedFields();
-  st.Repair();
-  // Bullet would tidy its trees in the pairing pass it no longer runs.
-  st.broadphase.m_sets[0].optimizeIncremental(1);
+  // Bullet's own pass: proxies at rest go to its tree of resting ones, which keeps ray casts
+  // quick, and both trees are tidied a little. Its tree-against-tree pairing runs only when
+  // collision is deferred, so it is switched off for the pass.
+  st.broadphase.m_deferedcollide = false;
+  st.broadphase.collide(&st.dispatcher);
+  st.broadphase.m_deferedcollide = true;
+  if (st.insertedSinceBuild > 16 &&
+      st.insertedSinceBuild * 4 >
+          static_cast<std::size_t>(st.solidTree.m_leaves + st.triggerTree.m_leaves)) {
+    st.solidTree.optimizeTopDown();
+    st.triggerTree.optimizeTopDown();
+    st.insertedSinceBuild = 0;
+  }
   st.triggerTree.optimizeIncremental(1);
   st.solidTree.optimizeIncremental(1);
-  const std::uint64_t step = ++st.stepCount;
+  st.Repair();
+  ++st.stepCount;
 
   // What overlaps now: of the pairs whose boxes meet, the exact test decides.
-  std::vector<PairKey> now;
-  std::size_t pairCount = 0;
-  auto consider = [&st, &now, step](Body* ba, Body* bb) {
-    // A tag may have changed since they were paired.
-    if (!physics::TagsLetPair(*ba, *bb)) return;
-    // Tested in the order Bullet's pair cache kept them, the proxy made first first, so a
-    // borderline verdict comes out as it always did.
-    btCollisionObject* a = &ba->bt;
-    btCollisionObject* b = &bb->bt;
-    if (a->getBroadphaseHandle()->m_uniqueId > b->getBroadphaseHandle()->m_uniqueId) {
-      std::swap(a, b);
-    }
-    const PairKey key(std::min(ba->order, bb->order), std::max(ba->order, bb->order));
-    // The exact test runs again only once one of the two moved or changed shape.
-    physics::PairTest& test = st.pairTests[key];
-    if (test.testedAt == 0 || std::max(ba->movedAt, bb->movedAt) > test.testedAt) {
-      physics::PairOverlap overlap;
-      st.world.contactPairTest(a, b, overlap);
-      test.overlapping = overlap.overlapping;
-      test.testedAt = std::max<std::uint64_t>(st.moveCount, 1);
-    }
-    test.seenInStep = step;
-    if (test.overlapping) now.push_back(key);
+  struct Overlap {
+    PairKey key;
+    Body* low;
+    Body* high;
+    bool operator<(const Overlap& other) const { return key < other.key; }
   };
-  for (auto& [order, body] : st.bodies) {
-    if (!body->trigger || !body->inWorld) continue;
-    for (Body* other : body->partners) {
-      // A pair of triggers is listed on both sides.
+  std::vector<Overlap> now;
+  for (Body* body : st.inOrder) {
+    if (!body || !body->trigger || !body->inWorld) continue;
+    for (physics::Partner& partner : body->partners) {
+      Body* other = partner.body;
+      // A pair of triggers is listed on both sides, and looked at on the first one's.
       if (other->trigger && other->order < body->order) continue;
-      ++pairCount;
-      consider(body.get(), other);
+      // A tag may have changed since they were paired.
+      if (!physics::TagsLetPair(*body, *other)) continue;
+      // The exact test runs again only once one of the two moved or changed shape.
+      if (partner.testedAt == 0 || std::max(body->movedAt, other->movedAt) > partner.testedAt) {
+        // Tested in the order Bullet's pair cache kept them, the proxy made first first, so a
+        // borderline verdict comes out as it always did.
+        btCollisionObject* a = &body->bt;
+        btCollisionObject* b = &other->bt;
+        if (a->getBroadphaseHandle()->m_uniqueId > b->getBroadphaseHandle()->m_uniqueId) {
+          std::swap(a, b);
+        }
+        physics::PairOverlap overlap;
+        st.world.contactPairTest(a, b, overlap);
+        partner.overlapping = overlap.overlapping;
+        partner.testedAt = std::max<std::uint64_t>(st.moveCount, 1);
+      }
+      if (!partner.overlapping) continue;
+      Body* low = body;
+      Body* high = other;
+      if (high->order < low->order) std::swap(low, high);
+      now.push_back(Overlap{PairKey(low->order, high->order), low, high});
     }
-  }
-  // Verdicts on pairs whose boxes no longer meet are dropped now and then.
-  if (st.pairTests.size() > 2 * pairCount + 64) {
-    std::erase_if(st.pairTests,
-                  [step](const auto& item) { return item.second.seenInStep != step; });
   }
   std::sort(now.begin(), now.end());
-  now.erase(std::unique(now.begin(), now.end()), now.end());
 
-  auto refOf = [&st](std::uint64_t order) -> Ref<Collider> {
-    auto it = st.bodies.find(order);
-    return it == st.bodies.end() ? Ref<Collider>() : it->second->ref;
-  };
+  // Handlers may switch off or destroy colliders: the bodies held here stay until the end.
+  ++st.stepsUnderWay;
+  struct StepDone {
+    physics::PhysicsState& st;
+    ~StepDone() {
+      if (--st.stepsUnderWay == 0) st.unregisteredInStep.clear();
+    }
+  } stepDone{st};
+  auto refOf = [](const Body* body) { return body->registered ? body->ref : Ref<Collider>(); };
 
   // Exits first, so something passing from one volume into the next leaves before it enters.
+  // Both lists are in key order.
   std::vector<PairKey> gone;
+  auto next = now.begin();
   for (const auto& [key, unused] : st.touching) {
-    if (!std::binary_search(now.begin(), now.end(), key)) gone.push_back(key);
+    while (next != now.end() && next->key < key) ++next;
+    if (next == now.end() || next->key != key) gone.push_back(key);
   }
   for (const PairKey& key : gone) {
     auto it = st.touching.find(key);
@@ -769,14 +815,32 @@ void PhysicsWorld::Step() {
     const physics::PairState told = it->second;
     st.touching.erase(it);
     ++st.touchingErased;
-    physics::DeliverExit(st, refOf(key.first), refOf(key.second), told, nullptr);
+    --told.low->touchingPairs;
+    --told.high->touchingPairs;
+    physics::DeliverExit(st, refOf(told.low), refOf(told.high), told, nullptr);
   }
 
-  for (const PairKey& key : now) {
-    Ref<Collider> low = refOf(key.first);
-    Ref<Collider> high = refOf(key.second);
+  // Pairs are taken in key order, so each one's place in `touching` is found from the last.
+  auto hint = st.touching.begin();
+  std::uint64_t hintErased = st.touchingErased;
+  for (const Overlap& overlap : now) {
+    Ref<Collider> low = refOf(overlap.low);
+    Ref<Collider> high = refOf(overlap.high);
     if (!low || !high) continue;  // switched off by a handler this step
-    const auto [found, entering] = st.touching.emplace(key, physics::PairState{});
+    const PairKey key = overlap.key;
+    if (hintErased != st.touchingErased) {
+      hint = st.touching.lower_bound(key);
+      hintErased = st.touchingErased;
+    }
+    const std::size_t before = st.touching.size();
+    const auto found =
+        st.touching.try_emplace(hint, key, physics::PairState{0, 0, overlap.low, overlap.high});
+    const bool entering = st.touching.size() != before;
+    if (entering) {
+      ++overlap.low->touchingPairs;
+      ++overlap.high->touchingPairs;
+    }
+    hint = std::next(found);
     const auto event = entering ? physics::TriggerEvent::Enter : physics::TriggerEvent::Stay;
     physics::TouchingEntry entry(st, key, found);
     // Goes on while the pair lasts (a handler may end it), counting who heard Enter.
