@@ -41,6 +41,16 @@ void BM_RaycastBesideStaticBoxes(benchmark::State& state) {
 }
 BENCHMARK(BM_RaycastBesideStaticBoxes)->Arg(10)->Arg(10000);
 
+// A ray cast with nothing moved since the last one: there is nothing to sync.
+void BM_RaycastWithNothingMoved(benchmark::State& state) {
+  Field field(static_cast<int>(state.range(0)));
+  PhysicsWorld& physics = field.world.GetService<PhysicsWorld>();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(physics.Raycast({0.0f, 0.0f, -10.0f}, {0, 0, 1}, 4.0f));
+  }
+}
+BENCHMARK(BM_RaycastWithNothingMoved)->Arg(10000);
+
 // A physics step with `range` trigger volumes each resting in a solid box.
 void BM_StepWithRestingTriggers(benchmark::State& state) {
   World world;

@@ -179,6 +179,7 @@ struct PhysicsState {
   // Bodies that left their pairing box (or came into the world) since the last step.
   std::vector<Body*> repair;
   btNodeStack treeStack;
+  std::vector<const Body*> rayScratch;  // a ray's candidates (rays call no one back)
   // Leaves put in the pairing trees since they were last built whole: inserting one by one (as
   // a scene loads) makes deep trees, so after many the trees are built again.
   std::size_t insertedSinceBuild = 0;

@@ -499,7 +499,10 @@ namespace {
 
 // Bodies whose bounds the ray crosses, for the exact test.
 struct RayCandidates : btBroadphaseRayCallback {
-  RayCandidates(const btVector3& from, const btVector3& to, int wanted) : mask(wanted) {
+  RayCandidates(const btVector3& from, const btVector3& to, int wanted,
+                std::vector<const Body*>& into)
+      : mask(wanted), bodies(into) {
+    bodies.clear();
     btVector3 dir = (to - from).normalized();
     for (int i = 0; i < 3; ++i) {
       m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
@@ -513,7 +516,7 @@ struct RayCandidates : btBroadphaseRayCallback {
     return true;
   }
   int mask;
-  std::vector<const Body*> bodies;
+  std::vector<const Body*>& bodies;
 };
 
 // Bodies overlapping a probe object that is not in the world.
@@ -905,7 +908,7 @@ void ForEachRayHit(physics::PhysicsState& st, const glm::vec3& origin, const glm
   const btVector3 from = physics::ToBt(origin);
   const btVector3 to = physics::ToBt(origin + dir * length);
   physics::RayCandidates candidates(
-      from, to, physics::kSolidGroup | (hitTriggers ? physics::kTriggerGroup : 0));
+      from, to, physics::kSolidGroup | (hitTriggers ? physics::kTriggerGroup : 0), st.rayScratch);
   st.broadphase.rayTest(from, to, candidates);
   std::sort(candidates.bodies.begin(), candidates.bodies.end());
   candidates.bodies.erase(std::unique(candidates.bodies.begin(), candidates.bodies.end()),
