@@ -134,12 +134,13 @@ struct Body {
 // bodies and, once it has moved, the bodies of its whole subtree, gathered again only when the
 // hierarchy or the set of bodies has changed since.
 struct ObjectNode {
+  // What each sync of a moved object reads comes first.
   const SceneObject* owner = nullptr;  // null while the entry is free
-  Ref<SceneObject> object;             // tells when the entry can be given to another object
-  std::vector<Body*> own;
-  std::vector<Body*> subtree;
   std::uint64_t subtreeHierarchy = 0;  // the world's hierarchy version it was gathered at
   std::uint64_t subtreeBodies = 0;     // the state's body version it was gathered at (0: never)
+  std::vector<Body*> subtree;
+  std::vector<Body*> own;
+  Ref<SceneObject> object;  // tells when the entry can be given to another object
 };
 
 // A pair of bodies, lower registration order first.

@@ -238,6 +238,21 @@ const MoveCase kMoveCases[] = {
      {1, 0, 0},
      7.5f,
      false},
+    {"AncestorFarUpMovedAgain",
+     [](MovedPlacement& t) {
+       // Five more levels above the base; the top is moved, looked from, and moved again.
+       Transform* below = &t.base->transform();
+       for (int i = 0; i < 5; ++i) {
+         SceneObject* above = t.world.CreateObject("Level" + std::to_string(i));
+         below->SetParent(&above->transform());
+         below = &above->transform();
+       }
+       t.MoveAndLook(&below->gameObject(), {1, 0, 0});
+       below->Translate({1, 0, 0}, false);
+     },
+     {1, 0, 0},
+     6.5f,
+     false},
     {"ColliderAddedUnderAMovedParent",
      [](MovedPlacement& t) {
        t.MoveAndLook(t.rig, {1, 0, 0});
