@@ -124,6 +124,7 @@ struct Body {
   bool registered = true;  // false once unregistered (it may outlive that until the step ends)
   std::uint32_t touchingPairs = 0;  // its pairs in PhysicsState::touching
   std::size_t listed = 0;           // its place in PhysicsState::inOrder
+  std::size_t triggerSlot = 0;      // its place in PhysicsState::triggers, while it is there
   // Its pairsWithTag as the state's one copy of that tag (null for none): a filter is compared
   // by its id, and only a set one reads the other object's tag.
   std::uint32_t wantsTag = 0;
@@ -177,6 +178,8 @@ struct PhysicsState {
   btCollisionWorld world{&dispatcher, &broadphase, &config};
   btDbvt triggerTree;
   btDbvt solidTree;
+  // The triggers in the world, in no order: the step lists their pairs.
+  std::vector<Body*> triggers;
   // Bodies that left their pairing box (or came into the world) since the last step.
   std::vector<Body*> repair;
   btNodeStack treeStack;

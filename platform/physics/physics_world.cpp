@@ -221,6 +221,10 @@ void PhysicsState::AddToWorld(Body& body) {
   body.pairBox = PairBoxOf(proxy->m_aabbMin, proxy->m_aabbMax);
   body.pairLeaf = (body.trigger ? triggerTree : solidTree).insert(body.pairBox, &body);
   ++insertedSinceBuild;
+  if (body.trigger) {
+    body.triggerSlot = triggers.size();
+    triggers.push_back(&body);
+  }
   if (!body.repairQueued) {
     body.repairQueued = true;
     repair.push_back(&body);
@@ -233,6 +237,12 @@ void PhysicsState::RemoveFromWorld(Body& body) {
   body.inWorld = false;
   (body.trigger ? triggerTree : solidTree).remove(body.pairLeaf);
   body.pairLeaf = nullptr;
+  if (body.trigger) {
+    Body* last = triggers.back();
+    triggers[body.triggerSlot] = last;
+    last->triggerSlot = body.triggerSlot;
+    triggers.pop_back();
+  }
   DropPartners(body);
   if (body.repairQueued) {
     std::erase(repair, &body);
@@ -763,8 +773,8 @@ void PhysicsWorld::Step() {
     bool operator<(const Overlap& other) const { return key < other.key; }
   };
   std::vector<Overlap> now;
-  for (Body* body : st.inOrder) {
-    if (!body || !body->trigger || !body->inWorld) continue;
+  // Each pair has a trigger; the order they are found in does not matter, they are sorted.
+  for (Body* body : st.triggers) {
     for (physics::Partner& partner : body->partners) {
       Body* other = partner.body;
       // A pair of triggers is listed on both sides, and looked at on the first one's.
