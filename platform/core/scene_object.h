@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,6 +92,11 @@ class SceneObject : public Object {
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+  // The physics world's index for this object (0: none yet), so that it finds the colliders
+  // under a moved object without a search. Only the physics world reads or sets it.
+  std::uint32_t physicsSlot() const { return physicsSlot_; }
+  void SetPhysicsSlot(std::uint32_t slot) { physicsSlot_ = slot; }
+
  private:
   friend class Component;
   friend class Transform;
@@ -115,6 +121,7 @@ class SceneObject : public Object {
   bool activeInHierarchy_ = false;
   bool pendingDestroy_ = false;
   bool destroying_ = false;
+  std::uint32_t physicsSlot_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -8,6 +8,12 @@
 
 namespace lw {
 
+namespace physics {
+struct Body;
+struct PhysicsState;
+}  // namespace physics
+class PhysicsWorld;
+
 enum class ColliderShape { Box, Sphere, Capsule };
 
 // A collision volume on a scene object. Solid colliders block movement, ray casts and the
@@ -28,6 +34,12 @@ class Collider : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+
+ private:
+  friend class PhysicsWorld;
+  friend struct physics::PhysicsState;
+  // Its entry in the physics world while registered there, found without a look-up.
+  physics::Body* body_ = nullptr;
 };
 
 class BoxCollider : public Collider {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <optional>
 
@@ -73,6 +72,25 @@ ColliderFields FieldsOf(const Collider& collider) {
   return out;
 }
 
+bool FieldsMatch(const ColliderFields& fields, const Collider& collider) {
+  if (fields.isTrigger != collider.isTrigger || fields.center != collider.center ||
+      fields.pairsWithTag != collider.pairsWithTag) {
+    return false;
+  }
+  switch (collider.shape()) {
+    case ColliderShape::Box:
+      return fields.size == static_cast<const BoxCollider&>(collider).size;
+    case ColliderShape::Sphere:
+      return fields.radius == static_cast<const SphereCollider&>(collider).radius;
+    case ColliderShape::Capsule: {
+      const auto& capsule = static_cast<const CapsuleCollider&>(collider);
+      return fields.radius == capsule.radius && fields.height == capsule.height &&
+             fields.direction == capsule.direction;
+    }
+  }
+  return false;
+}
+
 std::unique_ptr<btConvexShape> MakeShape(const ShapeSize& size) {
   switch (size.kind) {
     case ColliderShape::Box: {
@@ -95,41 +113,101 @@ std::unique_ptr<btConvexShape> MakeShape(const ShapeSize& size) {
 }
 
 bool TagsLetPair(const Body& a, const Body& b) {
-  const std::string& aWants = a.fields.pairsWithTag;
-  const std::string& bWants = b.fields.pairsWithTag;
-  return (aWants.empty() || b.object->CompareTag(aWants)) &&
-         (bWants.empty() || a.object->CompareTag(bWants));
+  if (a.wantsTag == 0 && b.wantsTag == 0) return true;
+  return (!a.wantedTag || b.object->tag() == *a.wantedTag) &&
+         (!b.wantedTag || a.object->tag() == *b.wantedTag);
 }
 
-bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
-  if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
-      (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0) {
-    return false;
-  }
-  const Body* ba = BodyOf(static_cast<const btCollisionObject*>(a->m_clientObject));
-  const Body* bb = BodyOf(static_cast<const btCollisionObject*>(b->m_clientObject));
-  return !ba || !bb || TagsLetPair(*ba, *bb);
+bool MayPair(const Body& a, const Body& b) {
+  return a.object != b.object && (a.trigger || b.trigger) && TagsLetPair(a, b);
 }
 
 PhysicsState::PhysicsState() {
   // Poses are pushed one by one as they change; nothing else moves.
   world.setForceUpdateAllAabbs(false);
-  // A collider that moves is paired in the step, once, with everything that moved tree against
-  // tree, instead of against the whole tree at each move (queries sync movers many times a frame
-  // and do not use the pairs).
+  // Moving a proxy only updates its tree: Bullet's broadphase never pairs (see noPairs).
   broadphase.m_deferedcollide = true;
-  world.getPairCache()->setOverlapFilterCallback(&pairFilter);
 }
 
 PhysicsState::~PhysicsState() {
   // Bodies go before the collision world, which must not reach them afterwards.
-  for (auto& [order, body] : bodies) RemoveFromWorld(*body);
+  for (auto& [order, body] : bodies) {
+    RemoveFromWorld(*body);
+    if (Collider* c = body->ref.get()) c->body_ = nullptr;
+  }
+  for (ObjectNode& node : nodes) {
+    if (SceneObject* o = node.object.get()) o->SetPhysicsSlot(0);
+  }
 }
 
-Body* PhysicsState::Find(const Collider& collider) {
-  auto it = orderOf.find(&collider);
-  if (it == orderOf.end()) return nullptr;
-  return bodies.at(it->second).get();
+std::uint32_t PhysicsState::NodeFor(SceneObject& object) {
+  const std::uint32_t slot = object.physicsSlot();
+  if (slot != 0 && slot < nodes.size() && nodes[slot].owner == &object) return slot;
+  if (freeNodes.empty() && nodes.size() > 2 * liveNodesAtSweep + 256) {
+    // Entries of objects gone since are given out again; those still holding bodies wait
+    // until the bodies leave.
+    liveNodesAtSweep = 0;
+    for (std::uint32_t i = 1; i < nodes.size(); ++i) {
+      ObjectNode& node = nodes[i];
+      if (!node.owner) continue;
+      if (node.object || !node.own.empty()) {
+        ++liveNodesAtSweep;
+        continue;
+      }
+      node = ObjectNode{};
+      freeNodes.push_back(i);
+    }
+  }
+  std::uint32_t index = 0;
+  if (freeNodes.empty()) {
+    index = static_cast<std::uint32_t>(nodes.size());
+    nodes.emplace_back();
+  } else {
+    index = freeNodes.back();
+    freeNodes.pop_back();
+  }
+  nodes[index].owner = &object;
+  nodes[index].object = Ref<SceneObject>(&object);
+  object.SetPhysicsSlot(index);
+  return index;
+}
+
+const std::vector<Body*>& PhysicsState::SubtreeBodies(SceneObject& root,
+                                                      std::uint64_t hierarchyVersion) {
+  const std::uint32_t index = NodeFor(root);
+  ObjectNode& node = nodes[index];
+  if (node.subtreeBodies == bodiesVersion && node.subtreeHierarchy == hierarchyVersion) {
+    return node.subtree;
+  }
+  node.subtree.clear();
+  std::vector<const Transform*> stack{&root.transform()};
+  while (!stack.empty()) {
+    const Transform* t = stack.back();
+    stack.pop_back();
+    // An object without a slot has never held a body.
+    const std::uint32_t slot = t->gameObject().physicsSlot();
+    if (slot != 0 && slot < nodes.size() && nodes[slot].owner == &t->gameObject()) {
+      const std::vector<Body*>& own = nodes[slot].own;
+      node.subtree.insert(node.subtree.end(), own.begin(), own.end());
+    }
+    for (const Transform* child : t->children()) stack.push_back(child);
+  }
+  node.subtreeBodies = bodiesVersion;
+  node.subtreeHierarchy = hierarchyVersion;
+  return node.subtree;
+}
+
+void PhysicsState::InternWantedTag(Body& body) {
+  const std::string& tag = body.fields.pairsWithTag;
+  if (tag.empty()) {
+    body.wantsTag = 0;
+    body.wantedTag = nullptr;
+    return;
+  }
+  auto [it, added] = tagIds.emplace(tag, static_cast<std::uint32_t>(tagNames.size()));
+  if (added) tagNames.push_back(tag);
+  body.wantsTag = it->second;
+  body.wantedTag = &tagNames[it->second];
 }
 
 void PhysicsState::AddToWorld(Body& body) {
@@ -139,12 +217,103 @@ void PhysicsState::AddToWorld(Body& body) {
       body.trigger ? (kSolidGroup | kTriggerGroup | kQueryGroup) : (kTriggerGroup | kQueryGroup);
   world.addCollisionObject(&body.bt, group, mask);
   body.inWorld = true;
+  const btBroadphaseProxy* proxy = body.bt.getBroadphaseHandle();
+  body.pairBox = PairBoxOf(proxy->m_aabbMin, proxy->m_aabbMax);
+  body.pairLeaf = (body.trigger ? triggerTree : solidTree).insert(body.pairBox, &body);
+  ++insertedSinceBuild;
+  if (body.trigger) {
+    body.triggerSlot = triggers.size();
+    triggers.push_back(&body);
+  }
+  if (!body.repairQueued) {
+    body.repairQueued = true;
+    repair.push_back(&body);
+  }
 }
 
 void PhysicsState::RemoveFromWorld(Body& body) {
   if (!body.inWorld) return;
   world.removeCollisionObject(&body.bt);
   body.inWorld = false;
+  (body.trigger ? triggerTree : solidTree).remove(body.pairLeaf);
+  body.pairLeaf = nullptr;
+  if (body.trigger) {
+    Body* last = triggers.back();
+    triggers[body.triggerSlot] = last;
+    last->triggerSlot = body.triggerSlot;
+    triggers.pop_back();
+  }
+  DropPartners(body);
+  if (body.repairQueued) {
+    std::erase(repair, &body);
+    body.repairQueued = false;
+  }
+}
+
+btDbvtVolume PairBoxOf(const btVector3& boundsMin, const btVector3& boundsMax) {
+  const btVector3 extent = boundsMax - boundsMin;
+  const float longest = std::max({extent.x(), extent.y(), extent.z()});
+  const float margin = std::clamp(longest * kPairMarginPerLength, kPairMargin, kMaxPairMargin);
+  btDbvtVolume box = btDbvtVolume::FromMM(boundsMin, boundsMax);
+  box.Expand(btVector3(margin, margin, margin));
+  return box;
+}
+
+void PhysicsState::FollowBounds(Body& body) {
+  const btBroadphaseProxy* proxy = body.bt.getBroadphaseHandle();
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+  if (body.pairBox.Contain(bounds)) return;
+  body.pairBox = PairBoxOf(proxy->m_aabbMin, proxy->m_aabbMax);
+  (body.trigger ? triggerTree : solidTree).update(body.pairLeaf, body.pairBox);
+  if (!body.repairQueued) {
+    body.repairQueued = true;
+    repair.push_back(&body);
+  }
+}
+
+namespace {
+
+// The bodies whose pairing boxes meet a box.
+struct TreeCollector : btDbvt::ICollide {
+  std::vector<Body*>* out = nullptr;
+  void Process(const btDbvtNode* leaf) override { out->push_back(static_cast<Body*>(leaf->data)); }
+};
+
+}  // namespace
+
+void PhysicsState::DropPartners(Body& body) {
+  for (const Partner& partner : body.partners) {
+    std::erase_if(partner.body->partners, [&body](const Partner& p) { return p.body == &body; });
+  }
+  body.partners.clear();
+}
+
+void PhysicsState::Repair() {
+  // Their old pairs go first, so two queued bodies meeting find each other afresh.
+  for (Body* body : repair) DropPartners(*body);
+  std::vector<Body*> met;
+  TreeCollector collector;
+  collector.out = &met;
+  for (Body* body : repair) {
+    body->repairQueued = false;
+    met.clear();
+    // Solids pair only with triggers.
+    triggerTree.collideTVNoStackAlloc(triggerTree.m_root, body->pairBox, treeStack, collector);
+    if (body->trigger) {
+      solidTree.collideTVNoStackAlloc(solidTree.m_root, body->pairBox, treeStack, collector);
+    }
+    for (Body* other : met) {
+      if (other == body || !MayPair(*body, *other)) continue;
+      // Another queued body may have found this one already.
+      if (std::any_of(body->partners.begin(), body->partners.end(),
+                      [other](const Partner& p) { return p.body == other; })) {
+        continue;
+      }
+      body->partners.push_back(Partner{other});
+      other->partners.push_back(Partner{body});
+    }
+  }
+  repair.clear();
 }
 
 bool PhysicsState::Sync(Body& body) {
@@ -155,7 +324,10 @@ bool PhysicsState::Sync(Body& body) {
   const glm::quat rotation = body.character ? glm::quat(1, 0, 0, 0) : t.rotation();
   const bool trigger = !body.character && c.isTrigger;
   const bool refiltered = body.fields.pairsWithTag != c.pairsWithTag;
-  body.fields = FieldsOf(c);
+  if (!FieldsMatch(body.fields, c)) {
+    body.fields = FieldsOf(c);
+    if (refiltered) InternWantedTag(body);
+  }
 
   const bool reshaped = !body.shape || size != body.size;
   const bool moved = reshaped || position != body.position || rotation != body.rotation;
@@ -180,43 +352,50 @@ bool PhysicsState::Sync(Body& body) {
     AddToWorld(body);
   } else if (moved) {
     world.updateSingleAabb(&body.bt);
+    FollowBounds(body);
   }
   return moved;
 }
 
 void PhysicsState::SyncAll() {
-  for (auto& [order, body] : bodies) {
-    if (body->ref) Sync(*body);
+  for (Body* body : inOrder) {
+    if (body && body->ref) Sync(*body);
   }
+}
+
+void PhysicsState::TidyInOrder() {
+  if (inOrderHoles < 64 || inOrderHoles * 2 < inOrder.size()) return;
+  std::erase(inOrder, nullptr);
+  for (std::size_t i = 0; i < inOrder.size(); ++i) inOrder[i]->listed = i;
+  inOrderHoles = 0;
 }
 
 void PhysicsState::SyncMoved(World& game) {
   game.TakeMovedTransforms(movedScratch);
-  if (bodiesOn.empty()) return;
-  std::vector<const Transform*> stack;
+  if (movedScratch.empty() || bodies.empty()) return;
+  // A body under several moved transforms (a part moved by its animation, and its parent by
+  // its walk) is brought up to date once.
+  const std::uint64_t take = ++takeCount;
+  const std::uint64_t hierarchy = game.hierarchyVersion();
   for (const Ref<SceneObject>& ref : movedScratch) {
-    const SceneObject* root = ref.get();
+    SceneObject* root = ref.get();
     if (!root) continue;
-    stack.push_back(&root->transform());
-    while (!stack.empty()) {
-      const Transform* t = stack.back();
-      stack.pop_back();
-      if (auto it = bodiesOn.find(&t->gameObject()); it != bodiesOn.end()) {
-        for (Body* body : it->second) {
-          if (body->ref) Sync(*body);
-        }
-      }
-      for (const Transform* child : t->children()) stack.push_back(child);
+    for (Body* body : SubtreeBodies(*root, hierarchy)) {
+      if (body->syncedInTake == take) continue;
+      body->syncedInTake = take;
+      if (body->ref) Sync(*body);
     }
   }
 }
 
 void PhysicsState::SyncChangedFields(Body& body) {
-  if (body.ref && FieldsOf(*body.collider) != body.fields) Sync(body);
+  if (body.ref && !FieldsMatch(body.fields, *body.collider)) Sync(body);
 }
 
 void PhysicsState::SyncChangedFields() {
-  for (auto& [order, body] : bodies) SyncChangedFields(*body);
+  for (Body* body : inOrder) {
+    if (body) SyncChangedFields(*body);
+  }
   fresh.clear();
 }
 
@@ -330,7 +509,10 @@ namespace {
 
 // Bodies whose bounds the ray crosses, for the exact test.
 struct RayCandidates : btBroadphaseRayCallback {
-  RayCandidates(const btVector3& from, const btVector3& to, int wanted) : mask(wanted) {
+  RayCandidates(const btVector3& from, const btVector3& to, int wanted,
+                std::vector<const Body*>& into)
+      : mask(wanted), bodies(into) {
+    bodies.clear();
     btVector3 dir = (to - from).normalized();
     for (int i = 0; i < 3; ++i) {
       m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
@@ -344,7 +526,7 @@ struct RayCandidates : btBroadphaseRayCallback {
     return true;
   }
   int mask;
-  std::vector<const Body*> bodies;
+  std::vector<const Body*>& bodies;
 };
 
 // Bodies overlapping a probe object that is not in the world.
@@ -376,13 +558,25 @@ enum class TriggerEvent { Enter, Stay, Exit };
 // Tells the components of `self`'s object, in order, that it and `other` met, stayed or parted.
 // The receivers are held by reference since any of them may destroy things; `proceed(i)` is asked
 // before the i-th and stops delivery when false.
-void Deliver(TriggerEvent event, const Ref<Collider>& self, const Ref<Collider>& other,
-             const Component* skip, const std::function<bool(std::size_t)>& proceed) {
+template <class Proceed>
+void Deliver(PhysicsState& st, TriggerEvent event, const Ref<Collider>& self,
+             const Ref<Collider>& other, const Component* skip, Proceed&& proceed) {
   Collider* s = self.get();
   if (!s) return;
   Ref<SceneObject> object(&s->gameObject());
-  std::vector<Ref<Component>> receivers;
-  receivers.reserve(object->components().size());
+  // A handler may start a delivery of its own: each one under way has its own list.
+  if (st.receiverLists.size() <= st.deliveriesUnderWay) {
+    st.receiverLists.push_back(std::make_unique<std::vector<Ref<Component>>>());
+  }
+  std::vector<Ref<Component>>& receivers = *st.receiverLists[st.deliveriesUnderWay++];
+  struct Done {
+    PhysicsState& st;
+    std::vector<Ref<Component>>& receivers;
+    ~Done() {
+      receivers.clear();
+      --st.deliveriesUnderWay;
+    }
+  } done{st, receivers};
   for (const auto& c : object->components()) receivers.emplace_back(c.get());
   for (std::size_t i = 0; i < receivers.size(); ++i) {
     // Nothing reaches an object switched off or destroyed meanwhile.
@@ -406,11 +600,33 @@ void Deliver(TriggerEvent event, const Ref<Collider>& self, const Ref<Collider>&
 }
 
 // Exit to the components that heard Enter, lower registration order first.
-void DeliverExit(const Ref<Collider>& low, const Ref<Collider>& high, const PairState& told,
-                 const Component* skip) {
-  Deliver(TriggerEvent::Exit, low, high, skip, [&](std::size_t i) { return i < told.lowTold; });
-  Deliver(TriggerEvent::Exit, high, low, skip, [&](std::size_t i) { return i < told.highTold; });
+void DeliverExit(PhysicsState& st, const Ref<Collider>& low, const Ref<Collider>& high,
+                 const PairState& told, const Component* skip) {
+  Deliver(st, TriggerEvent::Exit, low, high, skip, [&](std::size_t i) { return i < told.lowTold; });
+  Deliver(st, TriggerEvent::Exit, high, low, skip,
+          [&](std::size_t i) { return i < told.highTold; });
 }
+
+// A pair's entry in `touching` while it is told of Enter or Stay, found again only once entries
+// were taken out since (a handler may end this pair or others).
+class TouchingEntry {
+ public:
+  TouchingEntry(PhysicsState& st, const PairKey& key, std::map<PairKey, PairState>::iterator found)
+      : st_(st), key_(key), found_(found), erased_(st.touchingErased) {}
+  PairState* Get() {
+    if (erased_ != st_.touchingErased) {
+      found_ = st_.touching.find(key_);
+      erased_ = st_.touchingErased;
+    }
+    return found_ == st_.touching.end() ? nullptr : &found_->second;
+  }
+
+ private:
+  PhysicsState& st_;
+  PairKey key_;
+  std::map<PairKey, PairState>::iterator found_;
+  std::uint64_t erased_;
+};
 
 }  // namespace
 }  // namespace physics
@@ -448,7 +664,7 @@ std::vector<BoxCollider*> PhysicsWorld::SolidBoxes() const {
 
 void PhysicsWorld::Register(Collider& collider) {
   auto& st = *state_;
-  if (st.orderOf.count(&collider) != 0) return;
+  if (collider.body_) return;
   auto body = std::make_unique<Body>();
   body->collider = &collider;
   body->ref = Ref<Collider>(&collider);
@@ -458,24 +674,31 @@ void PhysicsWorld::Register(Collider& collider) {
   body->trigger = !body->character && collider.isTrigger;
   body->bt.setUserPointer(body.get());
   st.Sync(*body);
-  st.bodiesOn[body->object].push_back(body.get());
+  body->node = st.NodeFor(collider.gameObject());
+  st.nodes[body->node].own.push_back(body.get());
+  ++st.bodiesVersion;
   st.fresh.push_back(body->ref);
-  st.orderOf[&collider] = body->order;
-  st.bodies[body->order] = std::move(body);
+  collider.body_ = body.get();
+  const std::uint64_t order = body->order;
+  body->listed = st.inOrder.size();
+  st.inOrder.push_back(body.get());
+  st.bodies[order] = std::move(body);
 }
 
 void PhysicsWorld::Unregister(Collider& collider) {
   auto& st = *state_;
-  auto found = st.orderOf.find(&collider);
-  if (found == st.orderOf.end()) return;
-  const std::uint64_t order = found->second;
-  st.orderOf.erase(found);
+  if (!collider.body_) return;
+  const std::uint64_t order = collider.body_->order;
+  collider.body_ = nullptr;
   auto node = st.bodies.extract(order);
-  st.RemoveFromWorld(*node.mapped());
-  if (auto on = st.bodiesOn.find(node.mapped()->object); on != st.bodiesOn.end()) {
-    std::erase(on->second, node.mapped().get());
-    if (on->second.empty()) st.bodiesOn.erase(on);
-  }
+  Body& gone = *node.mapped();
+  gone.registered = false;
+  st.inOrder[gone.listed] = nullptr;
+  ++st.inOrderHoles;
+  st.RemoveFromWorld(gone);
+  std::erase(st.nodes[gone.node].own, &gone);
+  ++st.bodiesVersion;
+  if (st.stepsUnderWay > 0) st.unregisteredInStep.push_back(std::move(node.mapped()));
 
   // Every pair it was in ends now, while both colliders still exist; the handlers may switch off
   // or destroy more, so the pairs leave the table before anyone hears of them.
@@ -484,12 +707,14 @@ void PhysicsWorld::Unregister(Collider& collider) {
     physics::PairState told;
   };
   std::vector<Ended> ended;
-  for (auto it = st.touching.begin(); it != st.touching.end();) {
+  for (auto it = st.touching.begin(); gone.touchingPairs > 0 && it != st.touching.end();) {
     const auto [lo, hi] = it->first;
     if (lo != order && hi != order) {
       ++it;
       continue;
     }
+    --it->second.low->touchingPairs;
+    --it->second.high->touchingPairs;
     const std::uint64_t otherOrder = lo == order ? hi : lo;
     auto other = st.bodies.find(otherOrder);
     if (other != st.bodies.end()) {
@@ -501,8 +726,9 @@ void PhysicsWorld::Unregister(Collider& collider) {
       }
     }
     it = st.touching.erase(it);
+    ++st.touchingErased;
   }
-  for (const Ended& e : ended) physics::DeliverExit(e.low, e.high, e.told, &collider);
+  for (const Ended& e : ended) physics::DeliverExit(st, e.low, e.high, e.told, &collider);
 }
 
 void PhysicsWorld::AutoSync() {
@@ -518,84 +744,136 @@ void PhysicsWorld::SyncTransforms() {
 
 void PhysicsWorld::Step() {
   auto& st = *state_;
+  st.TidyInOrder();
   st.SyncMoved(world_);
   st.SyncChangedFields();
-  st.broadphase.calculateOverlappingPairs(&st.dispatcher);
-  const std::uint64_t step = ++st.stepCount;
-
-  // What overlaps now. The broadphase only pairs triggers with anything; the exact test decides.
-  std::vector<PairKey> now;
-  btBroadphasePairArray& pairs = st.world.getPairCache()->getOverlappingPairArray();
-  for (int i = 0; i < pairs.size(); ++i) {
-    auto* a = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
-    auto* b = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
-    const Body* ba = physics::BodyOf(a);
-    const Body* bb = physics::BodyOf(b);
-    if (ba->object == bb->object || (!ba->trigger && !bb->trigger)) continue;
-    // A tag may have changed since the broadphase paired them.
-    if (!physics::TagsLetPair(*ba, *bb)) continue;
-    const PairKey key(std::min(ba->order, bb->order), std::max(ba->order, bb->order));
-    // The exact test runs again only once one of the two moved or changed shape.
-    physics::PairTest& test = st.pairTests[key];
-    if (test.testedAt == 0 || std::max(ba->movedAt, bb->movedAt) > test.testedAt) {
-      physics::PairOverlap overlap;
-      st.world.contactPairTest(a, b, overlap);
-      test.overlapping = overlap.overlapping;
-      test.testedAt = std::max<std::uint64_t>(st.moveCount, 1);
-    }
-    test.seenInStep = step;
-    if (test.overlapping) now.push_back(key);
+  // Bullet's own pass: proxies at rest go to its tree of resting ones, which keeps ray casts
+  // quick, and both trees are tidied a little. Its tree-against-tree pairing runs only when
+  // collision is deferred, so it is switched off for the pass.
+  st.broadphase.m_deferedcollide = false;
+  st.broadphase.collide(&st.dispatcher);
+  st.broadphase.m_deferedcollide = true;
+  if (st.insertedSinceBuild > 16 &&
+      st.insertedSinceBuild * 4 >
+          static_cast<std::size_t>(st.solidTree.m_leaves + st.triggerTree.m_leaves)) {
+    st.solidTree.optimizeTopDown();
+    st.triggerTree.optimizeTopDown();
+    st.insertedSinceBuild = 0;
   }
-  // Verdicts on pairs the broadphase no longer reports are dropped now and then.
-  if (st.pairTests.size() > 2 * static_cast<std::size_t>(pairs.size()) + 64) {
-    std::erase_if(st.pairTests,
-                  [step](const auto& item) { return item.second.seenInStep != step; });
+  st.triggerTree.optimizeIncremental(1);
+  st.solidTree.optimizeIncremental(1);
+  st.Repair();
+  ++st.stepCount;
+
+  // What overlaps now: of the pairs whose boxes meet, the exact test decides.
+  struct Overlap {
+    PairKey key;
+    Body* low;
+    Body* high;
+    bool operator<(const Overlap& other) const { return key < other.key; }
+  };
+  std::vector<Overlap> now;
+  // Each pair has a trigger; the order they are found in does not matter, they are sorted.
+  for (Body* body : st.triggers) {
+    for (physics::Partner& partner : body->partners) {
+      Body* other = partner.body;
+      // A pair of triggers is listed on both sides, and looked at on the first one's.
+      if (other->trigger && other->order < body->order) continue;
+      // A tag may have changed since they were paired.
+      if (!physics::TagsLetPair(*body, *other)) continue;
+      // The exact test runs again only once one of the two moved or changed shape.
+      if (partner.testedAt == 0 || std::max(body->movedAt, other->movedAt) > partner.testedAt) {
+        // Tested in the order Bullet's pair cache kept them, the proxy made first first, so a
+        // borderline verdict comes out as it always did.
+        btCollisionObject* a = &body->bt;
+        btCollisionObject* b = &other->bt;
+        if (a->getBroadphaseHandle()->m_uniqueId > b->getBroadphaseHandle()->m_uniqueId) {
+          std::swap(a, b);
+        }
+        physics::PairOverlap overlap;
+        st.world.contactPairTest(a, b, overlap);
+        partner.overlapping = overlap.overlapping;
+        partner.testedAt = std::max<std::uint64_t>(st.moveCount, 1);
+      }
+      if (!partner.overlapping) continue;
+      Body* low = body;
+      Body* high = other;
+      if (high->order < low->order) std::swap(low, high);
+      now.push_back(Overlap{PairKey(low->order, high->order), low, high});
+    }
   }
   std::sort(now.begin(), now.end());
-  now.erase(std::unique(now.begin(), now.end()), now.end());
 
-  auto refOf = [&st](std::uint64_t order) -> Ref<Collider> {
-    auto it = st.bodies.find(order);
-    return it == st.bodies.end() ? Ref<Collider>() : it->second->ref;
-  };
+  // Handlers may switch off or destroy colliders: the bodies held here stay until the end.
+  ++st.stepsUnderWay;
+  struct StepDone {
+    physics::PhysicsState& st;
+    ~StepDone() {
+      if (--st.stepsUnderWay == 0) st.unregisteredInStep.clear();
+    }
+  } stepDone{st};
+  auto refOf = [](const Body* body) { return body->registered ? body->ref : Ref<Collider>(); };
 
   // Exits first, so something passing from one volume into the next leaves before it enters.
+  // Both lists are in key order.
   std::vector<PairKey> gone;
+  auto next = now.begin();
   for (const auto& [key, unused] : st.touching) {
-    if (!std::binary_search(now.begin(), now.end(), key)) gone.push_back(key);
+    while (next != now.end() && next->key < key) ++next;
+    if (next == now.end() || next->key != key) gone.push_back(key);
   }
   for (const PairKey& key : gone) {
     auto it = st.touching.find(key);
     if (it == st.touching.end()) continue;  // ended by a handler already
     const physics::PairState told = it->second;
     st.touching.erase(it);
-    physics::DeliverExit(refOf(key.first), refOf(key.second), told, nullptr);
+    ++st.touchingErased;
+    --told.low->touchingPairs;
+    --told.high->touchingPairs;
+    physics::DeliverExit(st, refOf(told.low), refOf(told.high), told, nullptr);
   }
 
-  for (const PairKey& key : now) {
-    Ref<Collider> low = refOf(key.first);
-    Ref<Collider> high = refOf(key.second);
+  // Pairs are taken in key order, so each one's place in `touching` is found from the last.
+  auto hint = st.touching.begin();
+  std::uint64_t hintErased = st.touchingErased;
+  for (const Overlap& overlap : now) {
+    Ref<Collider> low = refOf(overlap.low);
+    Ref<Collider> high = refOf(overlap.high);
     if (!low || !high) continue;  // switched off by a handler this step
-    const bool entering = st.touching.emplace(key, physics::PairState{}).second;
+    const PairKey key = overlap.key;
+    if (hintErased != st.touchingErased) {
+      hint = st.touching.lower_bound(key);
+      hintErased = st.touchingErased;
+    }
+    const std::size_t before = st.touching.size();
+    const auto found =
+        st.touching.try_emplace(hint, key, physics::PairState{0, 0, overlap.low, overlap.high});
+    const bool entering = st.touching.size() != before;
+    if (entering) {
+      ++overlap.low->touchingPairs;
+      ++overlap.high->touchingPairs;
+    }
+    hint = std::next(found);
     const auto event = entering ? physics::TriggerEvent::Enter : physics::TriggerEvent::Stay;
+    physics::TouchingEntry entry(st, key, found);
     // Goes on while the pair lasts (a handler may end it), counting who heard Enter.
-    auto telling = [&st, key, entering](std::size_t physics::PairState::*side) {
-      return [&st, key, entering, side](std::size_t i) {
-        auto found = st.touching.find(key);
-        if (found == st.touching.end()) return false;
-        if (entering) found->second.*side = i + 1;
+    auto telling = [&entry, entering](std::size_t physics::PairState::*side) {
+      return [&entry, entering, side](std::size_t i) {
+        physics::PairState* told = entry.Get();
+        if (!told) return false;
+        if (entering) told->*side = i + 1;
         return true;
       };
     };
-    auto toldAll = [&st, key](std::size_t physics::PairState::*side) {
-      auto found = st.touching.find(key);
-      if (found == st.touching.end()) return false;
-      found->second.*side = physics::PairState::kAll;
+    auto toldAll = [&entry](std::size_t physics::PairState::*side) {
+      physics::PairState* told = entry.Get();
+      if (!told) return false;
+      told->*side = physics::PairState::kAll;
       return true;
     };
-    physics::Deliver(event, low, high, nullptr, telling(&physics::PairState::lowTold));
+    physics::Deliver(st, event, low, high, nullptr, telling(&physics::PairState::lowTold));
     if (!toldAll(&physics::PairState::lowTold)) continue;
-    physics::Deliver(event, high, low, nullptr, telling(&physics::PairState::highTold));
+    physics::Deliver(st, event, high, low, nullptr, telling(&physics::PairState::highTold));
     toldAll(&physics::PairState::highTold);
   }
 }
@@ -618,6 +896,41 @@ float RayLength(const btBroadphaseInterface& broadphase, const glm::vec3& origin
 
 }  // namespace
 
+namespace {
+
+RaycastHit MakeHit(const Body& body, const physics::RayHit& hit, const glm::vec3& origin,
+                   const glm::vec3& dir) {
+  RaycastHit h;
+  h.collider = body.collider;
+  h.gameObject = body.object;
+  h.distance = hit.distance;
+  h.point = origin + dir * hit.distance;
+  h.normal = hit.normal;
+  return h;
+}
+
+// Calls `each(body, hit)` for every body the ray (`dir` of unit length) hits within maxDistance,
+// each once.
+template <class Each>
+void ForEachRayHit(physics::PhysicsState& st, const glm::vec3& origin, const glm::vec3& dir,
+                   float maxDistance, bool hitTriggers, Each&& each) {
+  const float length = RayLength(st.broadphase, origin, maxDistance);
+  const btVector3 from = physics::ToBt(origin);
+  const btVector3 to = physics::ToBt(origin + dir * length);
+  physics::RayCandidates candidates(
+      from, to, physics::kSolidGroup | (hitTriggers ? physics::kTriggerGroup : 0), st.rayScratch);
+  st.broadphase.rayTest(from, to, candidates);
+  std::sort(candidates.bodies.begin(), candidates.bodies.end());
+  candidates.bodies.erase(std::unique(candidates.bodies.begin(), candidates.bodies.end()),
+                          candidates.bodies.end());
+  for (const Body* body : candidates.bodies) {
+    std::optional<physics::RayHit> hit = physics::RayBody(origin, dir, *body);
+    if (hit && hit->distance <= maxDistance) each(*body, *hit);
+  }
+}
+
+}  // namespace
+
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin,
                                                  const glm::vec3& direction, float maxDistance,
                                                  bool hitTriggers) {
@@ -625,43 +938,43 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const glm::vec3& origin,
   const float dirLength = glm::length(direction);
   if (!(dirLength > 0.0f) || !(maxDistance > 0.0f) || state_->bodies.empty()) return out;
   AutoSync();
-  auto& st = *state_;
   const glm::vec3 dir = direction / dirLength;
-  const float length = RayLength(st.broadphase, origin, maxDistance);
-  const btVector3 from = physics::ToBt(origin);
-  const btVector3 to = physics::ToBt(origin + dir * length);
-
-  physics::RayCandidates candidates(
-      from, to, physics::kSolidGroup | (hitTriggers ? physics::kTriggerGroup : 0));
-  st.broadphase.rayTest(from, to, candidates);
-  std::sort(candidates.bodies.begin(), candidates.bodies.end());
-  candidates.bodies.erase(std::unique(candidates.bodies.begin(), candidates.bodies.end()),
-                          candidates.bodies.end());
-
-  for (const Body* body : candidates.bodies) {
-    std::optional<physics::RayHit> hit = physics::RayBody(origin, dir, *body);
-    if (!hit || hit->distance > maxDistance) continue;
-    RaycastHit h;
-    h.collider = body->collider;
-    h.gameObject = body->object;
-    h.distance = hit->distance;
-    h.point = origin + dir * hit->distance;
-    h.normal = hit->normal;
-    out.push_back(h);
-  }
-  std::stable_sort(out.begin(), out.end(), [&st](const RaycastHit& a, const RaycastHit& b) {
-    if (a.distance != b.distance) return a.distance < b.distance;
-    return st.orderOf.at(a.collider) < st.orderOf.at(b.collider);
+  std::vector<std::pair<const Body*, physics::RayHit>> hits;
+  ForEachRayHit(
+      *state_, origin, dir, maxDistance, hitTriggers,
+      [&hits](const Body& body, const physics::RayHit& hit) { hits.emplace_back(&body, hit); });
+  // Nearest first; ties go to the collider switched on first.
+  std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
+    if (a.second.distance != b.second.distance) return a.second.distance < b.second.distance;
+    return a.first->order < b.first->order;
   });
+  out.reserve(hits.size());
+  for (const auto& [body, hit] : hits) out.push_back(MakeHit(*body, hit, origin, dir));
   return out;
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction,
                                                 float maxDistance, bool hitTriggers) {
-  // RaycastAll with pruning would save a little; the sort keeps ties deterministic either way.
-  std::vector<RaycastHit> all = RaycastAll(origin, direction, maxDistance, hitTriggers);
-  if (all.empty()) return std::nullopt;
-  return all.front();
+  const float dirLength = glm::length(direction);
+  if (!(dirLength > 0.0f) || !(maxDistance > 0.0f) || state_->bodies.empty()) {
+    return std::nullopt;
+  }
+  AutoSync();
+  const glm::vec3 dir = direction / dirLength;
+  // What RaycastAll would list first, without listing the rest.
+  const Body* best = nullptr;
+  physics::RayHit bestHit{};
+  ForEachRayHit(*state_, origin, dir, maxDistance, hitTriggers,
+                [&](const Body& body, const physics::RayHit& hit) {
+                  if (best && (hit.distance > bestHit.distance ||
+                               (hit.distance == bestHit.distance && body.order > best->order))) {
+                    return;
+                  }
+                  best = &body;
+                  bestHit = hit;
+                });
+  if (!best) return std::nullopt;
+  return MakeHit(*best, bestHit, origin, dir);
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,

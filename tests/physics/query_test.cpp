@@ -138,9 +138,11 @@ TEST_F(Queries, OverlapSphereFindsWhatIsWithinInColliderOrder) {
   EXPECT_TRUE(physics().OverlapSphere({0, 0, 0}, 0.0f, true).empty());
 }
 
-// A crate 5 m along +X from its rig, which stands on a base at the origin; a dolly 3 m out.
-// Queries are brought up to date with moved transforms only, so every way a placement changes
-// (directly, through any ancestor, by reparenting) must reach them.
+// A crate 5 m along +X from its rig, which stands on a base at the origin; a dolly 3 m out, and
+// an end wall at 30 m. Queries are brought up to date with moved transforms only, and what lies
+// under a moved object is remembered between moves, so every way a placement changes (directly,
+// through any ancestor, by reparenting, with colliders coming and going meanwhile) must reach
+// them.
 class MovedPlacement : public PhysicsTest {
  public:
   MovedPlacement() {
@@ -151,7 +153,13 @@ class MovedPlacement : public PhysicsTest {
     crate->transform().SetParent(&rig->transform());
     dolly = Object("Dolly", {3, 0, 0});
     Box("Back", {-20, 0, 0}, {1, 1, 1});
+    Box("End", {30, 0, 0}, {1, 1, 1});
     world.Step();
+  }
+  // Moves `object` by `offset` and looks, so that what lies under it is gathered now.
+  void MoveAndLook(SceneObject* object, const glm::vec3& offset) {
+    object->transform().Translate(offset, false);
+    physics().Raycast({0, 0, 0}, {1, 0, 0});
   }
   SceneObject* base = nullptr;
   SceneObject* rig = nullptr;
@@ -220,6 +228,71 @@ const MoveCase kMoveCases[] = {
      },
      {1, 0, 0},
      7.5f,
+     false},
+    {"CrateAndItsAncestorsMovedTogether",
+     [](MovedPlacement& t) {
+       t.crate->transform().Translate({1, 0, 0}, false);
+       t.base->transform().Translate({1, 0, 0}, false);
+       t.rig->transform().Translate({1, 0, 0}, false);
+     },
+     {1, 0, 0},
+     7.5f,
+     false},
+    {"AncestorFarUpMovedAgain",
+     [](MovedPlacement& t) {
+       // Five more levels above the base; the top is moved, looked from, and moved again.
+       Transform* below = &t.base->transform();
+       for (int i = 0; i < 5; ++i) {
+         SceneObject* above = t.world.CreateObject("Level" + std::to_string(i));
+         below->SetParent(&above->transform());
+         below = &above->transform();
+       }
+       t.MoveAndLook(&below->gameObject(), {1, 0, 0});
+       below->Translate({1, 0, 0}, false);
+     },
+     {1, 0, 0},
+     6.5f,
+     false},
+    {"ColliderAddedUnderAMovedParent",
+     [](MovedPlacement& t) {
+       t.MoveAndLook(t.rig, {1, 0, 0});
+       SceneObject* late = t.world.CreateObject("Late", &t.rig->transform());
+       late->transform().SetLocalPosition({2, 0, 0});
+       late->AddComponent<BoxCollider>();
+       t.MoveAndLook(t.rig, {1, 0, 0});
+     },
+     {1, 0, 0},
+     3.5f,
+     false},
+    {"ReparentedUnderAMovedObject",
+     [](MovedPlacement& t) {
+       t.MoveAndLook(t.dolly, {1, 0, 0});
+       t.crate->transform().SetParent(&t.dolly->transform(), false);
+       t.physics().Raycast({0, 0, 0}, {1, 0, 0});
+       t.dolly->transform().Translate({1, 0, 0}, false);
+     },
+     {1, 0, 0},
+     9.5f,
+     false},
+    {"ColliderDestroyedUnderAMovedParent",
+     [](MovedPlacement& t) {
+       t.MoveAndLook(t.base, {1, 0, 0});
+       t.world.DestroyImmediate(t.crate);
+       t.MoveAndLook(t.base, {1, 0, 0});
+     },
+     {1, 0, 0},
+     29.5f,
+     false},
+    {"ColliderSwitchedBackOnUnderAMovedParent",
+     [](MovedPlacement& t) {
+       auto* box = t.crate->GetComponent<Collider>();
+       box->SetEnabled(false);
+       t.MoveAndLook(t.base, {1, 0, 0});
+       box->SetEnabled(true);
+       t.MoveAndLook(t.base, {1, 0, 0});
+     },
+     {1, 0, 0},
+     6.5f,
      false},
     // A collider's own settings are read at each physics step.
     {"ColliderGrown",

@@ -1,4 +1,5 @@
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,56 @@ TEST_F(TriggerEvents, PairsInOneStepComeInColliderOrder) {
   EXPECT_EQ(journal, (Journal{"Zone2 enter First", "First enter Zone2", "Zone2 enter Second",
                               "Second enter Zone2"}));
 }
+
+// Pairs are looked for again only once a collider leaves a box a little larger than itself, so
+// creeping moves well inside that box must still start and end pairs on the very frame the
+// shapes overlap and part. A ball and a 2 m zone, 5.5 m apart at first, jump to 1.52 m, close
+// in 4 mm a frame (overlapping past 1.499), then part the same way.
+struct CreepCase {
+  const char* name;
+  bool ballIsTrigger;
+  bool zoneMoves;     // else the ball does
+  bool underAParent;  // the mover is moved through its parent
+};
+
+class TriggerCreep : public TriggerEvents, public ::testing::WithParamInterface<CreepCase> {};
+
+TEST_P(TriggerCreep, PairsStartAndEndOnTheFrameTheyOverlap) {
+  const CreepCase& c = GetParam();
+  zone = Box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+  Log(zone);
+  mover = Sphere("Ball", {-1.52f, 0, 0}, 0.5f, c.ballIsTrigger);
+  Log(mover);
+  SceneObject* moving = c.zoneMoves ? zone : mover;
+  if (c.underAParent) {
+    SceneObject* carrier = Object("Carrier", {0, 0, 0});
+    moving->transform().SetParent(&carrier->transform());
+    moving = carrier;
+  }
+  const glm::vec3 start = moving->transform().position();
+  const glm::vec3 toward(c.zoneMoves ? -1.0f : 1.0f, 0.0f, 0.0f);
+  std::vector<int> enters, exits;
+  const int frames[] = {-1000, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 7, 6, 5, 4, 3};
+  for (int i = 0; i < static_cast<int>(std::size(frames)); ++i) {
+    moving->transform().SetPosition(start + toward * (0.004f * static_cast<float>(frames[i])));
+    journal.clear();
+    world.Step();
+    for (const std::string& event : journal) {
+      if (event == "Zone enter Ball") enters.push_back(i);
+      if (event == "Zone exit Ball") exits.push_back(i);
+    }
+  }
+  EXPECT_EQ(enters, std::vector<int>{7});  // at 1.496 m
+  EXPECT_EQ(exits, std::vector<int>{14});  // back at 1.5 m: touching only
+}
+
+const CreepCase kCreepCases[] = {
+    {"BallCreepsIn", false, false, false},      {"ZoneCreepsOverTheBall", false, true, false},
+    {"TwoTriggers", true, false, false},        {"ParentCarriesTheBall", false, false, true},
+    {"ParentCarriesTheZone", true, true, true},
+};
+INSTANTIATE_TEST_SUITE_P(Creeping, TriggerCreep, ::testing::ValuesIn(kCreepCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 struct LeaveCase {
   const char* name;
@@ -378,6 +429,35 @@ TEST_F(TriggerEvents, TagFilteredVolumePairsOnlyWithThatTag) {
     world.Step();
     EXPECT_EQ(journal, change.events);
   }
+}
+
+// The tags filters want are kept for the world's life: a filtered volume of the next scene pairs
+// with the player kept from the last one, and still with nothing else, however many other tags
+// were filtered on meanwhile.
+TEST_F(TriggerEvents, TagFiltersHoldAcrossSceneChanges) {
+  world.scenes().SetBuildList({"Main", "Next"});
+  auto filtered = [&](const std::string& name, const std::string& tag) {
+    SceneObject* volume = Box(name, {0, 0, 0}, {4, 2, 4}, true);
+    volume->GetComponent<Collider>()->pairsWithTag = tag;
+    return volume;
+  };
+  Log(filtered("View", "Player"));
+  SceneObject* player = Sphere("Hero", {0, 0, 1}, 0.5f);
+  player->SetTag("Player");
+  Log(player);
+  world.DontDestroyOnLoad(player);
+  Log(Box("Crate", {1, 0, 0}, {1, 1, 1}));
+  StepAndMark(1);
+  EXPECT_EQ(journal, (Journal{"View enter Hero", "Hero enter View", "--frame"}));
+
+  journal.clear();
+  ASSERT_TRUE(world.scenes().LoadSceneNow("Next"));
+  for (int i = 0; i < 40; ++i) filtered("Other" + std::to_string(i), "Tag" + std::to_string(i));
+  Log(filtered("View", "Player"));
+  Log(Box("Crate", {-1, 0, 0}, {1, 1, 1}));
+  StepAndMark(2);
+  EXPECT_EQ(journal, (Journal{"Hero exit View", "Hero enter View", "View enter Hero", "--frame",
+                              "Hero stay View", "View stay Hero", "--frame"}));
 }
 
 TEST_F(TriggerEvents, ShuttingDownTheWorldIsSafe) {
