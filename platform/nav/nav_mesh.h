@@ -133,7 +133,7 @@ class Navigation {
   std::size_t backgroundBuilds_ = 0;
   bool verifyLookups_ = false;
   std::size_t lookupMismatches_ = 0;  // of meshes replaced since
-  std::uint64_t loadStep_ = 0;  // the scene manager's id for BeginBackgroundBake
+  std::uint64_t loadStep_ = 0;        // the scene manager's id for BeginBackgroundBake
   std::shared_ptr<PendingBake> bake_;
   std::thread bakeThread_;
   // Which scene the mesh belongs to. A freed scene's address can come back for the next one, so
