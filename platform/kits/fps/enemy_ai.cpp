@@ -296,8 +296,10 @@ void EnemyAI::Patrol() {
     StandStill();
     return;
   }
-  const std::vector<glm::vec3> points = route ? route->Points() : std::vector<glm::vec3>{};
-  if (points.empty()) {
+  // One waypoint at a time: no list made every frame.
+  const WaypointGroup* group = route.get();
+  const std::size_t count = group ? group->PointCount() : 0;
+  if (count == 0) {
     if (!routeMissingLogged_) {
       routeMissingLogged_ = true;
       Log::Error("Enemy Type is patrolling so you should assign Waypoints group.");
@@ -305,11 +307,11 @@ void EnemyAI::Patrol() {
     StandStill();
     return;
   }
-  if (waypoint_ >= points.size()) waypoint_ = 0;
-  const glm::vec3 target = points[waypoint_];
+  if (waypoint_ >= count) waypoint_ = 0;
+  glm::vec3 target = group->PointAt(waypoint_);
   if (Flat(transform().position(), target) <= kArriveDistance) {
     ++waypoint_;
-    if (waypoint_ >= points.size()) {
+    if (waypoint_ >= count) {
       waypoint_ = 0;
       if (patrolOnce) {
         patrolDone_ = true;
@@ -317,8 +319,9 @@ void EnemyAI::Patrol() {
         return;
       }
     }
+    target = group->PointAt(waypoint_);
   }
-  GoTo(points[waypoint_], walkSpeed);
+  GoTo(target, walkSpeed);
 }
 
 void EnemyAI::GoTo(const glm::vec3& where, float speed) {
