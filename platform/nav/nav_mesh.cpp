@@ -201,6 +201,10 @@ struct Navigation::Mesh {
 
   bool verify = false;
   mutable std::size_t mismatches = 0;
+  // FindPath's working space, kept between calls instead of made afresh for every path. The
+  // query beside it is no more shareable between threads than these are.
+  mutable std::vector<dtPolyRef> pathPolys;
+  mutable std::vector<float> pathCorners;
 };
 
 void Navigation::SetSettings(const NavBuildSettings& settings) {
@@ -585,7 +589,8 @@ NavPath Navigation::FindPath(const glm::vec3& from, const glm::vec3& to) const {
   const dtPolyRef goalRef = mesh_->Nearest(to, extents, goal);
   if (startRef == 0 || goalRef == 0) return path;
 
-  std::vector<dtPolyRef> polys(kMaxPathPolys);
+  std::vector<dtPolyRef>& polys = mesh_->pathPolys;
+  polys.resize(kMaxPathPolys);
   int polyCount = 0;
   const dtStatus found =
       mesh_->query->findPath(startRef, goalRef, &start.x, &goal.x, &mesh_->filter, polys.data(),
@@ -601,7 +606,8 @@ NavPath Navigation::FindPath(const glm::vec3& from, const glm::vec3& to) const {
     goal = glm::vec3(closest[0], closest[1], closest[2]);
   }
 
-  std::vector<float> corners(kMaxCorners * 3);
+  std::vector<float>& corners = mesh_->pathCorners;
+  corners.resize(kMaxCorners * 3);
   int cornerCount = 0;
   const dtStatus straight =
       mesh_->query->findStraightPath(&start.x, &goal.x, polys.data(), polyCount, corners.data(),
