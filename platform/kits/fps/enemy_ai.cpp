@@ -52,7 +52,15 @@ void EnemyAI::Setup(Ref<WaypointGroup> waypoints, bool walks, bool watches, bool
 }
 
 EnemyDamage* EnemyAI::Damage() const {
-  if (auto* d = gameObject().GetComponentInParent<EnemyDamage>()) return d;
+  // Components only ever join an object after those it has, so a record on this very object
+  // stays the first one found here until it is destroyed; one found elsewhere is looked for again
+  // each time, since a nearer one may come.
+  if (EnemyDamage* own = ownDamage_.get()) return own;
+  ownDamage_.reset();
+  if (auto* d = gameObject().GetComponentInParent<EnemyDamage>()) {
+    if (&d->gameObject() == &gameObject()) ownDamage_ = d;
+    return d;
+  }
   return gameObject().GetComponentInChildren<EnemyDamage>(true);
 }
 

@@ -109,6 +109,7 @@ class EnemyAI : public Component {
 
   Ref<NavMeshAgent> agent_;
   mutable Ref<PlayerHealth> player_;
+  mutable Ref<EnemyDamage> ownDamage_;  // the damage record on this object, once found
   std::size_t waypoint_ = 0;
   bool patrolDone_ = false;
   bool routeMissingLogged_ = false;

@@ -130,6 +130,35 @@ TEST_F(EnemyAITest, SetUpTakesRouteFlagsAndNames) {
   EXPECT_TRUE(e.damage->enabled());
 }
 
+// The damage record the AI works with is its own object's while it has one, else the nearest
+// above it, else one below: a record put on or taken off later is followed.
+TEST_F(EnemyAITest, SetUpFindsTheDamageRecordWhereverItIsNow) {
+  test::Enemy e = AddEnemy("Enemy", {0, 0, 0});
+  auto setUp = [&](float hitPoints) {
+    e.ai->Setup(nullptr, false, true, false, false, hitPoints, 3.0f, "Rook", false, "");
+  };
+  setUp(50.0f);
+  EXPECT_EQ(e.damage->hitPoints, 50.0f);
+
+  SceneObject* rig = world.CreateObject("Rig");
+  auto* above = rig->AddComponent<EnemyDamage>();
+  e.object->transform().SetParent(&rig->transform());
+  world.DestroyImmediate(e.damage);
+  setUp(60.0f);
+  EXPECT_EQ(above->hitPoints, 60.0f) << "the one above, once its own is gone";
+
+  auto* own = e.object->AddComponent<EnemyDamage>();
+  setUp(70.0f);
+  EXPECT_EQ(own->hitPoints, 70.0f) << "a new one of its own comes first";
+  EXPECT_EQ(above->hitPoints, 60.0f);
+
+  world.DestroyImmediate(own);
+  world.DestroyImmediate(above);
+  auto* below = world.CreateObject("Torso", &e.object->transform())->AddComponent<EnemyDamage>();
+  setUp(80.0f);
+  EXPECT_EQ(below->hitPoints, 80.0f) << "else one below";
+}
+
 TEST_F(EnemyAITest, PatrolWithoutWaypointsLogsAndStandsStill) {
   LogCapture log;
   test::Enemy e = AddEnemy("Enemy", {2, 0, 3});
