@@ -127,8 +127,14 @@ glm::vec3 EnemyAI::Eye() const {
 }
 
 glm::vec3 EnemyAI::AimPointOf(const PlayerHealth& player) const {
-  if (auto* movement = player.gameObject().GetComponentInParent<PlayerMovement>())
-    return movement->view().position();
+  // As with the damage record: a movement on the player's own object stays the one found there.
+  PlayerMovement* movement = ownMovement_.get();
+  if (!movement || &movement->gameObject() != &player.gameObject()) {
+    movement = player.gameObject().GetComponentInParent<PlayerMovement>();
+    const bool own = movement && &movement->gameObject() == &player.gameObject();
+    ownMovement_ = own ? movement : nullptr;
+  }
+  if (movement) return movement->view().position();
   return player.transform().position() + glm::vec3(0.0f, 1.5f, 0.0f);
 }
 

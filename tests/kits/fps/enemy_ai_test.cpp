@@ -57,6 +57,27 @@ TEST_F(EnemyAITest, WallHidesThePlayerButAShotInListeningRangeGivesThemAway) {
   }
 }
 
+// A soldier looks for the player's view (the camera of its PlayerMovement) and falls back to
+// head height without one; a movement taken off or put back on is followed at once.
+TEST_F(EnemyAITest, SightFollowsThePlayersViewWhereverItIsNow) {
+  test::Player player = AddPlayer({0, 0, 8});
+  AddBox("LowWall", {0, 0.5f, 4}, {6, 1, 0.3f});
+  test::Enemy soldier = AddEnemy("Soldier", {0, 0, 0});  // faces +Z, the player
+  soldier.ai->standWatch = true;
+  world.Step();
+  EXPECT_TRUE(soldier.ai->CanSeePlayer()) << "the view at 1.6 m shows over the wall";
+
+  player.camera->transform().SetLocalPosition({0, 0.2f, 0});
+  EXPECT_FALSE(soldier.ai->CanSeePlayer()) << "a view crouched behind the wall";
+
+  world.DestroyImmediate(player.movement);
+  EXPECT_TRUE(soldier.ai->CanSeePlayer()) << "no movement: head height, over the wall";
+
+  auto* again = player.object->AddComponent<PlayerMovement>();
+  again->cameraRoot = player.camera;
+  EXPECT_FALSE(soldier.ai->CanSeePlayer()) << "the new movement's view is behind the wall";
+}
+
 TEST_F(EnemyAITest, ANoiseReachesTheSoldiersSwitchedOnWithinRange) {
   test::Enemy near = AddEnemy("Near", {0, 0, 5}, 0.0f);
   test::Enemy far = AddEnemy("Far", {0, 0, 60}, 0.0f);
