@@ -39,10 +39,11 @@ int CellOf(float metres) {
 
 void AgentAvoidance::RefreshGrid() {
   const std::uint64_t frame = world_.clock().frameCount();
+  if (frame == gridFrame_ && joins_ == gridJoins_) return;
+  gridFrame_ = frame;
+  // Reading the version sweeps the list for dead members: once per refresh, not per agent.
   const std::uint64_t members = agents_.membershipVersion();
   const bool sameMembers = joins_ == gridJoins_ && members == gridMembers_;
-  if (frame == gridFrame_ && sameMembers) return;
-  gridFrame_ = frame;
   // The same members in the same order: the references taken last time still stand.
   if (!sameMembers || gridAgents_.empty()) {
     gridAgents_.assign(agents_.items().begin(), agents_.items().end());
