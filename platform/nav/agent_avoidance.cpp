@@ -41,11 +41,19 @@ void AgentAvoidance::RefreshGrid() {
   const std::uint64_t frame = world_.clock().frameCount();
   if (frame == gridFrame_ && joins_ == gridJoins_) return;
   gridFrame_ = frame;
+  // Reading the version sweeps the list for dead members: once per refresh, not per agent.
+  const std::uint64_t members = agents_.membershipVersion();
+  const bool sameMembers = joins_ == gridJoins_ && members == gridMembers_;
+  // The same members in the same order: the references taken last time still stand.
+  if (!sameMembers || gridAgents_.empty()) {
+    gridAgents_.assign(agents_.items().begin(), agents_.items().end());
+  }
   gridJoins_ = joins_;
+  gridMembers_ = members;
   for (auto& [key, cell] : grid_) cell.clear();
   widestAgent_ = 0.0f;
-  gridAgents_.assign(agents_.items().begin(), agents_.items().end());
   for (std::uint32_t i = 0; i < gridAgents_.size(); ++i) {
+    if (!gridAgents_[i]) continue;
     const glm::vec3 at = gridAgents_[i]->transform().position();
     grid_[CellKey(CellOf(at.x), CellOf(at.z))].push_back(i);
     widestAgent_ = std::max(widestAgent_, gridAgents_[i]->radius);

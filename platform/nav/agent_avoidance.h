@@ -70,6 +70,7 @@ class AgentAvoidance {
   std::unordered_map<std::int64_t, std::vector<std::uint32_t>> grid_;
   std::uint64_t gridFrame_ = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t gridJoins_ = 0;
+  std::uint64_t gridMembers_ = 0;  // the list's membership version the grid was filled for
   float widestAgent_ = 0.0f;
   std::vector<std::uint32_t> candidates_;
   struct QueryDeleter {

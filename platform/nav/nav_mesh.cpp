@@ -32,6 +32,10 @@ constexpr int kMaxVisited = 32;
 // How far off the mesh a path's start and goal may be and still be snapped onto it.
 constexpr float kSnapHorizontal = 2.0f;
 constexpr float kSnapVertical = 4.0f;
+// The column Navigation::Mesh::Nearest searches first, and the room it leaves for float dust in
+// the polygons' stored bounds.
+constexpr float kColumnHalfWidth = 0.05f;
+constexpr float kColumnSlack = 0.1f;
 
 // The eight corners of a box collider in world space, bit 0/1/2 of the index picking -/+ x/y/z,
 // as x, y, z triples.
@@ -145,18 +149,75 @@ struct Navigation::Mesh {
   dtQueryFilter filter;
   int polygons = 0;
 
+  float climb = 0.0f;  // the walkable climb the mesh was packed with
+
   // The polygon under or nearest to `point` and the closest point on it; 0 when none is in reach.
+  //
+  // Detour scores every polygon in the box: one the point stands over within `climb` scores 0,
+  // any other its squared distance, and the first lowest score (in the mesh's tree order) wins.
+  // A point standing on the mesh, as a walking agent's feet do, is usually over such a polygon,
+  // and every polygon that scores 0 lies within `climb` straight above or below the point. So a
+  // box just that big holds all of them, in the same tree order: when its search finds one that
+  // scores 0, that is exactly what the full box would have found, at a fraction of the
+  // polygons tested. Otherwise the full box is searched.
+  //
+  // With `verify`, each answer of the column is checked against the full search; a mismatch is
+  // logged and counted in `mismatches`.
   dtPolyRef Nearest(const glm::vec3& point, const glm::vec3& halfExtents, glm::vec3& onMesh) const {
+    const glm::vec3 column(kColumnHalfWidth, climb + kColumnSlack, kColumnHalfWidth);
+    if (glm::all(glm::lessThanEqual(column, halfExtents))) {
+      dtPolyRef ref = 0;
+      float nearest[3] = {point.x, point.y, point.z};
+      bool over = false;
+      query->findNearestPoly(&point.x, &column.x, &filter, &ref, nearest, &over);
+      // Detour's own score, computed as it does.
+      if (ref != 0 && over && std::abs(point.y - nearest[1]) - climb <= 0.0f) {
+        onMesh = glm::vec3(nearest[0], nearest[1], nearest[2]);
+        if (verify) Verify(point, halfExtents, ref, onMesh);
+        return ref;
+      }
+    }
+    return FullSearch(point, halfExtents, onMesh);
+  }
+
+  dtPolyRef FullSearch(const glm::vec3& point, const glm::vec3& halfExtents,
+                       glm::vec3& onMesh) const {
     dtPolyRef ref = 0;
     float nearest[3] = {point.x, point.y, point.z};
     query->findNearestPoly(&point.x, &halfExtents.x, &filter, &ref, nearest);
     onMesh = glm::vec3(nearest[0], nearest[1], nearest[2]);
     return ref;
   }
+
+  void Verify(const glm::vec3& point, const glm::vec3& halfExtents, dtPolyRef ref,
+              const glm::vec3& onMesh) const {
+    glm::vec3 full;
+    if (FullSearch(point, halfExtents, full) == ref && full == onMesh) return;
+    ++mismatches;
+    Log::Error("Navigation: the quick nearest-polygon lookup at (" + std::to_string(point.x) +
+               ", " + std::to_string(point.y) + ", " + std::to_string(point.z) +
+               ") differs from the full search");
+  }
+
+  bool verify = false;
+  mutable std::size_t mismatches = 0;
+  // FindPath's working space, kept between calls instead of made afresh for every path. The
+  // query beside it is no more shareable between threads than these are.
+  mutable std::vector<dtPolyRef> pathPolys;
+  mutable std::vector<float> pathCorners;
 };
 
 void Navigation::SetSettings(const NavBuildSettings& settings) {
   settings_ = settings;
+}
+
+void Navigation::SetVerifyLookups(bool on) {
+  verifyLookups_ = on;
+  if (mesh_) mesh_->verify = on;
+}
+
+std::size_t Navigation::lookupMismatches() const {
+  return lookupMismatches_ + (mesh_ ? mesh_->mismatches : 0);
 }
 
 bool Navigation::hasMesh() const {
@@ -349,7 +410,9 @@ void Navigation::Install(Outcome outcome) {
   ++builds_;
   RememberScene();
   sourceBoxes_ = outcome.boxes;
+  if (mesh_) lookupMismatches_ += mesh_->mismatches;
   mesh_ = std::move(outcome.mesh);
+  if (mesh_) mesh_->verify = verifyLookups_;
   if (!outcome.problem.empty()) Log::Write(outcome.level, "Navigation: " + outcome.problem);
 }
 
@@ -510,6 +573,7 @@ Navigation::Outcome Navigation::Bake(const std::vector<BoxCorners>& boxes,
   made->filter.setIncludeFlags(kWalkableFlag);
   made->filter.setExcludeFlags(0);
   made->polygons = poly->npolys;
+  made->climb = std::as_const(*made->mesh).getTile(0)->header->walkableClimb;
   Outcome out;
   out.boxes = boxes.size();
   out.mesh = std::move(made);
@@ -525,7 +589,8 @@ NavPath Navigation::FindPath(const glm::vec3& from, const glm::vec3& to) const {
   const dtPolyRef goalRef = mesh_->Nearest(to, extents, goal);
   if (startRef == 0 || goalRef == 0) return path;
 
-  std::vector<dtPolyRef> polys(kMaxPathPolys);
+  std::vector<dtPolyRef>& polys = mesh_->pathPolys;
+  polys.resize(kMaxPathPolys);
   int polyCount = 0;
   const dtStatus found =
       mesh_->query->findPath(startRef, goalRef, &start.x, &goal.x, &mesh_->filter, polys.data(),
@@ -541,7 +606,8 @@ NavPath Navigation::FindPath(const glm::vec3& from, const glm::vec3& to) const {
     goal = glm::vec3(closest[0], closest[1], closest[2]);
   }
 
-  std::vector<float> corners(kMaxCorners * 3);
+  std::vector<float>& corners = mesh_->pathCorners;
+  corners.resize(kMaxCorners * 3);
   int cornerCount = 0;
   const dtStatus straight =
       mesh_->query->findStraightPath(&start.x, &goal.x, polys.data(), polyCount, corners.data(),

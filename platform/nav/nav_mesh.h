@@ -90,6 +90,11 @@ class Navigation {
   // Returns `from` unchanged when `from` is not near the mesh.
   glm::vec3 MoveAlongSurface(const glm::vec3& from, const glm::vec3& to) const;
 
+  // Checks every quick nearest-polygon lookup (the one a point standing on the mesh gets)
+  // against Detour's full search, logging and counting any difference. Slow; for tests.
+  void SetVerifyLookups(bool on);
+  std::size_t lookupMismatches() const;
+
   // Every polygon's outline as line segments (pairs of points), for debug drawing; empty
   // without a mesh.
   std::vector<glm::vec3> PolygonEdges() const;
@@ -126,7 +131,9 @@ class Navigation {
   std::size_t sourceBoxes_ = 0;
   std::size_t builds_ = 0;
   std::size_t backgroundBuilds_ = 0;
-  std::uint64_t loadStep_ = 0;  // the scene manager's id for BeginBackgroundBake
+  bool verifyLookups_ = false;
+  std::size_t lookupMismatches_ = 0;  // of meshes replaced since
+  std::uint64_t loadStep_ = 0;        // the scene manager's id for BeginBackgroundBake
   std::shared_ptr<PendingBake> bake_;
   std::thread bakeThread_;
   // Which scene the mesh belongs to. A freed scene's address can come back for the next one, so

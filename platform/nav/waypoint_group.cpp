@@ -21,4 +21,34 @@ std::vector<glm::vec3> WaypointGroup::Points() const {
   return points;
 }
 
+const Transform* WaypointGroup::LiveAt(std::size_t index) const {
+  if (!waypoints.empty()) {
+    for (const Ref<SceneObject>& waypoint : waypoints) {
+      if (SceneObject* object = waypoint.get(); object && index-- == 0) return &object->transform();
+    }
+    return nullptr;
+  }
+  for (const Transform* child : transform().children()) {
+    if (!child->gameObject().IsDestroyed() && index-- == 0) return child;
+  }
+  return nullptr;
+}
+
+std::size_t WaypointGroup::PointCount() const {
+  std::size_t count = 0;
+  if (!waypoints.empty()) {
+    for (const Ref<SceneObject>& waypoint : waypoints) count += waypoint ? 1 : 0;
+    return count;
+  }
+  for (const Transform* child : transform().children()) {
+    count += child->gameObject().IsDestroyed() ? 0 : 1;
+  }
+  return count;
+}
+
+glm::vec3 WaypointGroup::PointAt(std::size_t index) const {
+  const Transform* at = LiveAt(index);
+  return at ? at->position() : glm::vec3(0.0f);
+}
+
 }  // namespace lw

@@ -205,6 +205,28 @@ TEST_F(AgentTest, FeetFollowTheMeshOverAKerb) {
   EXPECT_NEAR(agent->transform().position().y, 0.0f, 0.15f) << "and down again";
 }
 
+// Agents find their polygon afresh each step: warped, or walking on a mesh baked again under
+// them (a kerb laid across their way), their lookups stay those of the full search.
+TEST_F(AgentTest, WarpedOrOnARebakedMeshTheAgentStillWalksTheMesh) {
+  Navigation& nav = world.GetService<Navigation>();
+  nav.SetVerifyLookups(true);
+  NavMeshAgent* agent = AddAgent(kAgentStart);
+  ASSERT_TRUE(agent->SetDestination(kAgentGoal));
+  for (int i = 0; i < 45; ++i) world.Step();
+
+  test::AddBox(world, "Kerb", {0.0f, 0.15f, 2.5f}, {30.0f, 0.3f, 1.0f});
+  ASSERT_TRUE(nav.Build());
+  ASSERT_TRUE(agent->SetDestination(kAgentGoal));
+  EXPECT_GT(WalkOut(*agent, 15.0f), 0.0f) << "never arrived on the new mesh";
+  EXPECT_LT(Flat(FeetOf(*agent), kAgentGoal), 0.05f);
+
+  ASSERT_TRUE(agent->Warp({8.0f, 0.3f, -8.0f}));
+  ASSERT_TRUE(agent->SetDestination({-8.0f, 0.0f, 8.0f}));
+  EXPECT_GT(WalkOut(*agent, 15.0f), 0.0f) << "never arrived after the warp";
+  EXPECT_LT(Flat(FeetOf(*agent), {-8.0f, 0.0f, 8.0f}), 0.05f);
+  EXPECT_EQ(nav.lookupMismatches(), 0u);
+}
+
 TEST_F(AgentTest, TurnsTowardsWhereItWalksAtItsAngularSpeed) {
   NavMeshAgent* agent = AddAgent({5.0f, 0.0f, -5.0f});  // clear of the wall; faces +Z
   ASSERT_TRUE(agent->SetDestination({5.0f, 0.0f, -15.0f}));

@@ -276,5 +276,48 @@ TEST_F(NavigationTest, RebuildsForANewSceneButNotForAMovedWall) {
   EXPECT_EQ(nav().FindPath(kStart, kGoal).corners.size(), 2u);
 }
 
+// Points standing on the mesh get a quick nearest-polygon lookup; it must answer exactly as
+// Detour's full search, where polygons meet, where a kerb (within the climb) sits on the floor,
+// on a slope, beside a crate too high to climb, and off the mesh.
+TEST_F(NavigationTest, QuickLookupsAnswerAsTheFullSearch) {
+  AddFloor(world);
+  AddBox(world, "Kerb", {-4.0f, 0.15f, 0.0f}, {3.0f, 0.3f, 6.0f});
+  AddBox(world, "Slab", {-4.0f, 0.35f, 0.0f}, {1.0f, 0.1f, 1.0f});  // on the kerb, 0.4 up
+  AddBox(world, "Crate", {4.0f, 0.5f, 0.0f}, {2.0f, 1.0f, 2.0f});
+  BoxCollider* ramp = AddBox(world, "Ramp", {0.0f, 0.0f, 6.0f}, {3.0f, 0.2f, 6.0f});
+  ramp->transform().SetEulerAngles({-8.0f, 0.0f, 0.0f});
+  AddWall(world, "Wall", {0, 0, -6}, {12, 0, 0.5f});
+  nav().SetVerifyLookups(true);
+  ASSERT_TRUE(nav().Build());
+
+  int onMesh = 0;
+  for (float x = -9.0f; x <= 9.0f; x += 0.37f) {
+    for (float z = -9.0f; z <= 11.0f; z += 0.41f) {
+      const auto ground = nav().SamplePosition({x, 0.5f, z}, 2.0f);
+      if (!ground) continue;
+      ++onMesh;
+      // On the mesh, a little above or below it, about the climb away, and well clear of it.
+      for (const float dy : {0.0f, 0.05f, -0.05f, 0.39f, -0.39f, 0.41f, 0.8f, -1.5f}) {
+        const glm::vec3 p = *ground + glm::vec3(0.0f, dy, 0.0f);
+        nav().SamplePosition(p, 2.0f);
+        nav().MoveAlongSurface(p, p + glm::vec3(0.6f, 0.0f, -0.45f));
+      }
+      nav().FindPath(*ground, kGoal);
+    }
+  }
+  // Where polygons meet, several stand under the point: the first in Detour's order wins.
+  const std::vector<glm::vec3> edges = nav().PolygonEdges();
+  ASSERT_FALSE(edges.empty());
+  for (std::size_t i = 0; i + 1 < edges.size(); i += 2) {
+    for (const glm::vec3& p : {edges[i], (edges[i] + edges[i + 1]) * 0.5f}) {
+      nav().SamplePosition(p, 2.0f);
+      nav().MoveAlongSurface(p, p + glm::vec3(-0.3f, 0.0f, 0.5f));
+    }
+  }
+  EXPECT_GT(onMesh, 500);
+  EXPECT_EQ(nav().lookupMismatches(), 0u);
+  EXPECT_FALSE(log.Contains(LogLevel::Error, "differs from the full search"));
+}
+
 }  // namespace
 }  // namespace lw

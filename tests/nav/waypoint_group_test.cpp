@@ -34,6 +34,9 @@ TEST_P(Routes, PointsFollowTheRoute) {
   auto* group = route->AddComponent<WaypointGroup>();
   const std::vector<glm::vec3> expected = GetParam().build(world, *group);
   EXPECT_EQ(group->Points(), expected);
+  // One at a time gives the same route.
+  ASSERT_EQ(group->PointCount(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(group->PointAt(i), expected[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -52,7 +52,15 @@ void EnemyAI::Setup(Ref<WaypointGroup> waypoints, bool walks, bool watches, bool
 }
 
 EnemyDamage* EnemyAI::Damage() const {
-  if (auto* d = gameObject().GetComponentInParent<EnemyDamage>()) return d;
+  // Components only ever join an object after those it has, so a record on this very object
+  // stays the first one found here until it is destroyed; one found elsewhere is looked for again
+  // each time, since a nearer one may come.
+  if (EnemyDamage* own = ownDamage_.get()) return own;
+  ownDamage_.reset();
+  if (auto* d = gameObject().GetComponentInParent<EnemyDamage>()) {
+    if (&d->gameObject() == &gameObject()) ownDamage_ = d;
+    return d;
+  }
   return gameObject().GetComponentInChildren<EnemyDamage>(true);
 }
 
@@ -119,8 +127,14 @@ glm::vec3 EnemyAI::Eye() const {
 }
 
 glm::vec3 EnemyAI::AimPointOf(const PlayerHealth& player) const {
-  if (auto* movement = player.gameObject().GetComponentInParent<PlayerMovement>())
-    return movement->view().position();
+  // As with the damage record: a movement on the player's own object stays the one found there.
+  PlayerMovement* movement = ownMovement_.get();
+  if (!movement || &movement->gameObject() != &player.gameObject()) {
+    movement = player.gameObject().GetComponentInParent<PlayerMovement>();
+    const bool own = movement && &movement->gameObject() == &player.gameObject();
+    ownMovement_ = own ? movement : nullptr;
+  }
+  if (movement) return movement->view().position();
   return player.transform().position() + glm::vec3(0.0f, 1.5f, 0.0f);
 }
 
@@ -296,8 +310,10 @@ void EnemyAI::Patrol() {
     StandStill();
     return;
   }
-  const std::vector<glm::vec3> points = route ? route->Points() : std::vector<glm::vec3>{};
-  if (points.empty()) {
+  // One waypoint at a time: no list made every frame.
+  const WaypointGroup* group = route.get();
+  const std::size_t count = group ? group->PointCount() : 0;
+  if (count == 0) {
     if (!routeMissingLogged_) {
       routeMissingLogged_ = true;
       Log::Error("Enemy Type is patrolling so you should assign Waypoints group.");
@@ -305,11 +321,11 @@ void EnemyAI::Patrol() {
     StandStill();
     return;
   }
-  if (waypoint_ >= points.size()) waypoint_ = 0;
-  const glm::vec3 target = points[waypoint_];
+  if (waypoint_ >= count) waypoint_ = 0;
+  glm::vec3 target = group->PointAt(waypoint_);
   if (Flat(transform().position(), target) <= kArriveDistance) {
     ++waypoint_;
-    if (waypoint_ >= points.size()) {
+    if (waypoint_ >= count) {
       waypoint_ = 0;
       if (patrolOnce) {
         patrolDone_ = true;
@@ -317,8 +333,9 @@ void EnemyAI::Patrol() {
         return;
       }
     }
+    target = group->PointAt(waypoint_);
   }
-  GoTo(points[waypoint_], walkSpeed);
+  GoTo(target, walkSpeed);
 }
 
 void EnemyAI::GoTo(const glm::vec3& where, float speed) {

@@ -15,6 +15,7 @@ namespace lw {
 class EnemyDamage;
 class NavMeshAgent;
 class PlayerHealth;
+class PlayerMovement;
 class Transform;
 class WaypointGroup;
 
@@ -109,6 +110,8 @@ class EnemyAI : public Component {
 
   Ref<NavMeshAgent> agent_;
   mutable Ref<PlayerHealth> player_;
+  mutable Ref<EnemyDamage> ownDamage_;       // the damage record on this object, once found
+  mutable Ref<PlayerMovement> ownMovement_;  // the movement on the player's own object, once found
   std::size_t waypoint_ = 0;
   bool patrolDone_ = false;
   bool routeMissingLogged_ = false;

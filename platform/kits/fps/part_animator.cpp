@@ -38,6 +38,7 @@ void PartAnimator::FindParts() {
     Rest& rest = parts_[static_cast<std::size_t>(i)];
     Transform* part = FindNamed(transform(), kPartNames[i]);
     rest.object = part ? &part->gameObject() : nullptr;
+    rest.posed = false;
     if (!part) continue;
     rest.position = part->localPosition();
     rest.rotation = part->localRotation();
@@ -136,8 +137,19 @@ void PartAnimator::Pose(Part part, const glm::vec3& degrees, const glm::vec3& of
   Rest& rest = parts_[static_cast<std::size_t>(part)];
   SceneObject* object = rest.object.get();
   if (!object) return;
-  object->transform().SetLocalRotation(rest.rotation * QuaternionFromEuler(degrees));
-  object->transform().SetLocalPosition(rest.position + offset);
+  Transform& placement = object->transform();
+  if (rest.posed && degrees == rest.posedDegrees && offset == rest.posedOffset &&
+      placement.localRotation() == rest.posedRotation &&
+      placement.localPosition() == rest.posedPosition) {
+    return;
+  }
+  placement.SetLocalRotation(rest.rotation * QuaternionFromEuler(degrees));
+  placement.SetLocalPosition(rest.position + offset);
+  rest.posed = true;
+  rest.posedDegrees = degrees;
+  rest.posedOffset = offset;
+  rest.posedRotation = placement.localRotation();
+  rest.posedPosition = placement.localPosition();
 }
 
 }  // namespace lw

@@ -63,6 +63,13 @@ class PartAnimator : public Component {
     Ref<SceneObject> object;
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    // The last pose asked for and the placement it gave: asked again while the part still sits
+    // there, it would come out the same, so nothing is worked out.
+    bool posed = false;
+    glm::vec3 posedDegrees{0.0f};
+    glm::vec3 posedOffset{0.0f};
+    glm::vec3 posedPosition{0.0f};
+    glm::quat posedRotation{1.0f, 0.0f, 0.0f, 0.0f};
   };
 
   void FindParts();

@@ -120,7 +120,7 @@ void Minimap::LayOutLabels(std::size_t used) {
   std::vector<LabelRequest> requests(used);
   for (std::size_t i = 0; i < used; ++i) {
     const Icon& icon = pool_[i];
-    if (!icon.label || !icon.label->gameObject().activeSelf() || !icon.marker) continue;
+    if (!icon.label || !icon.labelWanted || !icon.marker) continue;
     requests[i].icon = icon.rect->anchoredPosition;
     requests[i].iconSize = icon.rect->sizeDelta;
     requests[i].labelSize = EstimateLabelSize(icon.label->text.size(), icon.label->fontSize);
@@ -137,11 +137,14 @@ void Minimap::LayOutLabels(std::size_t used) {
   labelsShown = 0;
   for (std::size_t i = 0; i < used; ++i) {
     Icon& icon = pool_[i];
-    if (!icon.label || requests[i].labelSize.x <= 0.0f) continue;
-    if (!placements[i].shown) {
-      icon.label->gameObject().SetActive(false);
+    if (!icon.label || !icon.labelWanted || !icon.marker) continue;
+    // A label of no size takes no room: shown where it is, left out of the layout.
+    if (!(requests[i].labelSize.x > 0.0f)) {
+      icon.label->gameObject().SetActive(true);
       continue;
     }
+    icon.label->gameObject().SetActive(placements[i].shown);
+    if (!placements[i].shown) continue;
     ++labelsShown;
     auto* rect = icon.label->gameObject().GetComponent<RectTransform>();
     if (!rect) continue;
@@ -249,7 +252,8 @@ bool Minimap::MakeIcon(Icon& icon) {
 }
 
 void Minimap::ShowLabel(Icon& icon, const MinimapMarker& marker) {
-  if (marker.label.empty()) {
+  icon.labelWanted = !marker.label.empty();
+  if (!icon.labelWanted) {
     if (icon.label) icon.label->gameObject().SetActive(false);
     return;
   }
@@ -267,7 +271,6 @@ void Minimap::ShowLabel(Icon& icon, const MinimapMarker& marker) {
     icon.label = text;
   }
   icon.label->text = marker.label;
-  icon.label->gameObject().SetActive(true);
 }
 
 void Minimap::HideFrom(std::size_t index) {

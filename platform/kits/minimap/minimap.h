@@ -66,6 +66,9 @@ class Minimap : public Component {
     Ref<Image> image;
     Ref<Text> label;
     Ref<MinimapMarker> marker;  // what it showed in the last frame
+    // The marker has a label: the layout shows it, or hides it when crowded out. Decided there
+    // alone, so a crowded label is not switched on and off again every frame.
+    bool labelWanted = false;
   };
 
   Transform* ResolvePlayer();

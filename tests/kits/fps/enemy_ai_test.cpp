@@ -57,6 +57,27 @@ TEST_F(EnemyAITest, WallHidesThePlayerButAShotInListeningRangeGivesThemAway) {
   }
 }
 
+// A soldier looks for the player's view (the camera of its PlayerMovement) and falls back to
+// head height without one; a movement taken off or put back on is followed at once.
+TEST_F(EnemyAITest, SightFollowsThePlayersViewWhereverItIsNow) {
+  test::Player player = AddPlayer({0, 0, 8});
+  AddBox("LowWall", {0, 0.5f, 4}, {6, 1, 0.3f});
+  test::Enemy soldier = AddEnemy("Soldier", {0, 0, 0});  // faces +Z, the player
+  soldier.ai->standWatch = true;
+  world.Step();
+  EXPECT_TRUE(soldier.ai->CanSeePlayer()) << "the view at 1.6 m shows over the wall";
+
+  player.camera->transform().SetLocalPosition({0, 0.2f, 0});
+  EXPECT_FALSE(soldier.ai->CanSeePlayer()) << "a view crouched behind the wall";
+
+  world.DestroyImmediate(player.movement);
+  EXPECT_TRUE(soldier.ai->CanSeePlayer()) << "no movement: head height, over the wall";
+
+  auto* again = player.object->AddComponent<PlayerMovement>();
+  again->cameraRoot = player.camera;
+  EXPECT_FALSE(soldier.ai->CanSeePlayer()) << "the new movement's view is behind the wall";
+}
+
 TEST_F(EnemyAITest, ANoiseReachesTheSoldiersSwitchedOnWithinRange) {
   test::Enemy near = AddEnemy("Near", {0, 0, 5}, 0.0f);
   test::Enemy far = AddEnemy("Far", {0, 0, 60}, 0.0f);
@@ -128,6 +149,35 @@ TEST_F(EnemyAITest, SetUpTakesRouteFlagsAndNames) {
   EXPECT_EQ(e.ai->nameKey, "Spawner7");
   EXPECT_TRUE(e.ai->enabled());
   EXPECT_TRUE(e.damage->enabled());
+}
+
+// The damage record the AI works with is its own object's while it has one, else the nearest
+// above it, else one below: a record put on or taken off later is followed.
+TEST_F(EnemyAITest, SetUpFindsTheDamageRecordWhereverItIsNow) {
+  test::Enemy e = AddEnemy("Enemy", {0, 0, 0});
+  auto setUp = [&](float hitPoints) {
+    e.ai->Setup(nullptr, false, true, false, false, hitPoints, 3.0f, "Rook", false, "");
+  };
+  setUp(50.0f);
+  EXPECT_EQ(e.damage->hitPoints, 50.0f);
+
+  SceneObject* rig = world.CreateObject("Rig");
+  auto* above = rig->AddComponent<EnemyDamage>();
+  e.object->transform().SetParent(&rig->transform());
+  world.DestroyImmediate(e.damage);
+  setUp(60.0f);
+  EXPECT_EQ(above->hitPoints, 60.0f) << "the one above, once its own is gone";
+
+  auto* own = e.object->AddComponent<EnemyDamage>();
+  setUp(70.0f);
+  EXPECT_EQ(own->hitPoints, 70.0f) << "a new one of its own comes first";
+  EXPECT_EQ(above->hitPoints, 60.0f);
+
+  world.DestroyImmediate(own);
+  world.DestroyImmediate(above);
+  auto* below = world.CreateObject("Torso", &e.object->transform())->AddComponent<EnemyDamage>();
+  setUp(80.0f);
+  EXPECT_EQ(below->hitPoints, 80.0f) << "else one below";
 }
 
 TEST_F(EnemyAITest, PatrolWithoutWaypointsLogsAndStandsStill) {

@@ -128,6 +128,29 @@ TEST_F(SoldierLooksTest, ABodyLaidDownLiesFlatAtOnceAndItsFallOnStartDoesNotRepl
       << "the rifle dropped along the body";
 }
 
+// A standing soldier's pose stays the same frame after frame; a part someone else moved meanwhile
+// (a saved game put back, a script) is still put back into it on the next frame.
+TEST_F(SoldierLooksTest, APartMovedByOthersReturnsToThePoseWhileNothingElseChanges) {
+  Dummy d = AddDummy({3, 0, 3});
+  Run(0.5f);
+  const glm::quat rifleRotation = d.rifle->transform().localRotation();
+  const glm::vec3 rifleAt = d.rifle->transform().localPosition();
+  const glm::quat legRotation = d.leftLeg->transform().localRotation();
+  for (const bool moveRotation : {true, false}) {
+    SCOPED_TRACE(moveRotation ? "turned" : "moved");
+    if (moveRotation) {
+      d.rifle->transform().SetLocalEulerAngles({-20, 10, 0});
+      d.leftLeg->transform().SetLocalEulerAngles({30, 0, 0});
+    } else {
+      d.rifle->transform().SetLocalPosition(rifleAt + glm::vec3(0.5f, 0, 0));
+    }
+    world.Step();
+    EXPECT_EQ(d.rifle->transform().localRotation(), rifleRotation);
+    EXPECT_EQ(d.rifle->transform().localPosition(), rifleAt);
+    EXPECT_EQ(d.leftLeg->transform().localRotation(), legRotation);
+  }
+}
+
 TEST_F(SoldierLooksTest, AHitFlinchesTheTorsoAndEachShotKicksTheRifle) {
   test::Player player = AddPlayer({0, 0, 5});
   player.health->invulnerable = true;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -309,6 +310,56 @@ TEST_F(MinimapTest, LabelsOfMarkersOnOneSpotDoNotOverlapAndIconsAreDrawnByKind) 
                                                     &map->IconFor(*objective)->gameObject(),
                                                     &map->IconFor(*self)->gameObject()};
   EXPECT_EQ(order, expected);
+}
+
+// Counts how often its object is switched on.
+class Activations : public Component {
+ public:
+  int count = 0;
+  void OnEnable() override { ++count; }
+};
+
+// A label crowded out stays hidden from frame to frame, never switched on in between (which
+// would redo the UI's lists every frame), and comes back once there is room for it.
+TEST_F(MinimapTest, ACrowdedOutLabelStaysOffUntilThereIsRoom) {
+  std::vector<MinimapMarker*> markers;
+  for (int i = 0; i < 6; ++i) {
+    markers.push_back(AddMarker("Crowd" + std::to_string(i), {0, 0, 10}));
+    markers.back()->label = "label " + std::to_string(i);
+  }
+  world.Step();
+  ASSERT_EQ(map->shownCount, 6);
+  ASSERT_LT(map->labelsShown, 6);
+  std::vector<Activations*> probes;
+  std::vector<bool> shown;
+  for (MinimapMarker* m : markers) {
+    Text* label = map->IconFor(*m)->GetComponentInChildren<Text>(true);
+    ASSERT_NE(label, nullptr);
+    probes.push_back(label->gameObject().AddComponent<Activations>());
+    shown.push_back(label->gameObject().activeSelf());
+  }
+  const std::vector<int> before = [&] {
+    std::vector<int> counts;
+    for (const Activations* p : probes) counts.push_back(p->count);
+    return counts;
+  }();
+  for (int frame = 0; frame < 5; ++frame) world.Step();
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    EXPECT_EQ(probes[i]->count, before[i]) << "label " << i << " switched on again";
+    EXPECT_EQ(probes[i]->gameObject().activeSelf(), shown[i]) << "label " << i;
+  }
+
+  // The crowd thins out to one: its label has room again.
+  const auto hidden = std::find(shown.begin(), shown.end(), false) - shown.begin();
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    if (static_cast<std::ptrdiff_t>(i) != hidden) markers[i]->Hide();
+  }
+  world.Step();
+  EXPECT_EQ(map->labelsShown, 1);
+  Text* back =
+      map->IconFor(*markers[static_cast<std::size_t>(hidden)])->GetComponentInChildren<Text>();
+  ASSERT_NE(back, nullptr) << "shown again";
+  EXPECT_EQ(back->text, markers[static_cast<std::size_t>(hidden)]->label);
 }
 
 // For players who cannot tell red from green, the colour-safe option gives each marker with a
