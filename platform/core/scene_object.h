@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +97,7 @@ class SceneObject : public Object {
   friend class Component;
   friend class Transform;
   friend class World;
+  friend class HierarchyOrder;
 
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -116,6 +119,10 @@ class SceneObject : public Object {
   bool pendingDestroy_ = false;
   bool destroying_ = false;
   std::vector<std::unique_ptr<Component>> components_;
+  // Its depth-first place, written by the world's HierarchyOrder when it last numbered the
+  // loaded scenes, and which numbering that was (an object it did not reach keeps an old one).
+  std::size_t hierarchyRank_ = 0;
+  std::uint64_t rankedFor_ = 0;
 };
 
 template <class T>

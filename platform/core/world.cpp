@@ -28,6 +28,14 @@ struct TimerLater {
     return a.due > b.due || (a.due == b.due && a.id > b.id);
   }
 };
+// Components are scattered over the heap: a frame loop asks for the component well ahead of its
+// turn, so that it is not waited for when its turn comes. (Asking for its object too would mean
+// reading the component early, the very wait this avoids.)
+inline void Prefetch(const std::vector<Component*>& list, std::size_t i, std::size_t count) {
+  constexpr std::size_t kAhead = 32;
+  if (i + kAhead < count) __builtin_prefetch(list[i + kAhead]);
+}
+
 // Frame times are sums of floats; this keeps a wait of exactly N frames from slipping to N+1.
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
@@ -197,6 +205,7 @@ void World::SetHierarchyActive(SceneObject& object, bool active,
   if (object.activeInHierarchy_ == active) return;
   if (active && !object.activeSelf_) return;
   object.activeInHierarchy_ = active;
+  for (const auto& c : object.components_) RefreshRunning(*c);
   changed.push_back(&object);
   for (Transform* child : object.transform_.children_) {
     SetHierarchyActive(child->gameObject(), active, changed);
@@ -242,7 +251,13 @@ void World::QueueStart(Component& c) {
   startQueue_.emplace_back(&c);
 }
 
+void World::RefreshRunning(Component& c) {
+  c.running_ =
+      c.started_ && c.enabled_ && !c.IsDestroyed() && c.object_ && c.object_->activeInHierarchy_;
+}
+
 void World::ComponentEnabledChanged(Component& c) {
+  RefreshRunning(c);
   if (!c.awoken_ || !c.object_->activeInHierarchy_ || Batching()) return;
   if (c.enabled_) {
     ActivateComponent(c);
@@ -338,6 +353,8 @@ void World::DestroyComponentNow(Component& c) {
   CancelDelayedCalls(c, {}, true);
   if (c.awoken_) c.OnDestroy();
   c.MarkDestroyed();
+  c.running_ = false;
+  ++destroyedComponents_;
   componentsDirty_ = true;
 }
 
@@ -358,6 +375,7 @@ void World::DestroyObjectNow(SceneObject& object) {
   for (SceneObject* o : subtree) {
     if (!o->activeInHierarchy_) continue;
     o->activeInHierarchy_ = false;
+    for (const auto& c : o->components_) RefreshRunning(*c);
   }
   for (SceneObject* o : subtree) {
     for (std::size_t i = 0; i < o->components_.size(); ++i) DeactivateComponent(*o->components_[i]);
@@ -371,6 +389,8 @@ void World::DestroyObjectNow(SceneObject& object) {
       CancelDelayedCalls(c, {}, true);
       if (c.awoken_) c.OnDestroy();
       c.MarkDestroyed();
+      c.running_ = false;
+      ++destroyedComponents_;
     }
   }
   DetachFromParentOrScene(object);
@@ -818,6 +838,7 @@ void World::RunStartPass() {
     // One switched off before its first frame starts when it is next switched on.
     if (!c->isActiveAndEnabled()) continue;
     c->started_ = true;
+    RefreshRunning(*c);
     c->Start();
   }
   startQueue_.clear();
@@ -838,18 +859,16 @@ void World::Step(float unscaledDelta) {
   const std::size_t updateCount = updaters_.size();
   const std::size_t lateUpdateCount = lateUpdaters_.size();
   for (std::size_t i = 0; i < updateCount; ++i) {
+    Prefetch(updaters_, i, updateCount);
     Component* c = updaters_[i];
-    if (c->started_ && c->enabled_ && !c->IsDestroyed() && c->object_->activeInHierarchy_) {
-      c->Update();
-    }
+    if (c->running_) c->Update();
   }
   RunRoutines();
   RunDelayedCalls();
   for (std::size_t i = 0; i < lateUpdateCount; ++i) {
+    Prefetch(lateUpdaters_, i, lateUpdateCount);
     Component* c = lateUpdaters_[i];
-    if (c->started_ && c->enabled_ && !c->IsDestroyed() && c->object_->activeInHierarchy_) {
-      c->LateUpdate();
-    }
+    if (c->running_) c->LateUpdate();
   }
   RunHooks(FramePhase::Animation);
   RunHooks(FramePhase::Render);
