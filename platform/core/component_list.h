@@ -200,9 +200,12 @@ const std::vector<T*>& ComponentList<T>::items() const {
     std::vector<Keyed> keyed;
     keyed.reserve(ordered_.size());
     for (T* c : ordered_) keyed.push_back({hierarchy_->RankOf(c->gameObject()), c});
-    // Stable: members on one object keep their creation order.
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.rank < b.rank; });
+    // Stable: members on one object keep their creation order. Scenes are built parents first
+    // in file order, so creation order is often hierarchy order already: then there is no sort.
+    auto byRank = [](const Keyed& a, const Keyed& b) { return a.rank < b.rank; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), byRank)) {
+      std::stable_sort(keyed.begin(), keyed.end(), byRank);
+    }
     for (std::size_t i = 0; i < keyed.size(); ++i) ordered_[i] = keyed[i].component;
     orderedFor_ = hierarchy_->version();
   }
