@@ -43,7 +43,7 @@ class Component : public Object {
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   // Enabled, on an object active in the hierarchy, and not destroyed.
-  bool isActiveAndEnabled() const;
+  bool isActiveAndEnabled() const { return activeAndEnabled_; }
   // Rises with every component added to the world: sorts components into creation order.
   std::uint64_t creationIndex() const { return creationIndex_; }
 
@@ -98,6 +98,9 @@ class Component : public Object {
   // loop asks before Update and LateUpdate, kept by the world as each of those changes so that
   // asking touches nothing but the component.
   bool running_ = false;
+  // Enabled, not destroyed or being destroyed, on an object active in the hierarchy: kept the
+  // same way, as much is asked of it every frame.
+  bool activeAndEnabled_ = false;
   SceneObject* object_ = nullptr;
   World* world_ = nullptr;  // its object's, kept here too: most steps ask for it
   bool hasUpdate_ = true;

@@ -47,10 +47,6 @@ void Component::SetEnabled(bool enabled) {
   if (object_) object_->world().ComponentEnabledChanged(*this);
 }
 
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && object_ && !IsDestroyed() && !destroying_ && object_->activeInHierarchy();
-}
-
 RoutineHandle Component::StartRoutine(Routine routine) {
   return world().StartRoutine(*this, std::move(routine));
 }

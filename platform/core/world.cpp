@@ -252,8 +252,9 @@ void World::QueueStart(Component& c) {
 }
 
 void World::RefreshRunning(Component& c) {
-  c.running_ =
-      c.started_ && c.enabled_ && !c.IsDestroyed() && c.object_ && c.object_->activeInHierarchy_;
+  const bool on = c.enabled_ && !c.IsDestroyed() && c.object_ && c.object_->activeInHierarchy_;
+  c.running_ = on && c.started_;
+  c.activeAndEnabled_ = on && !c.destroying_;
 }
 
 void World::ComponentEnabledChanged(Component& c) {
@@ -268,6 +269,7 @@ void World::ComponentEnabledChanged(Component& c) {
 
 void World::RegisterComponent(Component& c) {
   c.creationIndex_ = nextCreationIndex_++;
+  RefreshRunning(c);
   components_.push_back(&c);
   if (c.hasUpdate_) updaters_.push_back(&c);
   if (c.hasLateUpdate_) lateUpdaters_.push_back(&c);
@@ -348,12 +350,13 @@ void World::DestroyImmediate(Component* component) {
 void World::DestroyComponentNow(Component& c) {
   if (c.destroying_ || c.IsDestroyed()) return;
   c.destroying_ = true;
+  RefreshRunning(c);
   DeactivateComponent(c);
   StopRoutines(c);
   CancelDelayedCalls(c, {}, true);
   if (c.awoken_) c.OnDestroy();
   c.MarkDestroyed();
-  c.running_ = false;
+  RefreshRunning(c);
   ++destroyedComponents_;
   componentsDirty_ = true;
 }
@@ -385,11 +388,12 @@ void World::DestroyObjectNow(SceneObject& object) {
       Component& c = *o->components_[i];
       if (c.IsDestroyed()) continue;
       c.destroying_ = true;
+      RefreshRunning(c);
       StopRoutines(c);
       CancelDelayedCalls(c, {}, true);
       if (c.awoken_) c.OnDestroy();
       c.MarkDestroyed();
-      c.running_ = false;
+      RefreshRunning(c);
       ++destroyedComponents_;
     }
   }

@@ -332,6 +332,83 @@ TEST(Lifecycle, UpdatesGoInCreationOrderAcrossKindsWhateverChangesMidFrame) {
   }
 }
 
+// Notes what isActiveAndEnabled says in each step it gets.
+class AsksIfOn : public Component {
+ public:
+  explicit AsksIfOn(Journal* journal) : journal_(journal) {}
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void Start() override { Note("Start"); }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+
+ private:
+  void Note(const char* step) {
+    journal_->push_back(std::string(step) + (isActiveAndEnabled() ? ":on" : ":off"));
+  }
+  Journal* journal_;
+};
+
+TEST(Lifecycle, IsActiveAndEnabledFollowsEveryWayOfSwitchingOnAndOff) {
+  struct Case {
+    const char* name;
+    std::function<void(World&, AsksIfOn&)> act;
+    Journal expected;  // after the component was added and its first frame ran
+  };
+  const Case cases[] = {
+      {"disabled and enabled",
+       [](World&, AsksIfOn& c) {
+         c.SetEnabled(false);
+         EXPECT_FALSE(c.isActiveAndEnabled());
+         c.SetEnabled(true);
+       },
+       {"OnDisable:off", "OnEnable:on"}},
+      {"its object switched off and on",
+       [](World&, AsksIfOn& c) {
+         c.gameObject().SetActive(false);
+         EXPECT_FALSE(c.isActiveAndEnabled());
+         c.gameObject().SetActive(true);
+       },
+       {"OnDisable:off", "OnEnable:on"}},
+      {"its parent switched off",
+       [](World&, AsksIfOn& c) { c.transform().parent()->gameObject().SetActive(false); },
+       {"OnDisable:off"}},
+      {"moved under a parent that is off",
+       [](World& w, AsksIfOn& c) {
+         SceneObject* off = w.CreateObject("Off");
+         off->SetActive(false);
+         c.transform().SetParent(&off->transform());
+       },
+       {"OnDisable:off"}},
+      {"destroyed now",
+       [](World& w, AsksIfOn& c) { w.DestroyImmediate(&c); },
+       {"OnDisable:off", "OnDestroy:off"}},
+      {"its object destroyed now",
+       [](World& w, AsksIfOn& c) { w.DestroyImmediate(&c.gameObject()); },
+       {"OnDisable:off", "OnDestroy:off"}},
+      {"destroyed at the frame's end, still on until then",
+       [](World& w, AsksIfOn& c) {
+         w.Destroy(&c);
+         EXPECT_TRUE(c.isActiveAndEnabled());
+         w.Step();
+       },
+       {"OnDisable:off", "OnDestroy:off"}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Journal journal;
+    World world;
+    SceneObject* parent = world.CreateObject("Parent");
+    auto* c = world.CreateObject("C", &parent->transform())->AddComponent<AsksIfOn>(&journal);
+    world.Step();
+    EXPECT_EQ(journal, (Journal{"Awake:on", "OnEnable:on", "Start:on"}));
+    EXPECT_TRUE(c->isActiveAndEnabled());
+    journal.clear();
+    tc.act(world, *c);
+    EXPECT_EQ(journal, tc.expected);
+  }
+}
+
 TEST(Lifecycle, AwakeThatSwitchesObjectOffSkipsOnEnable) {
   World world;
   auto* c = world.CreateObject("A")->AddComponent<SwitchesOffInAwake>();
