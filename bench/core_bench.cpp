@@ -29,6 +29,51 @@ void BM_UpdateDispatch(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateDispatch)->Arg(10000);
 
+// Three more kinds with an Update of their own, so dispatch cannot lean on one type.
+class Counter : public Component {
+ public:
+  int frames = 0;
+  void Update() override { ++frames; }
+};
+class Follower : public Component {
+ public:
+  float lag = 0.0f;
+  void Update() override { lag = 0.5f * (lag + world().clock().deltaTime()); }
+};
+class Late : public Component {
+ public:
+  float total = 0.0f;
+  void Update() override { total += 1.0f; }
+  void LateUpdate() override { total *= 0.5f; }
+};
+
+// One frame with 10,000 components of four kinds, made in turn, some on shared objects.
+void BM_UpdateDispatchMixed(benchmark::State& state) {
+  World world;
+  SceneObject* shared = nullptr;
+  for (int i = 0; i < state.range(0); ++i) {
+    if (i % 3 == 0) shared = world.CreateObject("M");
+    switch (i % 4) {
+      case 0:
+        shared->AddComponent<Spinner>();
+        break;
+      case 1:
+        shared->AddComponent<Counter>();
+        break;
+      case 2:
+        shared->AddComponent<Follower>();
+        break;
+      default:
+        shared->AddComponent<Late>();
+        break;
+    }
+  }
+  world.Step();
+  for (auto _ : state) world.Step();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UpdateDispatchMixed)->Arg(10000);
+
 // A component with no per-frame step of its own.
 class Idle : public Component {
  public:

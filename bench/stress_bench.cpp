@@ -202,6 +202,7 @@ void RunMission(benchmark::State& state, int sets, double settleSeconds) {
   std::ostringstream report;
   ScenarioRunner runner(options, Registry(), report);
   std::vector<double> frames;
+  std::chrono::steady_clock::time_point measured;
   runner.RegisterStep("measure", [&](const Json&, ScenarioContext& c) {
     for (auto _ : state) {
       const auto start = std::chrono::steady_clock::now();
@@ -210,6 +211,7 @@ void RunMission(benchmark::State& state, int sets, double settleSeconds) {
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
               .count());
     }
+    measured = std::chrono::steady_clock::now();
     return StepOutcome::Done();
   });
   std::ostringstream scenario;
@@ -220,6 +222,10 @@ void RunMission(benchmark::State& state, int sets, double settleSeconds) {
       { "click": "Intro/IntroCanvas/Map/CloseMapButton" }, { "seconds": )"
            << settleSeconds << R"( }, { "measure": true } ] })";
   runner.RunText(scenario.str(), "stress.json");
+  // What is left of the run after the last frame is closing the game: every scene unloaded.
+  const double unloadMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - measured)
+          .count();
   runner.Finish();
   if (frames.empty()) {
     state.SkipWithError(("the mission did not run: " + report.str()).c_str());
@@ -227,6 +233,7 @@ void RunMission(benchmark::State& state, int sets, double settleSeconds) {
   state.counters["median_ms"] = Percentile(frames, 0.5);
   state.counters["p99_ms"] = Percentile(frames, 0.99);
   state.counters["sets"] = sets;
+  state.counters["unload_ms"] = unloadMs;
   if (sets > 0) std::filesystem::remove_all(content);
 }
 

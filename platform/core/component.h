@@ -37,13 +37,13 @@ class Component : public Object {
 
   SceneObject& gameObject() const { return *object_; }
   Transform& transform() const;
-  World& world() const;
+  World& world() const { return *world_; }
   const std::string& name() const;
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   // Enabled, on an object active in the hierarchy, and not destroyed.
-  bool isActiveAndEnabled() const;
+  bool isActiveAndEnabled() const { return activeAndEnabled_; }
   // Rises with every component added to the world: sorts components into creation order.
   std::uint64_t creationIndex() const { return creationIndex_; }
 
@@ -94,7 +94,15 @@ class Component : public Object {
   template <class T, class... Args>
   friend std::unique_ptr<T> MakeComponent(Args&&... args);
 
+  // Started, enabled, not destroyed and on an object active in the hierarchy: what the frame
+  // loop asks before Update and LateUpdate, kept by the world as each of those changes so that
+  // asking touches nothing but the component.
+  bool running_ = false;
+  // Enabled, not destroyed or being destroyed, on an object active in the hierarchy: kept the
+  // same way, as much is asked of it every frame.
+  bool activeAndEnabled_ = false;
   SceneObject* object_ = nullptr;
+  World* world_ = nullptr;  // its object's, kept here too: most steps ask for it
   bool hasUpdate_ = true;
   bool hasLateUpdate_ = true;
   bool enabled_ = true;

@@ -12,17 +12,23 @@ std::uint64_t HierarchyOrder::version() const {
 }
 
 void HierarchyOrder::Refresh() {
-  if (built_ && builtFor_ == world_.hierarchyVersion()) return;
-  ranks_.clear();
-  for (const SceneObject* o : world_.AllObjects(true)) ranks_.emplace(o, ranks_.size());
+  // Versions start at 1, so nothing is numbered for 0.
+  if (builtFor_ == world_.hierarchyVersion()) return;
   builtFor_ = world_.hierarchyVersion();
-  built_ = true;
+  std::size_t rank = 0;
+  for (SceneObject* o : world_.AllObjects(true)) {
+    o->hierarchyRank_ = rank++;
+    o->rankedFor_ = builtFor_;
+  }
 }
 
 std::size_t HierarchyOrder::RankOf(const SceneObject& object) {
   Refresh();
-  auto it = ranks_.find(&object);
-  return it == ranks_.end() ? kUnplaced : it->second;
+  return object.rankedFor_ == builtFor_ ? object.hierarchyRank_ : kUnplaced;
+}
+
+const std::uint64_t& DestroyCounterOf(World& world) {
+  return world.destroyedComponents_;
 }
 
 HierarchyOrder& HierarchyOrderOf(World& world) {

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -36,9 +35,8 @@ class HierarchyOrder {
   void Refresh();
 
   World& world_;
-  bool built_ = false;
+  // The hierarchy version the places were last written for (into the objects themselves).
   std::uint64_t builtFor_ = 0;
-  std::unordered_map<const SceneObject*, std::size_t> ranks_;
 };
 
 // How a ComponentList orders its members.
@@ -47,10 +45,17 @@ enum class ComponentOrder {
   Hierarchy,  // their objects' places in the hierarchy (drawing order), creation order on one
 };
 
+// Rises whenever a component of the world is destroyed: a list's members may have died.
+const std::uint64_t& DestroyCounterOf(World& world);
+
 // The components a service works with, filled by the components themselves: each adds itself in
 // OnEnable and takes itself out in OnDisable, so the service never searches the world. Members
 // are kept as references: one destroyed without its OnDisable (a subclass that forgot the base
 // call) is dropped when next read, never handed out.
+//
+// Adding, removing and asking cost a binary search by creation index, whatever the size: a
+// renderer switched on and off every frame, or a scene of thousands unloaded, does not walk the
+// list each time. Removing leaves a gap that the next read closes.
 //
 //   void Light::OnEnable() { world().GetService<RenderLists>().lights.Add(*this); }
 //   void Light::OnDisable() {
@@ -83,12 +88,23 @@ class ComponentList {
   }
 
  private:
+  struct Member {
+    std::uint64_t creationIndex;
+    Ref<T> ref;  // empty once removed (a gap) or destroyed
+  };
+  using Iterator = typename std::vector<Member>::iterator;
+
+  // The member's slot, or the end; `slot` gets where one with its index belongs.
+  Iterator Find(const T& component, Iterator& slot) const;
   void DropDead() const;
 
   ComponentOrder order_;
   HierarchyOrder* hierarchy_ = nullptr;  // a world service: it outlasts this list's owner
-  // In creation order; every entry is live once DropDead has run.
-  mutable std::vector<Ref<T>> members_;
+  const std::uint64_t* destroyed_;       // the world's count of destroyed components
+  // In creation order (sorted by creation index); gaps and dead entries go at the next read.
+  mutable std::vector<Member> members_;
+  mutable std::size_t gaps_ = 0;
+  mutable std::uint64_t checkedForDead_ = 0;  // the destroy count when last looked through
   mutable std::vector<T*> ordered_;
   mutable bool dirty_ = true;
   mutable std::uint64_t orderedFor_ = 0;
@@ -100,43 +116,70 @@ class ComponentList {
 HierarchyOrder& HierarchyOrderOf(World& world);
 
 template <class T>
-ComponentList<T>::ComponentList(World& world, ComponentOrder order) : order_(order) {
+ComponentList<T>::ComponentList(World& world, ComponentOrder order)
+    : order_(order), destroyed_(&DestroyCounterOf(world)), checkedForDead_(*destroyed_) {
   if (order_ == ComponentOrder::Hierarchy) hierarchy_ = &HierarchyOrderOf(world);
 }
 
 template <class T>
-void ComponentList<T>::Add(T& component) {
-  if (Contains(component)) return;
+typename ComponentList<T>::Iterator ComponentList<T>::Find(const T& component,
+                                                           Iterator& slot) const {
   const std::uint64_t index = component.creationIndex();
-  auto at = std::upper_bound(
-      members_.begin(), members_.end(), index,
-      [](std::uint64_t i, const Ref<T>& m) { return m && i < m->creationIndex(); });
-  members_.insert(at, Ref<T>(&component));
+  auto at = std::lower_bound(members_.begin(), members_.end(), index,
+                             [](const Member& m, std::uint64_t i) { return m.creationIndex < i; });
+  // Components never added to a world share index 0; every other index is one component's.
+  for (auto it = at; it != members_.end() && it->creationIndex == index; ++it) {
+    if (it->ref.get() == &component) return it;
+  }
+  slot = at;
+  return members_.end();
+}
+
+template <class T>
+void ComponentList<T>::Add(T& component) {
+  Iterator slot;
+  if (Find(component, slot) != members_.end()) return;
+  if (slot != members_.end() && slot->creationIndex == component.creationIndex() && !slot->ref &&
+      component.creationIndex() != 0) {
+    // Its own gap, left by removing it: switching a member off and on moves nothing.
+    slot->ref = Ref<T>(&component);
+    --gaps_;
+  } else {
+    while (slot != members_.end() && slot->creationIndex == component.creationIndex()) ++slot;
+    members_.insert(slot, Member{component.creationIndex(), Ref<T>(&component)});
+  }
   dirty_ = true;
   ++membershipVersion_;
 }
 
 template <class T>
 void ComponentList<T>::Remove(const T& component) {
-  const auto before = members_.size();
-  std::erase_if(members_, [&](const Ref<T>& m) { return !m || m.get() == &component; });
-  if (members_.size() != before) {
-    dirty_ = true;
-    ++membershipVersion_;
-  }
+  Iterator slot;
+  auto it = Find(component, slot);
+  if (it == members_.end()) return;
+  it->ref.reset();
+  ++gaps_;
+  dirty_ = true;
+  ++membershipVersion_;
 }
 
 template <class T>
 bool ComponentList<T>::Contains(const T& component) const {
-  return std::any_of(members_.begin(), members_.end(),
-                     [&](const Ref<T>& m) { return m.get() == &component; });
+  Iterator slot;
+  return Find(component, slot) != members_.end();
 }
 
 template <class T>
 void ComponentList<T>::DropDead() const {
+  // Members die only when components are destroyed; until then only the gaps need closing.
+  const bool someDied = *destroyed_ != checkedForDead_;
+  if (!someDied && gaps_ == 0) return;
   const auto before = members_.size();
-  std::erase_if(members_, [](const Ref<T>& m) { return !m; });
-  if (members_.size() != before) {
+  std::erase_if(members_, [](const Member& m) { return !m.ref; });
+  const std::size_t dead = before - members_.size() - gaps_;
+  gaps_ = 0;
+  checkedForDead_ = *destroyed_;
+  if (dead > 0) {
     dirty_ = true;
     ++membershipVersion_;
   }
@@ -148,7 +191,7 @@ const std::vector<T*>& ComponentList<T>::items() const {
   const bool hierarchyMoved = hierarchy_ && hierarchy_->version() != orderedFor_;
   if (!dirty_ && !hierarchyMoved) return ordered_;
   ordered_.clear();
-  for (const Ref<T>& m : members_) ordered_.push_back(m.get());
+  for (const Member& m : members_) ordered_.push_back(m.ref.get());
   if (hierarchy_) {
     struct Keyed {
       std::size_t rank;
@@ -157,9 +200,12 @@ const std::vector<T*>& ComponentList<T>::items() const {
     std::vector<Keyed> keyed;
     keyed.reserve(ordered_.size());
     for (T* c : ordered_) keyed.push_back({hierarchy_->RankOf(c->gameObject()), c});
-    // Stable: members on one object keep their creation order.
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.rank < b.rank; });
+    // Stable: members on one object keep their creation order. Scenes are built parents first
+    // in file order, so creation order is often hierarchy order already: then there is no sort.
+    auto byRank = [](const Keyed& a, const Keyed& b) { return a.rank < b.rank; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), byRank)) {
+      std::stable_sort(keyed.begin(), keyed.end(), byRank);
+    }
     for (std::size_t i = 0; i < keyed.size(); ++i) ordered_[i] = keyed[i].component;
     orderedFor_ = hierarchy_->version();
   }

@@ -23,15 +23,20 @@ class Object {
 
   // True once the object has been destroyed (immediately or at the end of the frame it was
   // destroyed in); from then on every Ref to it reads empty.
-  bool IsDestroyed() const { return !lifeline_->alive; }
+  bool IsDestroyed() const { return destroyed_; }
 
  protected:
-  void MarkDestroyed() { lifeline_->alive = false; }
+  void MarkDestroyed() {
+    lifeline_->alive = false;
+    destroyed_ = true;
+  }
 
  private:
   template <class T>
   friend class Ref;
   std::shared_ptr<detail::Lifeline> lifeline_;
+  // The lifeline's flag, kept on the object too so that asking costs no trip to the lifeline.
+  bool destroyed_ = false;
 };
 
 // A weak reference to a scene object or component. It reads empty once its target is destroyed,

@@ -23,6 +23,7 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
     return nullptr;
   }
   component->object_ = this;
+  component->world_ = &world_;
   Component* c = component.get();
   components_.push_back(std::move(component));
   world_.RegisterComponent(*c);
@@ -32,9 +33,6 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
 
 Transform& Component::transform() const {
   return object_->transform();
-}
-World& Component::world() const {
-  return object_->world();
 }
 const std::string& Component::name() const {
   return object_->name();
@@ -47,10 +45,6 @@ void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled || IsDestroyed()) return;
   enabled_ = enabled;
   if (object_) object_->world().ComponentEnabledChanged(*this);
-}
-
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && object_ && !IsDestroyed() && !destroying_ && object_->activeInHierarchy();
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,6 +102,7 @@ class SceneObject : public Object {
   friend class Component;
   friend class Transform;
   friend class World;
+  friend class HierarchyOrder;
 
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -123,6 +125,10 @@ class SceneObject : public Object {
   bool destroying_ = false;
   std::uint32_t physicsSlot_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
+  // Its depth-first place, written by the world's HierarchyOrder when it last numbered the
+  // loaded scenes, and which numbering that was (an object it did not reach keeps an old one).
+  std::size_t hierarchyRank_ = 0;
+  std::uint64_t rankedFor_ = 0;
 };
 
 template <class T>

@@ -28,6 +28,14 @@ struct TimerLater {
     return a.due > b.due || (a.due == b.due && a.id > b.id);
   }
 };
+// Components are scattered over the heap: a frame loop asks for the component well ahead of its
+// turn, so that it is not waited for when its turn comes. (Asking for its object too would mean
+// reading the component early, the very wait this avoids.)
+inline void Prefetch(const std::vector<Component*>& list, std::size_t i, std::size_t count) {
+  constexpr std::size_t kAhead = 32;
+  if (i + kAhead < count) __builtin_prefetch(list[i + kAhead]);
+}
+
 // Frame times are sums of floats; this keeps a wait of exactly N frames from slipping to N+1.
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
@@ -197,6 +205,7 @@ void World::SetHierarchyActive(SceneObject& object, bool active,
   if (object.activeInHierarchy_ == active) return;
   if (active && !object.activeSelf_) return;
   object.activeInHierarchy_ = active;
+  for (const auto& c : object.components_) RefreshRunning(*c);
   changed.push_back(&object);
   for (Transform* child : object.transform_.children_) {
     SetHierarchyActive(child->gameObject(), active, changed);
@@ -242,7 +251,14 @@ void World::QueueStart(Component& c) {
   startQueue_.emplace_back(&c);
 }
 
+void World::RefreshRunning(Component& c) {
+  const bool on = c.enabled_ && !c.IsDestroyed() && c.object_ && c.object_->activeInHierarchy_;
+  c.running_ = on && c.started_;
+  c.activeAndEnabled_ = on && !c.destroying_;
+}
+
 void World::ComponentEnabledChanged(Component& c) {
+  RefreshRunning(c);
   if (!c.awoken_ || !c.object_->activeInHierarchy_ || Batching()) return;
   if (c.enabled_) {
     ActivateComponent(c);
@@ -253,6 +269,7 @@ void World::ComponentEnabledChanged(Component& c) {
 
 void World::RegisterComponent(Component& c) {
   c.creationIndex_ = nextCreationIndex_++;
+  RefreshRunning(c);
   components_.push_back(&c);
   if (c.hasUpdate_) updaters_.push_back(&c);
   if (c.hasLateUpdate_) lateUpdaters_.push_back(&c);
@@ -333,11 +350,14 @@ void World::DestroyImmediate(Component* component) {
 void World::DestroyComponentNow(Component& c) {
   if (c.destroying_ || c.IsDestroyed()) return;
   c.destroying_ = true;
+  RefreshRunning(c);
   DeactivateComponent(c);
   StopRoutines(c);
   CancelDelayedCalls(c, {}, true);
   if (c.awoken_) c.OnDestroy();
   c.MarkDestroyed();
+  RefreshRunning(c);
+  ++destroyedComponents_;
   componentsDirty_ = true;
 }
 
@@ -358,6 +378,7 @@ void World::DestroyObjectNow(SceneObject& object) {
   for (SceneObject* o : subtree) {
     if (!o->activeInHierarchy_) continue;
     o->activeInHierarchy_ = false;
+    for (const auto& c : o->components_) RefreshRunning(*c);
   }
   for (SceneObject* o : subtree) {
     for (std::size_t i = 0; i < o->components_.size(); ++i) DeactivateComponent(*o->components_[i]);
@@ -367,10 +388,13 @@ void World::DestroyObjectNow(SceneObject& object) {
       Component& c = *o->components_[i];
       if (c.IsDestroyed()) continue;
       c.destroying_ = true;
+      RefreshRunning(c);
       StopRoutines(c);
       CancelDelayedCalls(c, {}, true);
       if (c.awoken_) c.OnDestroy();
       c.MarkDestroyed();
+      RefreshRunning(c);
+      ++destroyedComponents_;
     }
   }
   DetachFromParentOrScene(object);
@@ -818,6 +842,7 @@ void World::RunStartPass() {
     // One switched off before its first frame starts when it is next switched on.
     if (!c->isActiveAndEnabled()) continue;
     c->started_ = true;
+    RefreshRunning(*c);
     c->Start();
   }
   startQueue_.clear();
@@ -838,18 +863,16 @@ void World::Step(float unscaledDelta) {
   const std::size_t updateCount = updaters_.size();
   const std::size_t lateUpdateCount = lateUpdaters_.size();
   for (std::size_t i = 0; i < updateCount; ++i) {
+    Prefetch(updaters_, i, updateCount);
     Component* c = updaters_[i];
-    if (c->started_ && c->enabled_ && !c->IsDestroyed() && c->object_->activeInHierarchy_) {
-      c->Update();
-    }
+    if (c->running_) c->Update();
   }
   RunRoutines();
   RunDelayedCalls();
   for (std::size_t i = 0; i < lateUpdateCount; ++i) {
+    Prefetch(lateUpdaters_, i, lateUpdateCount);
     Component* c = lateUpdaters_[i];
-    if (c->started_ && c->enabled_ && !c->IsDestroyed() && c->object_->activeInHierarchy_) {
-      c->LateUpdate();
-    }
+    if (c->running_) c->LateUpdate();
   }
   RunHooks(FramePhase::Animation);
   RunHooks(FramePhase::Render);

@@ -168,6 +168,12 @@ class World {
   // Rises whenever an object is made, moved, reordered among its siblings or taken out of the
   // hierarchy: what is sorted in hierarchy order is out of date once it changed.
   std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+  // Rises whenever an object or component is made or destroyed, or the hierarchy changes: what
+  // was looked up among the components (GetComponent, GetComponentInParent) is stale once it
+  // moved, and nothing looked up before it is destroyed while it stands still.
+  std::uint64_t structureVersion() const {
+    return hierarchyVersion_ + nextCreationIndex_ + destroyedComponents_;
+  }
 
   // Transforms moved (placed, turned, scaled or reparented) since the last take, each listed once;
   // a moved transform stands for its whole subtree. Listing starts with the first call of
@@ -184,6 +190,7 @@ class World {
   friend class SceneObject;
   friend class Transform;
   friend class SceneManager;
+  friend const std::uint64_t& DestroyCounterOf(World& world);
 
   struct RoutineEntry {
     Routine routine;
@@ -235,6 +242,7 @@ class World {
   void ActivateComponent(Component& component);
   void DeactivateComponent(Component& component);
   void QueueStart(Component& component);
+  static void RefreshRunning(Component& component);
   void ComponentEnabledChanged(Component& component);
   void DestroyObjectNow(SceneObject& object);
   void DestroyComponentNow(Component& component);
@@ -310,6 +318,8 @@ class World {
   std::uint32_t moveEpoch_ = 1;
   std::vector<Ref<SceneObject>> movedTransforms_;
   std::uint64_t nextCreationIndex_ = 1;
+  // Components destroyed so far: component lists look for dead members only once it moved.
+  std::uint64_t destroyedComponents_ = 0;
 };
 
 }  // namespace lw

@@ -19,12 +19,11 @@ void UiScale::Set(float value) {
   value_ = std::clamp(value, kMin, kMax);
 }
 
-glm::vec2 Canvas::screenSize() const {
+glm::vec2 Canvas::ReadScreenSize() const {
   return world().GetService<Input>().screenSize();
 }
 
-float Canvas::scaleFactor() const {
-  const glm::vec2 screen = screenSize();
+float Canvas::WorkOutScale(glm::vec2 screen) const {
   const glm::vec2 ref = referenceResolution;
   const UiScale* player = world().FindService<UiScale>();
   const float wanted = player ? player->value() : 1.0f;
@@ -32,6 +31,26 @@ float Canvas::scaleFactor() const {
     return wanted;
   }
   return std::min(screen.x / ref.x, screen.y / ref.y) * wanted;
+}
+
+const Canvas::Measured& Canvas::Measure() const {
+  const std::uint64_t pass = UiRectPass::current();
+  if (measured_.pass != pass) {
+    measured_.pass = pass;
+    measured_.screen = ReadScreenSize();
+    measured_.scale = WorkOutScale(measured_.screen);
+  }
+  return measured_;
+}
+
+glm::vec2 Canvas::screenSize() const {
+  if (UiRectPass::current() == 0) return ReadScreenSize();
+  return Measure().screen;
+}
+
+float Canvas::scaleFactor() const {
+  if (UiRectPass::current() == 0) return WorkOutScale(ReadScreenSize());
+  return Measure().scale;
 }
 
 void Canvas::OnEnable() {

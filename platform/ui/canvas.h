@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include <glm/glm.hpp>
@@ -49,6 +50,19 @@ class Canvas : public Component {
   // Join and leave the UI system's list of shown canvases.
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  // Inside a UiRectPass the screen and the scale are read once.
+  struct Measured {
+    std::uint64_t pass = 0;
+    glm::vec2 screen{0.0f};
+    float scale = 1.0f;
+  };
+  const Measured& Measure() const;
+  glm::vec2 ReadScreenSize() const;
+  float WorkOutScale(glm::vec2 screen) const;
+
+  mutable Measured measured_;
 };
 
 }  // namespace lw

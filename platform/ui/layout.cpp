@@ -75,7 +75,14 @@ std::vector<std::pair<const RectTransform*, UiRect>> LayoutGroup::ChildRects() c
 }
 
 bool LayoutGroup::ChildRect(const RectTransform& child, UiRect& out) const {
-  for (const auto& [rt, rect] : ChildRects()) {
+  const std::uint64_t pass = UiRectPass::current();
+  if (pass == 0) {
+    placed_ = ChildRects();
+  } else if (placedPass_ != pass) {
+    placed_ = ChildRects();
+    placedPass_ = pass;
+  }
+  for (const auto& [rt, rect] : placed_) {
     if (rt == &child) {
       out = rect;
       return true;

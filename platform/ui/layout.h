@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,11 @@ class LayoutGroup : public Component {
 
  protected:
   virtual bool vertical() const = 0;
+
+ private:
+  // The placement worked out in a UiRectPass, for the rest of it.
+  mutable std::uint64_t placedPass_ = 0;
+  mutable std::vector<std::pair<const RectTransform*, UiRect>> placed_;
 };
 
 class HorizontalLayoutGroup : public LayoutGroup {

@@ -28,8 +28,52 @@ UiRect PlaceRect(const UiRect& parent, glm::vec2 anchorMin, glm::vec2 anchorMax,
   return out;
 }
 
+namespace {
+thread_local std::uint64_t gPass = 0;
+thread_local std::uint64_t gLastPass = 0;
+}  // namespace
+
+UiRectPass::UiRectPass() {
+  if (gPass != 0) return;  // inside another: that one's results stand
+  outermost_ = true;
+  gPass = ++gLastPass;
+}
+
+UiRectPass::~UiRectPass() {
+  if (outermost_) gPass = 0;
+}
+
+std::uint64_t UiRectPass::current() {
+  return gPass;
+}
+
+const RectTransform::Links& RectTransform::Linked() const {
+  const std::uint64_t structure = world().structureVersion();
+  if (links_.structure == structure) return links_;
+  links_ = Links{};
+  links_.structure = structure;
+  links_.own = GetComponent<Canvas>();
+  links_.canvas = links_.own;
+  if (Transform* p = transform().parent()) {
+    links_.parentGroup = p->gameObject().GetComponent<LayoutGroup>();
+  }
+  for (Transform* p = transform().parent(); p; p = p->parent()) {
+    SceneObject& o = p->gameObject();
+    if (!links_.above && !links_.aboveCanvas) {
+      if (auto* rt = o.GetComponent<RectTransform>()) {
+        links_.above = rt;
+      } else if (auto* c = o.GetComponent<Canvas>()) {
+        links_.aboveCanvas = c;
+      }
+    }
+    if (!links_.canvas) links_.canvas = o.GetComponent<Canvas>();
+    if (links_.canvas && (links_.above || links_.aboveCanvas)) break;
+  }
+  return links_;
+}
+
 Canvas* RectTransform::canvas() const {
-  return gameObject().GetComponentInParent<Canvas>();
+  return Linked().canvas;
 }
 
 float RectTransform::scaleFactor() const {
@@ -38,11 +82,9 @@ float RectTransform::scaleFactor() const {
 }
 
 UiRect RectTransform::ParentRect() const {
-  for (Transform* p = transform().parent(); p; p = p->parent()) {
-    SceneObject& o = p->gameObject();
-    if (auto* rt = o.GetComponent<RectTransform>()) return rt->ScreenRect();
-    if (auto* c = o.GetComponent<Canvas>()) return c->ScreenRect();
-  }
+  const Links& links = Linked();
+  if (links.above) return links.above->ScreenRect();
+  if (links.aboveCanvas) return links.aboveCanvas->ScreenRect();
   return {{0.0f, 0.0f}, world().GetService<Input>().screenSize()};
 }
 
@@ -52,14 +94,22 @@ UiRect RectTransform::OwnRect() const {
 }
 
 UiRect RectTransform::ScreenRect() const {
-  // A canvas covers the screen whatever its own rect says.
-  if (auto* c = GetComponent<Canvas>()) return c->ScreenRect();
-  if (Transform* p = transform().parent()) {
-    auto* group = p->gameObject().GetComponent<LayoutGroup>();
-    UiRect placed;
-    if (group && group->isActiveAndEnabled() && group->ChildRect(*this, placed)) return placed;
+  const std::uint64_t pass = UiRectPass::current();
+  if (pass != 0 && rectPass_ == pass) return rect_;
+  UiRect placed;
+  const Links& links = Linked();
+  if (links.own) {
+    // A canvas covers the screen whatever its own rect says.
+    placed = links.own->ScreenRect();
+  } else if (!(links.parentGroup && links.parentGroup->isActiveAndEnabled() &&
+               links.parentGroup->ChildRect(*this, placed))) {
+    placed = OwnRect();
   }
-  return OwnRect();
+  if (pass != 0) {
+    rectPass_ = pass;
+    rect_ = placed;
+  }
+  return placed;
 }
 
 }  // namespace lw

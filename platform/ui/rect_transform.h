@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
@@ -7,6 +9,25 @@
 namespace lw {
 
 class Canvas;
+class LayoutGroup;
+
+// While one is alive (on this thread), nothing may change the UI: each rect, canvas scale and
+// layout worked out is kept and handed out again instead of being worked out anew for every
+// child and every caller. A hit test over thousands of widgets under a few parents works out
+// each parent once. Outside one every call works everything out, as before.
+class UiRectPass {
+ public:
+  UiRectPass();
+  ~UiRectPass();
+  UiRectPass(const UiRectPass&) = delete;
+  UiRectPass& operator=(const UiRectPass&) = delete;
+
+  // The pass running now, 0 when none is; every pass gets its own number.
+  static std::uint64_t current();
+
+ private:
+  bool outermost_ = false;
+};
 
 // A rectangle in screen pixels, (0, 0) at the bottom left.
 struct UiRect {
@@ -61,6 +82,24 @@ class RectTransform : public Component {
   float scaleFactor() const;
   // Placed by this rect's own fields, ignoring any layout group.
   UiRect OwnRect() const;
+
+ private:
+  // The components the rect depends on, looked up again once the world's structure moved (an
+  // object or component made or destroyed, or the hierarchy changed), so none is used after it
+  // is destroyed.
+  struct Links {
+    std::uint64_t structure = 0;
+    Canvas* own = nullptr;                     // a canvas on this object
+    const LayoutGroup* parentGroup = nullptr;  // one on the parent
+    const RectTransform* above = nullptr;      // the nearest rect above, or else
+    const Canvas* aboveCanvas = nullptr;       // the nearest canvas above
+    Canvas* canvas = nullptr;                  // the nearest canvas here or above
+  };
+  const Links& Linked() const;
+
+  mutable Links links_;
+  mutable std::uint64_t rectPass_ = 0;  // the UiRectPass that rect_ was worked out in
+  mutable UiRect rect_;
 };
 
 }  // namespace lw

@@ -69,12 +69,22 @@ std::vector<Graphic*> UiSystem::DrawOrder() const {
 }
 
 const std::vector<Graphic*>& UiSystem::CachedDrawOrder() const {
+  const std::vector<Canvas*>& canvases = canvases_.items();
+  const std::uint64_t hierarchy = world_.hierarchyVersion();
+  const std::uint64_t canvasesVersion = canvases_.membershipVersion();
+  const std::uint64_t graphicsVersion = graphics_.membershipVersion();
+  if (drawOrderFor_ && drawOrderFor_->hierarchy == hierarchy &&
+      drawOrderFor_->canvases == canvasesVersion && drawOrderFor_->graphics == graphicsVersion &&
+      drawOrderFor_->sortingOrders.size() == canvases.size() &&
+      std::equal(canvases.begin(), canvases.end(), drawOrderFor_->sortingOrders.begin(),
+                 [](const Canvas* c, int order) { return c->sortingOrder == order; })) {
+    return drawOrder_;
+  }
   DrawOrderKey key;
-  key.hierarchy = world_.hierarchyVersion();
-  key.canvases = canvases_.membershipVersion();
-  key.graphics = graphics_.membershipVersion();
-  for (Canvas* c : canvases_.items()) key.sortingOrders.push_back(c->sortingOrder);
-  if (drawOrderFor_ == key) return drawOrder_;
+  key.hierarchy = hierarchy;
+  key.canvases = canvasesVersion;
+  key.graphics = graphicsVersion;
+  for (Canvas* c : canvases) key.sortingOrders.push_back(c->sortingOrder);
   drawOrderFor_ = std::move(key);
 
   struct Batch {
@@ -109,11 +119,13 @@ const std::vector<Graphic*>& UiSystem::CachedDrawOrder() const {
 
 Graphic* UiSystem::Raycast(glm::vec2 position) const {
   const std::vector<Graphic*>& order = CachedDrawOrder();
+  // Nothing changes during a hit test: parents' rects and canvas scales are worked out once.
+  UiRectPass pass;
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     Graphic* g = *it;
     if (!g->raycastTarget) continue;
-    if (CanvasGroup::NotBlockingAt(g->gameObject())) continue;
-    if (g->ScreenRect().Contains(position)) return g;
+    if (!g->ScreenRect().Contains(position)) continue;
+    if (!g->NotBlockingGroup()) return g;
   }
   return nullptr;
 }
@@ -348,11 +360,9 @@ void UiSystem::Tick() {
     ReadTouches();
   }
   ReadNavigation();
-  // Interactable flags and canvas groups change without telling anyone.
-  std::vector<Ref<Button>> buttons(buttons_.items().begin(), buttons_.items().end());
-  for (auto& b : buttons) {
-    if (b) b->RefreshLook();
-  }
+  // Interactable flags and canvas groups change without telling anyone. Refreshing a look only
+  // scales a transform, which calls no game code, so the list cannot change while it is walked.
+  for (Button* b : buttons_.items()) b->RefreshLook();
 }
 
 void UiSystem::ReadNavigation() {

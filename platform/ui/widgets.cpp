@@ -21,49 +21,83 @@ UiSystem* UiOf(const Component& c) {
 // ---------------------------------------------------------------------------------------------
 // CanvasGroup
 
-float CanvasGroup::AlphaAt(const SceneObject& object) {
-  float a = 1.0f;
+const std::vector<CanvasGroup*>& CanvasGroupsAbove::Of(const SceneObject& object) const {
+  const std::uint64_t structure = object.world().structureVersion();
+  if (structure_ == structure) return groups_;
+  structure_ = structure;
+  groups_.clear();
   for (const Transform* t = &object.transform(); t; t = t->parent()) {
-    for (CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>()) {
-      if (g->enabled()) a *= std::isfinite(g->alpha) ? std::clamp(g->alpha, 0.0f, 1.0f) : 1.0f;
+    for (const auto& c : t->gameObject().components()) {
+      if (c->IsDestroyed()) continue;
+      if (auto* g = dynamic_cast<CanvasGroup*>(c.get())) groups_.push_back(g);
     }
+  }
+  return groups_;
+}
+
+float CanvasGroup::AlphaOf(const std::vector<CanvasGroup*>& groups) {
+  float a = 1.0f;
+  for (CanvasGroup* g : groups) {
+    if (g->enabled()) a *= std::isfinite(g->alpha) ? std::clamp(g->alpha, 0.0f, 1.0f) : 1.0f;
   }
   return a;
 }
 
-CanvasGroup* CanvasGroup::NotBlockingAt(const SceneObject& object) {
-  for (const Transform* t = &object.transform(); t; t = t->parent()) {
-    for (CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>()) {
-      if (g->enabled() && !g->blocksRaycasts) return g;
-    }
+CanvasGroup* CanvasGroup::NotBlockingOf(const std::vector<CanvasGroup*>& groups) {
+  for (CanvasGroup* g : groups) {
+    if (g->enabled() && !g->blocksRaycasts) return g;
   }
   return nullptr;
 }
 
-CanvasGroup* CanvasGroup::NotInteractableAt(const SceneObject& object) {
-  for (const Transform* t = &object.transform(); t; t = t->parent()) {
-    for (CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>()) {
-      if (g->enabled() && !g->interactable) return g;
-    }
+CanvasGroup* CanvasGroup::NotInteractableOf(const std::vector<CanvasGroup*>& groups) {
+  for (CanvasGroup* g : groups) {
+    if (g->enabled() && !g->interactable) return g;
   }
   return nullptr;
+}
+
+float CanvasGroup::AlphaAt(const SceneObject& object) {
+  return AlphaOf(CanvasGroupsAbove().Of(object));
+}
+
+CanvasGroup* CanvasGroup::NotBlockingAt(const SceneObject& object) {
+  return NotBlockingOf(CanvasGroupsAbove().Of(object));
+}
+
+CanvasGroup* CanvasGroup::NotInteractableAt(const SceneObject& object) {
+  return NotInteractableOf(CanvasGroupsAbove().Of(object));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Graphic, Image
 
+const Graphic::Links& Graphic::Linked() const {
+  const std::uint64_t structure = world().structureVersion();
+  if (links_.structure == structure) return links_;
+  links_.structure = structure;
+  links_.rect = GetComponent<RectTransform>();
+  links_.canvas = gameObject().GetComponentInParent<Canvas>();
+  return links_;
+}
+
 float Graphic::EffectiveAlpha() const {
-  return color.a * CanvasGroup::AlphaAt(gameObject());
+  return color.a * CanvasGroup::AlphaOf(groups_.Of(gameObject()));
 }
 
 UiRect Graphic::ScreenRect() const {
-  if (auto* rt = GetComponent<RectTransform>()) return rt->ScreenRect();
-  if (auto* c = canvas()) return c->ScreenRect();
+  const Links& links = Linked();
+  if (links.rect) return links.rect->ScreenRect();
+  if (links.canvas) return links.canvas->ScreenRect();
   return {};
 }
 
 Canvas* Graphic::canvas() const {
-  return gameObject().GetComponentInParent<Canvas>();
+  return Linked().canvas;
+}
+
+CanvasGroup* Graphic::NotBlockingGroup() const {
+  return CanvasGroup::NotBlockingOf(groups_.Of(gameObject()));
 }
 
 void Graphic::OnEnable() {
@@ -93,7 +127,8 @@ void Image::Awake() {
 // Button
 
 bool Button::IsInteractable() const {
-  return interactable && isActiveAndEnabled() && !CanvasGroup::NotInteractableAt(gameObject());
+  return interactable && isActiveAndEnabled() &&
+         !CanvasGroup::NotInteractableOf(groups_.Of(gameObject()));
 }
 
 bool Button::IsSelected() const {
@@ -224,7 +259,8 @@ float Slider::normalizedValue() const {
 }
 
 bool Slider::IsInteractable() const {
-  return interactable && isActiveAndEnabled() && !CanvasGroup::NotInteractableAt(gameObject());
+  return interactable && isActiveAndEnabled() &&
+         !CanvasGroup::NotInteractableOf(groups_.Of(gameObject()));
 }
 
 void Slider::Awake() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -28,6 +30,21 @@ class PointerTarget {
   virtual void OnDrag(glm::vec2 /*position*/) {}
 };
 
+class CanvasGroup;
+
+// The canvas groups on an object and above it, nearest first (on one object in component order),
+// looked up again once the world's structure moved (an object or component made or destroyed,
+// or the hierarchy changed), so none is used after it is destroyed. A widget keeps one for
+// itself: its groups' flags are read every frame, the lookup is not repeated.
+class CanvasGroupsAbove {
+ public:
+  const std::vector<CanvasGroup*>& Of(const SceneObject& object) const;
+
+ private:
+  mutable std::uint64_t structure_ = 0;
+  mutable std::vector<CanvasGroup*> groups_;
+};
+
 // Fades and shields everything on its object and below.
 class CanvasGroup : public Component {
  public:
@@ -40,6 +57,10 @@ class CanvasGroup : public Component {
   // The nearest enabled group on `object` or above that stops it taking the pointer / input.
   static CanvasGroup* NotBlockingAt(const SceneObject& object);
   static CanvasGroup* NotInteractableAt(const SceneObject& object);
+  // The same over groups already found.
+  static float AlphaOf(const std::vector<CanvasGroup*>& groups);
+  static CanvasGroup* NotBlockingOf(const std::vector<CanvasGroup*>& groups);
+  static CanvasGroup* NotInteractableOf(const std::vector<CanvasGroup*>& groups);
 };
 
 // Something drawn in a rect: the renderer reads its colour and rect, the pointer hits it when it
@@ -53,6 +74,8 @@ class Graphic : public Component {
   float EffectiveAlpha() const;
   UiRect ScreenRect() const;
   Canvas* canvas() const;
+  // The nearest enabled canvas group on its object or above that lets the pointer through it.
+  CanvasGroup* NotBlockingGroup() const;
 
   // Join and leave the UI system's drawing list.
   void OnEnable() override;
@@ -60,6 +83,18 @@ class Graphic : public Component {
 
  protected:
   explicit Graphic(bool raycastTargetByDefault) : raycastTarget(raycastTargetByDefault) {}
+
+ private:
+  // Its rect and canvas, looked up again once the world's structure moved.
+  struct Links {
+    std::uint64_t structure = 0;
+    RectTransform* rect = nullptr;
+    Canvas* canvas = nullptr;
+  };
+  const Links& Linked() const;
+
+  mutable Links links_;
+  CanvasGroupsAbove groups_;
 };
 
 enum class FillMethod { Horizontal, Vertical, Radial360 };
@@ -127,6 +162,7 @@ class Button : public Component, public PointerTarget {
  private:
   void RestoreLook();
 
+  CanvasGroupsAbove groups_;
   bool hovered_ = false;
   bool pressed_ = false;
   Ref<SceneObject> scaledObject_;  // the object grown for the highlight, to put back
@@ -166,6 +202,7 @@ class Slider : public Component, public PointerTarget {
   float Normalised(float v) const;
   void SetFromPointer(glm::vec2 position);
 
+  CanvasGroupsAbove groups_;
   float minValue_ = 0.0f;
   float maxValue_ = 1.0f;
   float value_ = 0.0f;

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,12 @@ class Probe : public Component {
 // Leaves itself in the lists when switched off.
 class ForgetfulProbe : public Probe {
  public:
+  void OnEnable() override {
+    Probe::OnEnable();
+    joined = true;
+  }
   void OnDisable() override {}
+  bool joined = false;  // in the lists from its first OnEnable until it is destroyed
 };
 
 std::vector<std::string> Names(const ComponentList<Probe>& list) {
@@ -142,6 +149,125 @@ TEST_F(ComponentListTest, AddingTwiceKeepsOneAndRemovingAStrangerDoesNothing) {
   Probe stranger;
   roster().byCreation.Remove(stranger);
   EXPECT_EQ(Names(roster().byCreation), (std::vector<std::string>{"A"}));
+}
+
+TEST_F(ComponentListTest, AMemberSwitchedOffAndOnWhileACopyIsWalkedComesBackOnce) {
+  Probe* a = Make("A");
+  Probe* b = Make("B");
+  Make("C");
+  // A caller that switches members while walking keeps its own copy of the list.
+  const std::vector<Probe*> walked = roster().byCreation.items();
+  for (Probe* p : walked) {
+    if (p == a) {
+      b->SetEnabled(false);
+      b->SetEnabled(true);
+      a->SetEnabled(false);
+    }
+  }
+  a->SetEnabled(true);
+  a->SetEnabled(true);  // already back: a second time changes nothing
+  EXPECT_EQ(Names(roster().byCreation), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_TRUE(roster().byCreation.Contains(*a));
+  EXPECT_EQ(Names(roster().byHierarchy), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST_F(ComponentListTest, MembershipVersionRisesOnlyWhenTheMembersChange) {
+  Probe* a = Make("A");
+  Make("B");
+  ComponentList<Probe>& list = roster().byCreation;
+  const auto start = list.membershipVersion();
+  EXPECT_EQ(list.membershipVersion(), start) << "reading changes nothing";
+  world.Step();
+  EXPECT_EQ(list.membershipVersion(), start) << "nor does a frame";
+  a->SetEnabled(false);
+  const auto afterLeaving = list.membershipVersion();
+  EXPECT_GT(afterLeaving, start);
+  a->SetEnabled(true);
+  EXPECT_GT(list.membershipVersion(), afterLeaving);
+  // Another component destroyed elsewhere is no change to this list.
+  const auto before = list.membershipVersion();
+  world.DestroyImmediate(world.CreateObject("Other"));
+  EXPECT_EQ(list.membershipVersion(), before);
+}
+
+// Random switching, destroying and reparenting, checked after every step against the plain
+// answer: the live, switched-on members in creation (or hierarchy) order.
+TEST(ComponentListModel, RandomChangesMatchTheMembersThatAreSwitchedOn) {
+  std::mt19937 rng(20261225);
+  World world;
+  std::vector<SceneObject*> holders;
+  std::vector<Ref<Probe>> made;
+  for (int i = 0; i < 4; ++i) holders.push_back(world.CreateObject("H" + std::to_string(i)));
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  for (int step = 0; step < 600; ++step) {
+    const std::size_t what = pick(8);
+    std::vector<Probe*> alive;
+    for (const Ref<Probe>& r : made) {
+      if (r) alive.push_back(r.get());
+    }
+    if (what <= 1 || alive.empty()) {
+      SceneObject* o =
+          world.CreateObject("P" + std::to_string(step), &holders[pick(4)]->transform());
+      // Now and then one that forgets to leave, to be dropped once destroyed.
+      made.emplace_back(pick(5) == 0 ? o->AddComponent<ForgetfulProbe>()
+                                     : o->AddComponent<Probe>());
+    } else {
+      Probe* p = alive[pick(alive.size())];
+      switch (what) {
+        case 2:
+        case 3:
+          p->SetEnabled(!p->enabled());
+          break;
+        case 4:
+          p->gameObject().SetActive(!p->gameObject().activeSelf());
+          break;
+        case 5:
+          holders[pick(4)]->SetActive(pick(3) != 0);
+          break;
+        case 6:
+          p->transform().SetParent(&holders[pick(4)]->transform());
+          break;
+        default:
+          if (pick(2) == 0) {
+            world.DestroyImmediate(&p->gameObject());
+          } else {
+            world.Destroy(&p->gameObject());
+            world.Step();
+          }
+          break;
+      }
+    }
+    // Expected: the switched-on members, and forgetful ones that ever joined and still live.
+    std::vector<Probe*> expected;
+    for (const Ref<Probe>& r : made) {
+      Probe* p = r.get();
+      if (!p) continue;
+      auto* forgetful = dynamic_cast<ForgetfulProbe*>(p);
+      if (forgetful ? forgetful->joined : p->isActiveAndEnabled()) expected.push_back(p);
+    }
+    Roster* roster = world.FindService<Roster>();
+    if (!roster) continue;
+    SCOPED_TRACE("step " + std::to_string(step));
+    const std::vector<Probe*> listed = roster->byCreation.items();
+    ASSERT_EQ(listed, expected);
+    for (Probe* p : expected) ASSERT_TRUE(roster->byCreation.Contains(*p));
+    // The hierarchy list holds the same members, sorted by their objects' depth-first places.
+    std::vector<Probe*> inHierarchy = roster->byHierarchy.items();
+    std::vector<Probe*> sortedCreation = listed;
+    std::vector<Probe*> sortedHierarchy = inHierarchy;
+    std::sort(sortedCreation.begin(), sortedCreation.end());
+    std::sort(sortedHierarchy.begin(), sortedHierarchy.end());
+    ASSERT_EQ(sortedCreation, sortedHierarchy);
+    const std::vector<SceneObject*> all = world.AllObjects(true);
+    auto rank = [&](Probe* p) {
+      return std::find(all.begin(), all.end(), &p->gameObject()) - all.begin();
+    };
+    for (std::size_t i = 1; i < inHierarchy.size(); ++i) {
+      ASSERT_LE(rank(inHierarchy[i - 1]), rank(inHierarchy[i]));
+    }
+  }
 }
 
 }  // namespace

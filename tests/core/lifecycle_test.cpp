@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -215,6 +216,197 @@ TEST(Lifecycle, UpdateAndLateUpdateReachTypesThatHaveThem) {
   EXPECT_EQ(inherited->updates, 2);
   EXPECT_EQ(untyped->updates, 2);
   EXPECT_EQ(late->lateUpdates, 2);
+}
+
+// Notes its label on each Update (and LateUpdate, as "label'"); in frame `actFrame` the one
+// holding `act` runs it from its Update first. Kinds differ only in type.
+struct Stage {
+  Journal journal;
+  std::uint64_t actFrame = 2;
+};
+template <int Kind>
+class Noting : public Component {
+ public:
+  Noting(Stage* stage, std::string label) : stage_(stage), label_(std::move(label)) {}
+  void Update() override {
+    if (act && world().clock().frameCount() == stage_->actFrame) act();
+    stage_->journal.push_back(label_);
+  }
+  void LateUpdate() override {
+    if (Kind == 2) stage_->journal.push_back(label_ + "'");
+  }
+  std::function<void()> act;
+
+ private:
+  Stage* stage_;
+  std::string label_;
+};
+
+struct UpdateOrderCase {
+  const char* name;
+  // Gets the four components, made in the order a, b, c, d, of three kinds (b and c share an
+  // object); may set one of them acting in the second frame, or change things before it.
+  std::function<void(World&, std::vector<Component*>&, Stage&)> arrange;
+  Journal secondFrame;
+  Journal thirdFrame;
+};
+
+TEST(Lifecycle, UpdatesGoInCreationOrderAcrossKindsWhateverChangesMidFrame) {
+  const UpdateOrderCase cases[] = {
+      {"untouched",
+       [](World&, std::vector<Component*>&, Stage&) {},
+       {"a", "b", "c", "d", "c'"},
+       {"a", "b", "c", "d", "c'"}},
+      {"an earlier one disables a later one: skipped from that frame on",
+       [](World&, std::vector<Component*>& c, Stage&) {
+         static_cast<Noting<0>*>(c[0])->act = [&c] { c[2]->SetEnabled(false); };
+       },
+       {"a", "b", "d"},
+       {"a", "b", "d"}},
+      {"a later one disabled before the frame and enabled by an earlier one runs in its place",
+       [](World&, std::vector<Component*>& c, Stage&) {
+         c[3]->SetEnabled(false);
+         static_cast<Noting<0>*>(c[0])->act = [&c] { c[3]->SetEnabled(true); };
+       },
+       {"a", "b", "c", "d", "c'"},
+       {"a", "b", "c", "d", "c'"}},
+      {"an earlier one switched back on by a later one waits for the next frame",
+       [](World&, std::vector<Component*>& c, Stage&) {
+         c[0]->SetEnabled(false);
+         static_cast<Noting<0>*>(c[3])->act = [&c] { c[0]->SetEnabled(true); };
+       },
+       {"b", "c", "d", "c'"},
+       {"a", "b", "c", "d", "c'"}},
+      {"an object switched off and on again mid-frame keeps its turn",
+       [](World&, std::vector<Component*>& c, Stage&) {
+         static_cast<Noting<0>*>(c[0])->act = [&c] {
+           c[1]->gameObject().SetActive(false);
+           c[1]->gameObject().SetActive(true);
+         };
+       },
+       {"a", "b", "c", "d", "c'"},
+       {"a", "b", "c", "d", "c'"}},
+      {"a parent switched off takes its children's turns",
+       [](World&, std::vector<Component*>& c, Stage&) {
+         static_cast<Noting<0>*>(c[0])->act = [&c] {
+           c[3]->transform().parent()->gameObject().SetActive(false);
+         };
+       },
+       {"a", "b", "c", "c'"},
+       {"a", "b", "c", "c'"}},
+      {"a later one destroyed at the frame's end still updates in it",
+       [](World& w, std::vector<Component*>& c, Stage&) {
+         static_cast<Noting<0>*>(c[0])->act = [&w, &c] { w.Destroy(c[2]); };
+       },
+       {"a", "b", "c", "d", "c'"},
+       {"a", "b", "d"}},
+      {"one added mid-frame starts and updates from the next frame, in creation order",
+       [](World&, std::vector<Component*>& c, Stage& stage) {
+         static_cast<Noting<0>*>(c[3])->act = [&c, &stage] {
+           c[0]->gameObject().AddComponent<Noting<1>>(&stage, "e");
+         };
+       },
+       {"a", "b", "c", "d", "c'"},
+       {"a", "b", "c", "d", "e", "c'"}},
+  };
+  for (const UpdateOrderCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Stage stage;
+    World world;
+    SceneObject* parent = world.CreateObject("Parent");
+    SceneObject* shared = world.CreateObject("Shared");
+    std::vector<Component*> made;
+    made.push_back(world.CreateObject("A")->AddComponent<Noting<0>>(&stage, "a"));
+    made.push_back(shared->AddComponent<Noting<1>>(&stage, "b"));
+    made.push_back(shared->AddComponent<Noting<2>>(&stage, "c"));
+    made.push_back(
+        world.CreateObject("D", &parent->transform())->AddComponent<Noting<0>>(&stage, "d"));
+    world.Step();
+    tc.arrange(world, made, stage);
+    stage.journal.clear();
+    world.Step();
+    EXPECT_EQ(stage.journal, tc.secondFrame);
+    stage.journal.clear();
+    world.Step();
+    EXPECT_EQ(stage.journal, tc.thirdFrame);
+  }
+}
+
+// Notes what isActiveAndEnabled says in each step it gets.
+class AsksIfOn : public Component {
+ public:
+  explicit AsksIfOn(Journal* journal) : journal_(journal) {}
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void Start() override { Note("Start"); }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+
+ private:
+  void Note(const char* step) {
+    journal_->push_back(std::string(step) + (isActiveAndEnabled() ? ":on" : ":off"));
+  }
+  Journal* journal_;
+};
+
+TEST(Lifecycle, IsActiveAndEnabledFollowsEveryWayOfSwitchingOnAndOff) {
+  struct Case {
+    const char* name;
+    std::function<void(World&, AsksIfOn&)> act;
+    Journal expected;  // after the component was added and its first frame ran
+  };
+  const Case cases[] = {
+      {"disabled and enabled",
+       [](World&, AsksIfOn& c) {
+         c.SetEnabled(false);
+         EXPECT_FALSE(c.isActiveAndEnabled());
+         c.SetEnabled(true);
+       },
+       {"OnDisable:off", "OnEnable:on"}},
+      {"its object switched off and on",
+       [](World&, AsksIfOn& c) {
+         c.gameObject().SetActive(false);
+         EXPECT_FALSE(c.isActiveAndEnabled());
+         c.gameObject().SetActive(true);
+       },
+       {"OnDisable:off", "OnEnable:on"}},
+      {"its parent switched off",
+       [](World&, AsksIfOn& c) { c.transform().parent()->gameObject().SetActive(false); },
+       {"OnDisable:off"}},
+      {"moved under a parent that is off",
+       [](World& w, AsksIfOn& c) {
+         SceneObject* off = w.CreateObject("Off");
+         off->SetActive(false);
+         c.transform().SetParent(&off->transform());
+       },
+       {"OnDisable:off"}},
+      {"destroyed now",
+       [](World& w, AsksIfOn& c) { w.DestroyImmediate(&c); },
+       {"OnDisable:off", "OnDestroy:off"}},
+      {"its object destroyed now",
+       [](World& w, AsksIfOn& c) { w.DestroyImmediate(&c.gameObject()); },
+       {"OnDisable:off", "OnDestroy:off"}},
+      {"destroyed at the frame's end, still on until then",
+       [](World& w, AsksIfOn& c) {
+         w.Destroy(&c);
+         EXPECT_TRUE(c.isActiveAndEnabled());
+         w.Step();
+       },
+       {"OnDisable:off", "OnDestroy:off"}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Journal journal;
+    World world;
+    SceneObject* parent = world.CreateObject("Parent");
+    auto* c = world.CreateObject("C", &parent->transform())->AddComponent<AsksIfOn>(&journal);
+    world.Step();
+    EXPECT_EQ(journal, (Journal{"Awake:on", "OnEnable:on", "Start:on"}));
+    EXPECT_TRUE(c->isActiveAndEnabled());
+    journal.clear();
+    tc.act(world, *c);
+    EXPECT_EQ(journal, tc.expected);
+  }
 }
 
 TEST(Lifecycle, AwakeThatSwitchesObjectOffSkipsOnEnable) {

@@ -1,4 +1,6 @@
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/ui/ui_fixture.h"
 
@@ -30,6 +32,9 @@ class HitTest : public UiFixture {
   SceneObject* main = nullptr;
   SceneObject* panel = nullptr;
   SceneObject* target = nullptr;
+  CanvasGroup* groupAbove = nullptr;
+  SceneObject* other = nullptr;
+  SceneObject* cover = nullptr;
 };
 
 TEST_F(HitTest, ClickOnAndThePointerAgreeOnWhatIsReachable) {
@@ -216,6 +221,97 @@ TEST_F(HitTest, DrawingAndHitOrderFollowTheHierarchyAndWhatIsSwitchedOn) {
   world.DestroyImmediate(&b->gameObject());
   EXPECT_EQ(ui->DrawOrder(), (std::vector<Graphic*>{c, a}));
   EXPECT_EQ(ui->Raycast(centre), a);
+}
+
+// The pointer stands still over the target while something else changes: the hover follows
+// what is under it now, with exit and enter sent as when the pointer moves.
+TEST_F(HitTest, HoverFollowsChangesUnderAStillPointer) {
+  struct Case {
+    const char* name;
+    std::function<void(HitTest&)> change;
+    const char* hoveredAfter;  // empty: nothing
+  };
+  const Case cases[] = {
+      {"the target moves away",
+       [](HitTest& t) {
+         t.target->GetComponent<RectTransform>()->anchoredPosition = {400, 0};
+       },
+       ""},
+      {"its parent moves it away",
+       [](HitTest& t) {
+         t.panel->GetComponent<RectTransform>()->anchoredPosition = {0, 300};
+       },
+       ""},
+      {"its pivot moves it aside",
+       [](HitTest& t) {
+         t.target->GetComponent<RectTransform>()->pivot = {-0.5f, 0.5f};
+       },
+       ""},
+      {"it narrows to a strip beside the pointer",
+       [](HitTest& t) {
+         auto* rt = t.target->GetComponent<RectTransform>();
+         rt->anchorMin = {0, 0};
+         rt->anchorMax = {0.25f, 1};
+         rt->sizeDelta = {0, 0};
+       },
+       ""},
+      {"its image stops taking the pointer",
+       [](HitTest& t) { t.target->GetComponent<Image>()->raycastTarget = false; }, ""},
+      {"its object is switched off", [](HitTest& t) { t.target->SetActive(false); }, ""},
+      {"its canvas is disabled",
+       [](HitTest& t) { t.main->GetComponent<Canvas>()->SetEnabled(false); }, ""},
+      {"a canvas group above starts letting the pointer through",
+       [](HitTest& t) { t.panel->AddComponent<CanvasGroup>()->blocksRaycasts = false; }, ""},
+      {"a group there all along flips", [](HitTest& t) { t.groupAbove->blocksRaycasts = false; },
+       ""},
+      {"a button moves under the pointer on top of it",
+       [](HitTest& t) {
+         t.other->GetComponent<RectTransform>()->anchoredPosition = {0, 0};
+       },
+       "Other"},
+      {"a cover with no handler appears on top", [](HitTest& t) { t.cover->SetActive(true); }, ""},
+      {"it is laid out by a new group on its parent",
+       [](HitTest& t) {
+         auto* row = t.panel->AddComponent<HorizontalLayoutGroup>();
+         row->childAlignment = Alignment::LowerLeft;
+       },
+       ""},
+      {"the window shrinks and its corner anchor takes it along",
+       [](HitTest& t) {
+         auto* rt = t.target->GetComponent<RectTransform>();
+         rt->anchorMin = rt->anchorMax = {1, 1};
+         rt->anchoredPosition = {-640, -360};  // still at the centre of 1280x720
+         t.world.Step();
+         t.input->SetScreenSize({1000, 600});
+       },
+       ""},
+      {"nothing changes", [](HitTest&) {}, "Target"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    BuildBase();
+    groupAbove = main->AddComponent<CanvasGroup>();
+    other = MakeButton(panel, "Other", At({400, 200}, {200, 100}));
+    cover = FullImage(panel, "Cover");
+    cover->SetActive(false);
+    const glm::vec2 at = Centre(target);
+    input->InjectPointerMove(at);
+    world.Step();
+    ASSERT_EQ(ui->hovered(), target);
+    ASSERT_TRUE(target->GetComponent<Button>()->hovered());
+    c.change(*this);
+    world.Step();  // the pointer has not moved
+    const std::string now = ui->hovered() ? ui->hovered()->name() : "";
+    EXPECT_EQ(now, c.hoveredAfter);
+    if (target->activeInHierarchy()) {
+      EXPECT_EQ(target->GetComponent<Button>()->hovered(), now == "Target")
+          << "the target is told it was left";
+    }
+    if (now == "Other") {
+      EXPECT_TRUE(other->GetComponent<Button>()->hovered());
+    }
+  }
 }
 
 }  // namespace
