@@ -330,7 +330,8 @@ void main() {
 )";
 
 const char* const kPostFragment = R"(uniform sampler2D uScene;
-uniform vec2 uSize;
+uniform vec2 uSize;       // pixels drawn: the window's, or the smaller view's
+uniform float uGrainCell;  // pixels of one grain: two of the window's
 uniform int uThermal;
 uniform int uNight;
 uniform float uNightBrightness;
@@ -367,7 +368,7 @@ void main() {
     // that is strongest in the dark, inside the round tube.
     float l = dot(c, vec3(0.299, 0.587, 0.114));
     l = 1.0 - exp(-l * uNightBrightness * 4.5);
-    float grain = Hash(floor(gl_FragCoord.xy * 0.5) + fract(uTime * 7.0) * 131.0) - 0.5;
+    float grain = Hash(floor(gl_FragCoord.xy / uGrainCell) + fract(uTime * 7.0) * 131.0) - 0.5;
     l += grain * uNightNoise * (1.6 - l);
     vec2 d = (at - 0.5) * vec2(uSize.x / uSize.y, 1.0);
     float tube = 1.0 - smoothstep(0.35, 0.75, length(d));
@@ -446,6 +447,11 @@ bool IsWarm(const MeshRenderer& r) {
 
 glm::vec3 Rgb(const Color& c) {
   return {c.r, c.g, c.b};
+}
+
+// Within a thousandth of 1 and 1 no pixel moves by a step of 8-bit colour.
+bool IsNeutral(const BrightnessContrast& grade) {
+  return std::abs(grade.brightness - 1.0f) < 1e-3f && std::abs(grade.contrast - 1.0f) < 1e-3f;
 }
 
 template <class T>
@@ -555,10 +561,16 @@ struct Renderer::Gl {
   GLuint fboColor = 0;
   GLuint fboDepth = 0;
   glm::ivec2 fboSize{0};
+  // The effects' picture when the view is drawn smaller than the window: the effects shade the
+  // view's pixels, then a blit stretches it, instead of shading every window pixel.
+  GLuint effectsFbo = 0;
+  GLuint effectsColor = 0;
+  glm::ivec2 effectsSize{0};
   GLuint shadowFbo = 0;
   GLuint shadowDepth = 0;
   int shadowSize = 0;
   bool errorsChecked = false;
+  bool effectsFailed = false;  // the smaller effects picture could not be made: not tried again
   std::uint64_t frames = 0;
 
   struct TextureEntry {
@@ -580,8 +592,8 @@ struct Renderer::Gl {
   } ku{};
   GLint lightViewProjection = -1;
   struct PostUniforms {
-    GLint scene, size, thermal, night, nightBrightness, nightNoise, time, grade, brightness,
-        contrast;
+    GLint scene, size, grainCell, thermal, night, nightBrightness, nightNoise, time, grade,
+        brightness, contrast;
   } pu{};
 
   std::vector<DrawItem> items;  // reused each frame
@@ -591,6 +603,7 @@ struct Renderer::Gl {
   bool Create();
   void Destroy();
   bool EnsureFramebuffer(glm::ivec2 size);
+  bool EnsureEffectsTarget(glm::ivec2 size);
   bool EnsureShadowMap(int size);
   GLuint TextureFor(const TexturePtr& texture);
   void DropExpiredTextures();
@@ -608,8 +621,10 @@ struct Renderer::Gl {
   void DrawSky(const FramePlan& plan, const SceneLighting& lighting);
   void UploadInstances();
   int DrawInstancedRuns(bool bindTextures);
-  void DrawEffectsPass(const FramePlan& plan, double unscaledTime);
-  void BlitToScreen(const FramePlan& plan);
+  // Into `target` (0: the window) at `targetSize`.
+  void DrawEffectsPass(const FramePlan& plan, double unscaledTime, GLuint target,
+                       glm::ivec2 targetSize);
+  void BlitToScreen(const FramePlan& plan, GLuint source);
   void FinishFrame();
 };
 
@@ -667,8 +682,9 @@ bool Renderer::Gl::Create() {
         k("uFog")};
   lightViewProjection = glGetUniformLocation(shadowProgram, "uLightViewProjection");
   auto p = [this](const char* name) { return glGetUniformLocation(postProgram, name); };
-  pu = {p("uScene"),      p("uSize"), p("uThermal"), p("uNight"),      p("uNightBrightness"),
-        p("uNightNoise"), p("uTime"), p("uGrade"),   p("uBrightness"), p("uContrast")};
+  pu = {p("uScene"),           p("uSize"),       p("uGrainCell"), p("uThermal"), p("uNight"),
+        p("uNightBrightness"), p("uNightNoise"), p("uTime"),      p("uGrade"),   p("uBrightness"),
+        p("uContrast")};
 
   glGenBuffers(1, &instanceBuffer);
   for (int i = 0; i < kPrimitiveMeshCount; ++i) {
@@ -732,6 +748,10 @@ void Renderer::Gl::Destroy() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (fboColor) glDeleteTextures(1, &fboColor);
   if (fboDepth) glDeleteRenderbuffers(1, &fboDepth);
+  if (effectsFbo) glDeleteFramebuffers(1, &effectsFbo);
+  if (effectsColor) glDeleteRenderbuffers(1, &effectsColor);
+  effectsFbo = effectsColor = 0;
+  effectsSize = {0, 0};
   if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
   if (shadowDepth) glDeleteTextures(1, &shadowDepth);
   for (GLuint* program :
@@ -776,6 +796,29 @@ bool Renderer::Gl::EnsureFramebuffer(glm::ivec2 size) {
     return false;
   }
   fboSize = size;
+  return true;
+}
+
+bool Renderer::Gl::EnsureEffectsTarget(glm::ivec2 size) {
+  if (effectsFbo && size == effectsSize) return true;
+  if (!effectsFbo) {
+    glGenFramebuffers(1, &effectsFbo);
+    glGenRenderbuffers(1, &effectsColor);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, effectsColor);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, effectsFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, effectsColor);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    Log::Error("The effects' smaller picture is incomplete (" + std::to_string(status) +
+               "); the effects shade the whole window");
+    effectsSize = {0, 0};
+    return false;
+  }
+  effectsSize = size;
   return true;
 }
 
@@ -901,9 +944,22 @@ void Renderer::Draw(World& world, glm::ivec2 size) {
   g.DrawScenePass(plan, lighting, shadows, simpleShading_, stats_);
   if (plan.sky) g.DrawSky(plan, lighting);
   if (plan.effects) {
-    g.DrawEffectsPass(plan, world.clock().unscaledTime());
+    // A smaller view gets its effects at its own size, then is stretched like one without.
+    bool smaller = plan.sceneSize != plan.size && !g.effectsFailed;
+    if (smaller && !g.EnsureEffectsTarget(plan.sceneSize)) {
+      smaller = false;
+      g.effectsFailed = true;
+    }
+    if (smaller) {
+      g.DrawEffectsPass(plan, world.clock().unscaledTime(), g.effectsFbo, plan.sceneSize);
+      g.BlitToScreen(plan, g.effectsFbo);
+      stats_.effectsSize = plan.sceneSize;
+    } else {
+      g.DrawEffectsPass(plan, world.clock().unscaledTime(), 0, plan.size);
+      stats_.effectsSize = plan.size;
+    }
   } else if (plan.offscreen) {
-    g.BlitToScreen(plan);
+    g.BlitToScreen(plan, g.fbo);
   }
   g.FinishFrame();
 }
@@ -935,7 +991,8 @@ FramePlan Renderer::Gl::Plan(const Camera& camera, glm::ivec2 size, float render
   const auto* grade = camera.GetComponent<BrightnessContrast>();
   if (thermal && thermal->enabled()) plan.thermal = thermal;
   if (night && night->enabled()) plan.night = night;
-  if (grade && grade->enabled()) plan.grade = grade;
+  // A neutral grade changes nothing, so it costs no pass either (the display options leave it on).
+  if (grade && grade->enabled() && !IsNeutral(*grade)) plan.grade = grade;
   const glm::ivec2 scaled =
       glm::max(glm::ivec2(1), glm::ivec2(glm::round(glm::vec2(size) * renderScale)));
   const bool smaller = scaled != size;
@@ -1196,22 +1253,26 @@ void Renderer::Gl::DrawSky(const FramePlan& plan, const SceneLighting& lighting)
   glDisable(GL_DEPTH_TEST);
 }
 
-void Renderer::Gl::BlitToScreen(const FramePlan& plan) {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+void Renderer::Gl::BlitToScreen(const FramePlan& plan, GLuint source) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, plan.sceneSize.x, plan.sceneSize.y, 0, 0, plan.size.x, plan.size.y,
                     GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Renderer::Gl::DrawEffectsPass(const FramePlan& plan, double unscaledTime) {
-  // The offscreen picture through the effect chain onto the screen.
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, plan.size.x, plan.size.y);
+void Renderer::Gl::DrawEffectsPass(const FramePlan& plan, double unscaledTime, GLuint target,
+                                   glm::ivec2 targetSize) {
+  // The offscreen picture through the effect chain.
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, targetSize.x, targetSize.y);
   glUseProgram(postProgram);
   glBindTexture(GL_TEXTURE_2D, fboColor);
   glUniform1i(pu.scene, 0);
-  glUniform2f(pu.size, static_cast<float>(plan.size.x), static_cast<float>(plan.size.y));
+  glUniform2f(pu.size, static_cast<float>(targetSize.x), static_cast<float>(targetSize.y));
+  // The grain keeps its size on screen however small the view is drawn.
+  glUniform1f(pu.grainCell, 2.0f * static_cast<float>(targetSize.x) /
+                                static_cast<float>(std::max(plan.size.x, 1)));
   glUniform1i(pu.thermal, plan.thermal ? 1 : 0);
   glUniform1i(pu.night, plan.night ? 1 : 0);
   glUniform1f(pu.nightBrightness, plan.night ? plan.night->brightness : 1.0f);
@@ -1223,6 +1284,7 @@ void Renderer::Gl::DrawEffectsPass(const FramePlan& plan, double unscaledTime) {
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void Renderer::Gl::FinishFrame() {
