@@ -27,6 +27,7 @@
 #include "platform/render/meshes.h"
 #include "platform/render/render_lists.h"
 #include "platform/render/shadows.h"
+#include "platform/render/sky_gradient.h"
 
 namespace lw {
 namespace {
@@ -300,31 +301,22 @@ void main() {
 }
 )";
 
+// The colour by the direction's height comes from the gradient strip (SkyGradient): texture,
+// blend and fog worked out once on the processor; its alpha is what the fog leaves of the sun.
 const char* const kSkyFragment = R"(in vec4 vFar;
 uniform vec3 uCameraPosition;
-uniform sampler2D uSkyTexture;
-uniform int uHasSkyTexture;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
+uniform sampler2D uGradient;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
-uniform vec3 uFogColor;
-uniform int uFog;
 out vec4 fragColor;
 void main() {
   vec3 dir = normalize(vFar.xyz / vFar.w - uCameraPosition);
-  vec3 c;
-  if (uHasSkyTexture != 0) {
-    c = texture(uSkyTexture, vec2(0.5, 0.5 - asin(clamp(dir.y, -1.0, 1.0)) / 3.14159265)).rgb;
-  } else {
-    float up = max(dir.y, 0.0);
-    c = dir.y >= 0.0 ? mix(uHorizon, uZenith, sqrt(up)) : uHorizon * 0.8;
-  }
+  vec4 sky = textureLod(uGradient, vec2(dir.y * 0.5 + 0.5, 0.5), 0.0);
+  vec3 c = sky.rgb;
   // The sun: a small bright disc in a wider glow. More than 50 degrees off the glow adds under
   // a thousandth, so most of the sky skips both powers.
   float s = dot(dir, uToLight);
-  if (s > 0.6) c += uLightColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
-  if (uFog != 0) c = mix(uFogColor, c, smoothstep(-0.02, 0.3, dir.y));
+  if (s > 0.6) c += sky.a * uLightColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
   fragColor = vec4(c, 1.0);
 }
 )";
@@ -587,9 +579,12 @@ struct Renderer::Gl {
   } su{}, simpleSu{};
   const SceneUniforms* scene = &su;  // the scene program this frame draws with
   struct SkyUniforms {
-    GLint inverseViewProjection, cameraPosition, skyTexture, hasSkyTexture, zenith, horizon,
-        toLight, lightColor, fogColor, fog;
+    GLint inverseViewProjection, cameraPosition, gradient, toLight, lightColor;
   } ku{};
+  // The sky's colour by height, remade when the look changes.
+  GLuint skyGradient = 0;
+  std::optional<SkyLook> skyGradientLook;
+  std::weak_ptr<const Texture> skyGradientTexture;  // the look's texture, while it lives
   GLint lightViewProjection = -1;
   struct PostUniforms {
     GLint scene, size, grainCell, thermal, night, nightBrightness, nightNoise, time, grade,
@@ -619,6 +614,7 @@ struct Renderer::Gl {
   void DrawScenePass(const FramePlan& plan, const SceneLighting& lighting,
                      const ShadowPlan& shadows, bool simple, Renderer::FrameStats& stats);
   void DrawSky(const FramePlan& plan, const SceneLighting& lighting);
+  GLuint SkyGradientFor(const SceneLighting& lighting);
   void UploadInstances();
   int DrawInstancedRuns(bool bindTextures);
   // Into `target` (0: the window) at `targetSize`.
@@ -670,16 +666,8 @@ bool Renderer::Gl::Create() {
   // The simple program lacks the normal-map and shadow uniforms: -1, which glUniform ignores.
   simpleSu = SceneUniformsOf(simpleSceneProgram);
   auto k = [this](const char* name) { return glGetUniformLocation(skyProgram, name); };
-  ku = {k("uInverseViewProjection"),
-        k("uCameraPosition"),
-        k("uSkyTexture"),
-        k("uHasSkyTexture"),
-        k("uZenith"),
-        k("uHorizon"),
-        k("uToLight"),
-        k("uLightColor"),
-        k("uFogColor"),
-        k("uFog")};
+  ku = {k("uInverseViewProjection"), k("uCameraPosition"), k("uGradient"), k("uToLight"),
+        k("uLightColor")};
   lightViewProjection = glGetUniformLocation(shadowProgram, "uLightViewProjection");
   auto p = [this](const char* name) { return glGetUniformLocation(postProgram, name); };
   pu = {p("uScene"),           p("uSize"),       p("uGrainCell"), p("uThermal"), p("uNight"),
@@ -745,6 +733,9 @@ void Renderer::Gl::Destroy() {
   if (instanceBuffer) glDeleteBuffers(1, &instanceBuffer);
   if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
   if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+  if (skyGradient) glDeleteTextures(1, &skyGradient);
+  skyGradient = 0;
+  skyGradientLook.reset();
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (fboColor) glDeleteTextures(1, &fboColor);
   if (fboDepth) glDeleteRenderbuffers(1, &fboDepth);
@@ -1234,23 +1225,53 @@ void Renderer::Gl::DrawSky(const FramePlan& plan, const SceneLighting& lighting)
   const glm::mat4 inverse = glm::inverse(plan.viewProjection);
   glUniformMatrix4fv(ku.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
   glUniform3fv(ku.cameraPosition, 1, glm::value_ptr(plan.cameraPosition));
-  const GLuint sky = TextureFor(lighting.skyTexture);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, sky);
-  glUniform1i(ku.skyTexture, 0);
-  glUniform1i(ku.hasSkyTexture, sky != whiteTexture ? 1 : 0);
-  glUniform3fv(ku.zenith, 1, glm::value_ptr(lighting.skyZenith));
-  glUniform3fv(ku.horizon, 1, glm::value_ptr(lighting.skyHorizon));
+  glBindTexture(GL_TEXTURE_2D, SkyGradientFor(lighting));
+  glUniform1i(ku.gradient, 0);
   glUniform3fv(ku.toLight, 1, glm::value_ptr(lighting.toLight));
   glUniform3fv(ku.lightColor, 1, glm::value_ptr(lighting.lightColor));
-  glUniform3fv(ku.fogColor, 1, glm::value_ptr(lighting.fogColor));
-  glUniform1i(ku.fog, lighting.fogDensity > 0.0f ? 1 : 0);
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
   glDisable(GL_DEPTH_TEST);
+}
+
+GLuint Renderer::Gl::SkyGradientFor(const SceneLighting& lighting) {
+  const Texture* texture =
+      lighting.skyTexture && lighting.skyTexture->width() > 0 && lighting.skyTexture->height() > 0
+          ? lighting.skyTexture.get()
+          : nullptr;
+  SkyLook look{texture, lighting.skyZenith, lighting.skyHorizon, lighting.fogColor,
+               lighting.fogDensity > 0.0f};
+  if (!look.fog) look.fogColor = glm::vec3(0.0f);
+  // The same address may be a new texture once the old one is gone.
+  const bool sameTexture = !texture || skyGradientTexture.lock() == lighting.skyTexture;
+  if (skyGradient && skyGradientLook == look && sameTexture) return skyGradient;
+  // Fine enough near the horizon, where the texture and the fog change fastest: a step is a
+  // tenth of a degree there.
+  constexpr int kSteps = 1024;
+  const std::vector<glm::vec4> gradient = SkyGradient(look, kSteps);
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(gradient.size() * 4);
+  for (const glm::vec4& c : gradient) {
+    for (int i = 0; i < 4; ++i) {
+      rgba.push_back(static_cast<std::uint8_t>(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 255.0f)));
+    }
+  }
+  if (!skyGradient) glGenTextures(1, &skyGradient);
+  glBindTexture(GL_TEXTURE_2D, skyGradient);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSteps, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  skyGradientLook = look;
+  skyGradientTexture = lighting.skyTexture;
+  return skyGradient;
 }
 
 void Renderer::Gl::BlitToScreen(const FramePlan& plan, GLuint source) {
