@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Frame cost of each shipped mission's view at each graphics quality under the software driver.
 
-For every mission and quality it writes a windowed scenario that reaches the view (the intro
+For every mission (and the Ridge's scope and the NightRaid's night vision: pass
+--missions "Ridge scope" to time one such view) and quality it writes a windowed scenario that reaches the view (the intro
 skipped, the player placed as in the gallery pictures), then runs it twice: with FRAMES frames
 there and with none. The difference over FRAMES is what one frame costs, start-up left out: in
 wall time, and in processor time over all threads (the driver's two included), which other
@@ -45,14 +46,27 @@ VIEWS = {
     # Under the helicopter's camera, as the mission opens.
     "HeliDrop": [],
     "Training": [],
+    # The gallery's other heavy views: the ridge's lookout through the scope, the depot through
+    # night vision (a full-screen effect).
+    "Ridge scope": [{"move": "Player", "to": [0, 12.05, -81]},
+                    {"look_at": "Player/Camera", "to": "TowerLookout"},
+                    {"call": "Player", "component": "WeaponManager",
+                     "method": "SelectWeaponNumber", "arg": 6},
+                    {"seconds": 1},
+                    {"look_at": "Player/Camera", "to": "TowerLookout", "offset": [0, 1.2, 0]},
+                    {"call": "Player", "component": "WeaponManager", "method": "ScopeDown"}],
+    "NightRaid night vision": [{"move": "Player", "to": [0, 0.05, -20]},
+                               {"look_at": "Player/Camera", "to": [0, 2, 10]},
+                               {"key": "J"}],
 }
 INTRO = {"Outpost", "NightRaid", "Ridge", "Compound", "Holdout"}
 QUALITIES = ["Low", "Medium", "High"]
 
 
-def scenario(scene, quality, frames, shot):
+def scenario(view, quality, frames, shot):
+    scene = view.split()[0]
     steps = list(SKIP_INTRO) if scene in INTRO else [{"frames": 3}]
-    steps += VIEWS[scene] + [{"frames": 10}]
+    steps += VIEWS[view] + [{"frames": 10}]
     if frames:
         steps.append({"frames": frames})
     if shot:
@@ -60,7 +74,7 @@ def scenario(scene, quality, frames, shot):
     prefs = {"firstTime": 1, "ww": 1, "graphicsQuality": quality,
              "enemySoldierDamage": {"float": 0.0},
              "maxFrameRate": 0, "vsync": 0}
-    return {"name": f"{scene} at quality {quality}", "window": True, "start": scene,
+    return {"name": f"{view} at quality {quality}", "window": True, "start": scene,
             "prefs": prefs, "steps": steps}
 
 
@@ -93,11 +107,12 @@ def main():
             cells = []
             for name in args.qualities:
                 level = QUALITIES.index(name)
-                shot = (os.path.abspath(os.path.join(args.shots, f"{scene}_{name}.png"))
+                shot = (os.path.abspath(os.path.join(args.shots,
+                                                     f"{scene.replace(' ', '_')}_{name}.png"))
                         if args.shots else None)
                 timed = []
                 for frames in (args.frames, 0):
-                    path = os.path.join(tmp, f"{scene}_{level}_{frames}.json")
+                    path = os.path.join(tmp, f"{scene.replace(' ', '_')}_{level}_{frames}.json")
                     with open(path, "w") as f:
                         json.dump(scenario(scene, level, frames, shot if frames else None), f)
                     timed.append(run(args.game, path))

@@ -28,6 +28,7 @@
 #include "platform/render/mip_chain.h"
 #include "platform/render/render_lists.h"
 #include "platform/render/shadows.h"
+#include "platform/render/sky_gradient.h"
 
 namespace lw {
 namespace {
@@ -301,37 +302,29 @@ void main() {
 }
 )";
 
+// The colour by the direction's height comes from the gradient strip (SkyGradient): texture,
+// blend and fog worked out once on the processor; its alpha is what the fog leaves of the sun.
 const char* const kSkyFragment = R"(in vec4 vFar;
 uniform vec3 uCameraPosition;
-uniform sampler2D uSkyTexture;
-uniform int uHasSkyTexture;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
+uniform sampler2D uGradient;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
-uniform vec3 uFogColor;
-uniform int uFog;
 out vec4 fragColor;
 void main() {
   vec3 dir = normalize(vFar.xyz / vFar.w - uCameraPosition);
-  vec3 c;
-  if (uHasSkyTexture != 0) {
-    c = texture(uSkyTexture, vec2(0.5, 0.5 - asin(clamp(dir.y, -1.0, 1.0)) / 3.14159265)).rgb;
-  } else {
-    float up = max(dir.y, 0.0);
-    c = dir.y >= 0.0 ? mix(uHorizon, uZenith, sqrt(up)) : uHorizon * 0.8;
-  }
+  vec4 sky = textureLod(uGradient, vec2(dir.y * 0.5 + 0.5, 0.5), 0.0);
+  vec3 c = sky.rgb;
   // The sun: a small bright disc in a wider glow. More than 50 degrees off the glow adds under
   // a thousandth, so most of the sky skips both powers.
   float s = dot(dir, uToLight);
-  if (s > 0.6) c += uLightColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
-  if (uFog != 0) c = mix(uFogColor, c, smoothstep(-0.02, 0.3, dir.y));
+  if (s > 0.6) c += sky.a * uLightColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.12);
   fragColor = vec4(c, 1.0);
 }
 )";
 
 const char* const kPostFragment = R"(uniform sampler2D uScene;
-uniform vec2 uSize;
+uniform vec2 uSize;       // pixels drawn: the window's, or the smaller view's
+uniform float uGrainCell;  // pixels of one grain: two of the window's
 uniform int uThermal;
 uniform int uNight;
 uniform float uNightBrightness;
@@ -368,7 +361,7 @@ void main() {
     // that is strongest in the dark, inside the round tube.
     float l = dot(c, vec3(0.299, 0.587, 0.114));
     l = 1.0 - exp(-l * uNightBrightness * 4.5);
-    float grain = Hash(floor(gl_FragCoord.xy * 0.5) + fract(uTime * 7.0) * 131.0) - 0.5;
+    float grain = Hash(floor(gl_FragCoord.xy / uGrainCell) + fract(uTime * 7.0) * 131.0) - 0.5;
     l += grain * uNightNoise * (1.6 - l);
     vec2 d = (at - 0.5) * vec2(uSize.x / uSize.y, 1.0);
     float tube = 1.0 - smoothstep(0.35, 0.75, length(d));
@@ -447,6 +440,11 @@ bool IsWarm(const MeshRenderer& r) {
 
 glm::vec3 Rgb(const Color& c) {
   return {c.r, c.g, c.b};
+}
+
+// Within a thousandth of 1 and 1 no pixel moves by a step of 8-bit colour.
+bool IsNeutral(const BrightnessContrast& grade) {
+  return std::abs(grade.brightness - 1.0f) < 1e-3f && std::abs(grade.contrast - 1.0f) < 1e-3f;
 }
 
 template <class T>
@@ -556,10 +554,16 @@ struct Renderer::Gl {
   GLuint fboColor = 0;
   GLuint fboDepth = 0;
   glm::ivec2 fboSize{0};
+  // The effects' picture when the view is drawn smaller than the window: the effects shade the
+  // view's pixels, then a blit stretches it, instead of shading every window pixel.
+  GLuint effectsFbo = 0;
+  GLuint effectsColor = 0;
+  glm::ivec2 effectsSize{0};
   GLuint shadowFbo = 0;
   GLuint shadowDepth = 0;
   int shadowSize = 0;
   bool errorsChecked = false;
+  bool effectsFailed = false;  // the smaller effects picture could not be made: not tried again
   std::uint64_t frames = 0;
 
   struct TextureEntry {
@@ -576,13 +580,16 @@ struct Renderer::Gl {
   } su{}, simpleSu{};
   const SceneUniforms* scene = &su;  // the scene program this frame draws with
   struct SkyUniforms {
-    GLint inverseViewProjection, cameraPosition, skyTexture, hasSkyTexture, zenith, horizon,
-        toLight, lightColor, fogColor, fog;
+    GLint inverseViewProjection, cameraPosition, gradient, toLight, lightColor;
   } ku{};
+  // The sky's colour by height, remade when the look changes.
+  GLuint skyGradient = 0;
+  std::optional<SkyLook> skyGradientLook;
+  std::weak_ptr<const Texture> skyGradientTexture;  // the look's texture, while it lives
   GLint lightViewProjection = -1;
   struct PostUniforms {
-    GLint scene, size, thermal, night, nightBrightness, nightNoise, time, grade, brightness,
-        contrast;
+    GLint scene, size, grainCell, thermal, night, nightBrightness, nightNoise, time, grade,
+        brightness, contrast;
   } pu{};
 
   std::vector<DrawItem> items;  // reused each frame
@@ -592,6 +599,7 @@ struct Renderer::Gl {
   bool Create();
   void Destroy();
   bool EnsureFramebuffer(glm::ivec2 size);
+  bool EnsureEffectsTarget(glm::ivec2 size);
   bool EnsureShadowMap(int size);
   GLuint TextureFor(const TexturePtr& texture);
   void DropExpiredTextures();
@@ -607,10 +615,13 @@ struct Renderer::Gl {
   void DrawScenePass(const FramePlan& plan, const SceneLighting& lighting,
                      const ShadowPlan& shadows, bool simple, Renderer::FrameStats& stats);
   void DrawSky(const FramePlan& plan, const SceneLighting& lighting);
+  GLuint SkyGradientFor(const SceneLighting& lighting);
   void UploadInstances();
   int DrawInstancedRuns(bool bindTextures);
-  void DrawEffectsPass(const FramePlan& plan, double unscaledTime);
-  void BlitToScreen(const FramePlan& plan);
+  // Into `target` (0: the window) at `targetSize`.
+  void DrawEffectsPass(const FramePlan& plan, double unscaledTime, GLuint target,
+                       glm::ivec2 targetSize);
+  void BlitToScreen(const FramePlan& plan, GLuint source);
   void FinishFrame();
 };
 
@@ -656,20 +667,13 @@ bool Renderer::Gl::Create() {
   // The simple program lacks the normal-map and shadow uniforms: -1, which glUniform ignores.
   simpleSu = SceneUniformsOf(simpleSceneProgram);
   auto k = [this](const char* name) { return glGetUniformLocation(skyProgram, name); };
-  ku = {k("uInverseViewProjection"),
-        k("uCameraPosition"),
-        k("uSkyTexture"),
-        k("uHasSkyTexture"),
-        k("uZenith"),
-        k("uHorizon"),
-        k("uToLight"),
-        k("uLightColor"),
-        k("uFogColor"),
-        k("uFog")};
+  ku = {k("uInverseViewProjection"), k("uCameraPosition"), k("uGradient"), k("uToLight"),
+        k("uLightColor")};
   lightViewProjection = glGetUniformLocation(shadowProgram, "uLightViewProjection");
   auto p = [this](const char* name) { return glGetUniformLocation(postProgram, name); };
-  pu = {p("uScene"),      p("uSize"), p("uThermal"), p("uNight"),      p("uNightBrightness"),
-        p("uNightNoise"), p("uTime"), p("uGrade"),   p("uBrightness"), p("uContrast")};
+  pu = {p("uScene"),           p("uSize"),       p("uGrainCell"), p("uThermal"), p("uNight"),
+        p("uNightBrightness"), p("uNightNoise"), p("uTime"),      p("uGrade"),   p("uBrightness"),
+        p("uContrast")};
 
   glGenBuffers(1, &instanceBuffer);
   for (int i = 0; i < kPrimitiveMeshCount; ++i) {
@@ -730,9 +734,16 @@ void Renderer::Gl::Destroy() {
   if (instanceBuffer) glDeleteBuffers(1, &instanceBuffer);
   if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
   if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+  if (skyGradient) glDeleteTextures(1, &skyGradient);
+  skyGradient = 0;
+  skyGradientLook.reset();
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (fboColor) glDeleteTextures(1, &fboColor);
   if (fboDepth) glDeleteRenderbuffers(1, &fboDepth);
+  if (effectsFbo) glDeleteFramebuffers(1, &effectsFbo);
+  if (effectsColor) glDeleteRenderbuffers(1, &effectsColor);
+  effectsFbo = effectsColor = 0;
+  effectsSize = {0, 0};
   if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
   if (shadowDepth) glDeleteTextures(1, &shadowDepth);
   for (GLuint* program :
@@ -777,6 +788,29 @@ bool Renderer::Gl::EnsureFramebuffer(glm::ivec2 size) {
     return false;
   }
   fboSize = size;
+  return true;
+}
+
+bool Renderer::Gl::EnsureEffectsTarget(glm::ivec2 size) {
+  if (effectsFbo && size == effectsSize) return true;
+  if (!effectsFbo) {
+    glGenFramebuffers(1, &effectsFbo);
+    glGenRenderbuffers(1, &effectsColor);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, effectsColor);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, effectsFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, effectsColor);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    Log::Error("The effects' smaller picture is incomplete (" + std::to_string(status) +
+               "); the effects shade the whole window");
+    effectsSize = {0, 0};
+    return false;
+  }
+  effectsSize = size;
   return true;
 }
 
@@ -908,9 +942,22 @@ void Renderer::Draw(World& world, glm::ivec2 size) {
   g.DrawScenePass(plan, lighting, shadows, simpleShading_, stats_);
   if (plan.sky) g.DrawSky(plan, lighting);
   if (plan.effects) {
-    g.DrawEffectsPass(plan, world.clock().unscaledTime());
+    // A smaller view gets its effects at its own size, then is stretched like one without.
+    bool smaller = plan.sceneSize != plan.size && !g.effectsFailed;
+    if (smaller && !g.EnsureEffectsTarget(plan.sceneSize)) {
+      smaller = false;
+      g.effectsFailed = true;
+    }
+    if (smaller) {
+      g.DrawEffectsPass(plan, world.clock().unscaledTime(), g.effectsFbo, plan.sceneSize);
+      g.BlitToScreen(plan, g.effectsFbo);
+      stats_.effectsSize = plan.sceneSize;
+    } else {
+      g.DrawEffectsPass(plan, world.clock().unscaledTime(), 0, plan.size);
+      stats_.effectsSize = plan.size;
+    }
   } else if (plan.offscreen) {
-    g.BlitToScreen(plan);
+    g.BlitToScreen(plan, g.fbo);
   }
   g.FinishFrame();
 }
@@ -942,7 +989,8 @@ FramePlan Renderer::Gl::Plan(const Camera& camera, glm::ivec2 size, float render
   const auto* grade = camera.GetComponent<BrightnessContrast>();
   if (thermal && thermal->enabled()) plan.thermal = thermal;
   if (night && night->enabled()) plan.night = night;
-  if (grade && grade->enabled()) plan.grade = grade;
+  // A neutral grade changes nothing, so it costs no pass either (the display options leave it on).
+  if (grade && grade->enabled() && !IsNeutral(*grade)) plan.grade = grade;
   const glm::ivec2 scaled =
       glm::max(glm::ivec2(1), glm::ivec2(glm::round(glm::vec2(size) * renderScale)));
   const bool smaller = scaled != size;
@@ -1184,17 +1232,11 @@ void Renderer::Gl::DrawSky(const FramePlan& plan, const SceneLighting& lighting)
   const glm::mat4 inverse = glm::inverse(plan.viewProjection);
   glUniformMatrix4fv(ku.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
   glUniform3fv(ku.cameraPosition, 1, glm::value_ptr(plan.cameraPosition));
-  const GLuint sky = TextureFor(lighting.skyTexture);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, sky);
-  glUniform1i(ku.skyTexture, 0);
-  glUniform1i(ku.hasSkyTexture, sky != whiteTexture ? 1 : 0);
-  glUniform3fv(ku.zenith, 1, glm::value_ptr(lighting.skyZenith));
-  glUniform3fv(ku.horizon, 1, glm::value_ptr(lighting.skyHorizon));
+  glBindTexture(GL_TEXTURE_2D, SkyGradientFor(lighting));
+  glUniform1i(ku.gradient, 0);
   glUniform3fv(ku.toLight, 1, glm::value_ptr(lighting.toLight));
   glUniform3fv(ku.lightColor, 1, glm::value_ptr(lighting.lightColor));
-  glUniform3fv(ku.fogColor, 1, glm::value_ptr(lighting.fogColor));
-  glUniform1i(ku.fog, lighting.fogDensity > 0.0f ? 1 : 0);
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
@@ -1203,22 +1245,62 @@ void Renderer::Gl::DrawSky(const FramePlan& plan, const SceneLighting& lighting)
   glDisable(GL_DEPTH_TEST);
 }
 
-void Renderer::Gl::BlitToScreen(const FramePlan& plan) {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+GLuint Renderer::Gl::SkyGradientFor(const SceneLighting& lighting) {
+  const Texture* texture =
+      lighting.skyTexture && lighting.skyTexture->width() > 0 && lighting.skyTexture->height() > 0
+          ? lighting.skyTexture.get()
+          : nullptr;
+  SkyLook look{texture, lighting.skyZenith, lighting.skyHorizon, lighting.fogColor,
+               lighting.fogDensity > 0.0f};
+  if (!look.fog) look.fogColor = glm::vec3(0.0f);
+  // The same address may be a new texture once the old one is gone.
+  const bool sameTexture = !texture || skyGradientTexture.lock() == lighting.skyTexture;
+  if (skyGradient && skyGradientLook == look && sameTexture) return skyGradient;
+  // Fine enough near the horizon, where the texture and the fog change fastest: a step is a
+  // tenth of a degree there.
+  constexpr int kSteps = 1024;
+  const std::vector<glm::vec4> gradient = SkyGradient(look, kSteps);
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(gradient.size() * 4);
+  for (const glm::vec4& c : gradient) {
+    for (int i = 0; i < 4; ++i) {
+      rgba.push_back(static_cast<std::uint8_t>(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 255.0f)));
+    }
+  }
+  if (!skyGradient) glGenTextures(1, &skyGradient);
+  glBindTexture(GL_TEXTURE_2D, skyGradient);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSteps, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  skyGradientLook = look;
+  skyGradientTexture = lighting.skyTexture;
+  return skyGradient;
+}
+
+void Renderer::Gl::BlitToScreen(const FramePlan& plan, GLuint source) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, plan.sceneSize.x, plan.sceneSize.y, 0, 0, plan.size.x, plan.size.y,
                     GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Renderer::Gl::DrawEffectsPass(const FramePlan& plan, double unscaledTime) {
-  // The offscreen picture through the effect chain onto the screen.
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, plan.size.x, plan.size.y);
+void Renderer::Gl::DrawEffectsPass(const FramePlan& plan, double unscaledTime, GLuint target,
+                                   glm::ivec2 targetSize) {
+  // The offscreen picture through the effect chain.
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, targetSize.x, targetSize.y);
   glUseProgram(postProgram);
   glBindTexture(GL_TEXTURE_2D, fboColor);
   glUniform1i(pu.scene, 0);
-  glUniform2f(pu.size, static_cast<float>(plan.size.x), static_cast<float>(plan.size.y));
+  glUniform2f(pu.size, static_cast<float>(targetSize.x), static_cast<float>(targetSize.y));
+  // The grain keeps its size on screen however small the view is drawn.
+  glUniform1f(pu.grainCell, 2.0f * static_cast<float>(targetSize.x) /
+                                static_cast<float>(std::max(plan.size.x, 1)));
   glUniform1i(pu.thermal, plan.thermal ? 1 : 0);
   glUniform1i(pu.night, plan.night ? 1 : 0);
   glUniform1f(pu.nightBrightness, plan.night ? plan.night->brightness : 1.0f);
@@ -1230,6 +1312,7 @@ void Renderer::Gl::DrawEffectsPass(const FramePlan& plan, double unscaledTime) {
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void Renderer::Gl::FinishFrame() {

@@ -53,6 +53,7 @@ class Renderer {
     int culled = 0;              // outside the view
     bool postProcessed = false;  // drawn offscreen: an effect was on, or the view was drawn smaller
     bool effects = false;        // the effects pass ran (else a smaller view was only stretched)
+    glm::ivec2 effectsSize{0};   // pixels the effects pass shaded (the view's when drawn smaller)
     glm::ivec2 sceneSize{0};     // pixels the 3D view was drawn at
     int shadowMapSize = 0;       // 0 when no shadows were drawn
     int shadowCasters = 0;       // mesh renderers drawn into the shadow map

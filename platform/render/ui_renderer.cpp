@@ -299,11 +299,12 @@ void UiRenderer::FreeGl() {
   glReady_ = false;
 }
 
-void UiRenderer::Use(std::uint32_t texture, Mode mode) {
+void UiRenderer::Use(std::uint32_t texture, Mode mode, bool opaqueTexture) {
   if (texture == batchTexture_ && mode == batchMode_) return;
   Flush();
   batchTexture_ = texture;
   batchMode_ = mode;
+  batchTextureOpaque_ = opaqueTexture && mode == Mode::Rgba;
 }
 
 void UiRenderer::Flush() {
@@ -312,12 +313,20 @@ void UiRenderer::Flush() {
   glUniform1i(modeUniform_, static_cast<int>(batchMode_));
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Vertex)),
                batch_.data(), GL_STREAM_DRAW);
+  // Blending a full alpha gives the source itself: the same pixels without reading the old ones.
+  if (batchOpaque_) glDisable(GL_BLEND);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch_.size()));
+  if (batchOpaque_) glEnable(GL_BLEND);
   batch_.clear();
 }
 
 void UiRenderer::AddTriangle(const glm::vec2 (&p)[3], const glm::vec2 (&uv)[3], glm::vec4 color,
                              const std::vector<Scaling>& scalings) {
+  const bool opaque = batchTextureOpaque_ && color.a >= 1.0f;
+  if (opaque != batchOpaque_) {
+    Flush();
+    batchOpaque_ = opaque;
+  }
   for (int i = 0; i < 3; ++i) batch_.push_back({Apply(p[i], scalings), uv[i], color, uvBounds_});
 }
 
@@ -352,6 +361,11 @@ const UiRenderer::SpriteEntry* UiRenderer::Sprite(const PictureRef& ref) {
     if (entry.picture) {
       const Texture& t = *entry.picture->texture();
       entry.texture = MakeTexture(GL_RGBA8, GL_RGBA, t.width(), t.height(), t.pixels().data());
+      const auto pixels = t.pixels();
+      entry.opaque = true;
+      for (std::size_t i = 3; i < pixels.size() && entry.opaque; i += 4) {
+        entry.opaque = pixels[i] == 255;
+      }
     }
     it = sprites_.emplace(key, std::move(entry)).first;
   }
@@ -385,6 +399,7 @@ void UiRenderer::DrawImage(const Image& image, glm::vec4 tint,
   glm::vec2 uvBl(0.0f, 1.0f);
   glm::vec2 uvTr(1.0f, 0.0f);
   GLuint texture = white_;
+  bool opaqueTexture = true;
   uvBounds_ = kWholeTexture;
   if (image.sprite) {
     if (const SpriteEntry* s = Sprite(image.sprite)) {
@@ -397,9 +412,10 @@ void UiRenderer::DrawImage(const Image& image, glm::vec4 tint,
       const glm::vec2 half = 0.5f / size;
       uvBounds_ = glm::vec4(glm::min(uvBl, uvTr) + half, glm::max(uvBl, uvTr) - half);
       texture = s->texture;
+      opaqueTexture = s->opaque;
     }
   }
-  Use(texture, Mode::Rgba);
+  Use(texture, Mode::Rgba, opaqueTexture);
   auto uvAt = [&](glm::vec2 p) { return uvBl + (uvTr - uvBl) * ((p - rect.min) / rect.size()); };
 
   if (image.fillMethod == FillMethod::Radial360) {
@@ -478,7 +494,7 @@ void UiRenderer::DrawSlider(const Slider& slider, const std::vector<Scaling>& sc
   UiRect track{{rect.min.x + handle * 0.5f, rect.center().y - trackHalf},
                {rect.max.x - handle * 0.5f, rect.center().y + trackHalf}};
   const float x = track.min.x + track.size().x * slider.normalizedValue();
-  Use(white_, Mode::Rgba);
+  Use(white_, Mode::Rgba, true);
   AddQuad(track, {0, 0}, {1, 1}, faded(kSliderTrack), scalings);
   AddQuad({track.min, {x, track.max.y}}, {0, 0}, {1, 1}, faded(kSliderFill), scalings);
   AddQuad({{x - handle * 0.5f, rect.min.y}, {x + handle * 0.5f, rect.max.y}}, {0, 0}, {1, 1},
@@ -625,6 +641,8 @@ void UiRenderer::Draw(World& world, glm::ivec2 drawableSize) {
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   batchTexture_ = white_;
   batchMode_ = Mode::Rgba;
+  batchTextureOpaque_ = true;
+  batchOpaque_ = false;
 
   for (const Item& item : merged) {
     if (item.slider) {

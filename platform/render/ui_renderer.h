@@ -78,6 +78,7 @@ class UiRenderer {
     std::weak_ptr<void> asset;  // the key pointer may be reused once this is gone
     std::shared_ptr<const Picture> picture;
     std::uint32_t texture = 0;
+    bool opaque = false;  // every texel's alpha is full
   };
   struct FilmEntry {
     Ref<VideoPlayer> player;  // the key pointer may be reused once this is gone
@@ -91,7 +92,9 @@ class UiRenderer {
 
   bool EnsureGl();
   void FreeGl();
-  void Use(std::uint32_t texture, Mode mode);
+  // `opaqueTexture`: every texel's alpha is full, so what is drawn fully opaque with it skips
+  // blending (a software driver then writes pixels without reading them first).
+  void Use(std::uint32_t texture, Mode mode, bool opaqueTexture = false);
   void Flush();
   void AddQuad(const UiRect& rect, glm::vec2 uvBottomLeft, glm::vec2 uvTopRight, glm::vec4 color,
                const std::vector<Scaling>& scalings);
@@ -136,6 +139,8 @@ class UiRenderer {
   std::vector<Vertex> batch_;
   std::uint32_t batchTexture_ = 0;
   Mode batchMode_ = Mode::Rgba;
+  bool batchTextureOpaque_ = true;
+  bool batchOpaque_ = false;            // every triangle in the batch covers what is under it
   glm::vec4 uvBounds_ = kWholeTexture;  // for what is added next
 };
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -213,6 +214,38 @@ TEST_F(RendererGlTest, ASmallerRenderScaleStillFillsTheWindowWithTheSameView) {
   EXPECT_FLOAT_EQ(renderer_->renderScale(), 1.0f);
 }
 
+// With the view drawn smaller, the effects shade only its pixels and the result is stretched:
+// the same picture as at full size, for a quarter of the work at half scale.
+TEST_F(RendererGlTest, EffectsOnASmallerViewAreShadedAtItsSizeWithTheSameLook) {
+  auto* grade = camera_->gameObject().AddComponent<BrightnessContrast>();
+  grade->brightness = 0.6f;
+  auto* thermal = camera_->gameObject().AddComponent<ThermalVisionEffect>();
+  const std::pair<const char*, Component*> cases[] = {{"grade", grade}, {"thermal", thermal}};
+  renderer_ = std::make_unique<Renderer>(world_);
+  for (const auto& [name, effect] : cases) {
+    SCOPED_TRACE(name);
+    grade->SetEnabled(effect == grade);
+    thermal->SetEnabled(effect == thermal);
+    renderer_->SetRenderScale(1.0f);
+    const FrameImage full = DrawFrame(std::string("effects_full_") + name);
+    EXPECT_TRUE(renderer_->lastFrame().effects);
+    EXPECT_EQ(renderer_->lastFrame().effectsSize, glm::ivec2(1280, 720));
+    renderer_->SetRenderScale(0.5f);
+    const FrameImage half = DrawFrame(std::string("effects_half_") + name);
+    EXPECT_TRUE(renderer_->lastFrame().effects);
+    EXPECT_EQ(renderer_->lastFrame().effectsSize, glm::ivec2(640, 360));
+    for (const glm::ivec2 at :
+         {glm::ivec2(640, 360), glm::ivec2(10, 715), glm::ivec2(640, 40), glm::ivec2(1270, 5)}) {
+      SCOPED_TRACE(at.x);
+      const glm::vec3 a = full.At(at.x, at.y);
+      const glm::vec3 b = half.At(at.x, at.y);
+      EXPECT_NEAR(a.r, b.r, 0.06f);
+      EXPECT_NEAR(a.g, b.g, 0.06f);
+      EXPECT_NEAR(a.b, b.b, 0.06f);
+    }
+  }
+}
+
 // The sun throws the crate's shadow on the ground: a point there is darker than open ground,
 // unless the quality turns shadows off or the crate casts none.
 TEST_F(RendererGlTest, TheCrateShadowsTheGroundAwayFromTheSun) {
@@ -357,7 +390,9 @@ TEST_F(RendererGlTest, NeutralBrightnessContrastLeavesPixelsAloneOthersChangeThe
   const FrameImage plain = DrawFrame("scene");
   auto* grade = camera_->gameObject().AddComponent<BrightnessContrast>();
   const FrameImage neutral = DrawFrame("brightness_contrast_neutral");
-  ASSERT_TRUE(renderer_->lastFrame().postProcessed);
+  // The display options keep the grade on at 1 and 1: that costs no full-screen pass.
+  EXPECT_FALSE(renderer_->lastFrame().effects);
+  EXPECT_FALSE(renderer_->lastFrame().postProcessed);
   ASSERT_EQ(neutral.rgba.size(), plain.rgba.size());
   int worst = 0;
   for (std::size_t i = 0; i < plain.rgba.size(); ++i) {
@@ -367,6 +402,7 @@ TEST_F(RendererGlTest, NeutralBrightnessContrastLeavesPixelsAloneOthersChangeThe
 
   grade->brightness = 0.5f;
   const glm::vec3 darker = DrawFrame("brightness_half").Average();
+  EXPECT_TRUE(renderer_->lastFrame().effects);
   EXPECT_LT(darker.r + darker.g + darker.b,
             0.7f * (plain.Average().r + plain.Average().g + plain.Average().b));
   grade->brightness = 1.0f;

@@ -382,6 +382,13 @@ TEST_F(UiDrawing, SpritesRadialFillAlphaAndOrder) {
   // Later siblings cover earlier ones; a canvas with a higher order covers both.
   MakeBox("Under", {500, 200}, {100, 100}, {1, 0, 0, 1});
   MakeBox("Over", {520, 200}, {100, 100}, {0, 0, 1, 1});
+  // A picture whose right half is see-through, on top of the red box: red shows through it.
+  std::vector<unsigned char> holed;
+  for (int x = 0; x < 4; ++x) {
+    holed.insert(holed.end(), {0, 255, 0, static_cast<unsigned char>(x < 2 ? 255 : 0)});
+  }
+  ASSERT_TRUE(stbi_write_png((dir / "holed.png").string().c_str(), 4, 1, 4, holed.data(), 16));
+  MakeBox("Holed", {460, 230}, {40, 20}, Color::White())->sprite = pictureRef("holed.png");
   SceneObject* top = world.CreateObject("TopCanvas");
   top->AddComponent<Canvas>()->sortingOrder = 5;
   SceneObject* before = world.CreateObject("Canvas0");  // later in the hierarchy, lower order
@@ -415,6 +422,8 @@ TEST_F(UiDrawing, SpritesRadialFillAlphaAndOrder) {
       {"alpha times the group's alpha", 200, 200, {64, 64, 64, 255}},
       {"earlier sibling where uncovered", 455, 200, {255, 0, 0, 255}},
       {"later sibling on top", 520, 200, {0, 0, 255, 255}},
+      {"a picture's opaque half covers", 446, 230, {0, 255, 0, 255}},
+      {"its see-through half shows what is under it", 468, 230, {255, 0, 0, 255}},
       {"higher sorting order on top", 900, 200, {0, 255, 0, 255}},
   };
   for (const Probe& p : probes) ExpectColour(At(p.x, p.y), p.colour, 2, p.what);
