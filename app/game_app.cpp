@@ -272,6 +272,9 @@ int GameApp::Run() {
   // vsync paces it, or the pacer's cap; else the loop sleeps).
   const bool sleepPaced = !timed && !window_;
   const bool paced = window_ && !timed;
+  // Played in a window, a load goes on drawing its loading screen until the navigation bake is
+  // done; every other run keeps the fixed frame count that makes it repeat.
+  world_.scenes().SetLoadTasksPolled(paced);
   double elapsed = 0.0;
   bool screenshotWritten = true;
   auto last = Clock::now();

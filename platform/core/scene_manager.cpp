@@ -216,6 +216,10 @@ bool SceneManager::TasksFinished(SceneLoadOperation& op) {
   // a frame of its own: a stall stays on the loading screen, out of the activation frame.
   const int frame = op.taskFrames_++;
   if (frame < kLoadTaskFrames) return false;
+  if (loadTasksPolled_) {
+    return std::all_of(op.tasks_.begin(), op.tasks_.end(),
+                       [](const auto& task) { return task->finished(); });
+  }
   if (frame == kLoadTaskFrames) {
     for (const auto& task : op.tasks_) task->Wait();
     return false;

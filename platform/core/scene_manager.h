@@ -168,6 +168,11 @@ class SceneManager {
   static constexpr int kLoadTaskFrames = 12;
   LoadStepId AddLoadStep(SceneLoadStep step);
   void RemoveLoadStep(LoadStepId id);
+  // After the fixed run of frames, a load either waits for its unfinished tasks in one frame
+  // (the default: headless runs and tests repeat frame for frame) or, polled, goes on showing
+  // the loading screen a frame at a time until they are done: a played window's loading bar
+  // then never stands still while a slow machine finishes the bake.
+  void SetLoadTasksPolled(bool polled) { loadTasksPolled_ = polled; }
 
   // Builds the scene now instead of at the end of the frame: for start-up and tests.
   bool LoadSceneNow(std::string_view name);
@@ -217,6 +222,7 @@ class SceneManager {
   std::vector<std::shared_ptr<SceneLoadOperation>> pendingAsync_;
   std::vector<std::pair<LoadStepId, SceneLoadStep>> loadSteps_;
   LoadStepId nextLoadStep_ = 1;
+  bool loadTasksPolled_ = false;
 };
 
 }  // namespace lw

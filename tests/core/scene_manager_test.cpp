@@ -238,6 +238,34 @@ TEST_F(SceneManagerTest, LoadTasksGetAFixedRunOfFramesThenAreWaitedFor) {
   EXPECT_EQ(scenes.activeSceneName(), "Mission01");
 }
 
+TEST_F(SceneManagerTest, PolledLoadTasksKeepTheLoadingScreenGoingUntilDoneAndNeverBlock) {
+  scenes.SetSource(std::make_shared<StagedSource>());
+  scenes.SetLoadTasksPolled(true);
+  auto finished = std::make_shared<bool>(false);
+  auto dropped = std::make_shared<bool>(false);
+  auto waitedOn = std::make_shared<bool>(false);
+  bool asked = false;
+  const auto step = scenes.AddLoadStep([&](const Scene&, const std::vector<StagedRoot>&) {
+    asked = true;
+    return std::make_unique<HeldTask>(finished, dropped, waitedOn);
+  });
+  auto op = scenes.LoadSceneAsync("MainMenu");
+  for (int frame = 0; frame < 10 && !asked; ++frame) world.Step();
+  ASSERT_TRUE(asked);
+  // Well past the fixed run: still loading, and the main thread never waited.
+  for (int frame = 0; frame < SceneManager::kLoadTaskFrames * 3; ++frame) world.Step();
+  EXPECT_FALSE(op->isDone());
+  EXPECT_EQ(scenes.activeSceneName(), "Consent");
+  EXPECT_FALSE(*waitedOn);
+  *finished = true;
+  world.Step();
+  EXPECT_TRUE(op->isDone());
+  EXPECT_EQ(scenes.activeSceneName(), "MainMenu");
+  EXPECT_FALSE(*waitedOn);
+  EXPECT_TRUE(*dropped);
+  scenes.RemoveLoadStep(step);
+}
+
 TEST_F(SceneManagerTest, CancelledOrUnloadedLoadDropsItsTasks) {
   scenes.SetSource(std::make_shared<StagedSource>());
   auto finished = std::make_shared<bool>(false);
