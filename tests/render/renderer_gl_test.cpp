@@ -48,6 +48,20 @@ struct FrameImage {
   }
 };
 
+// A view drawn at full size and one drawn smaller and stretched agree at the centre, the corners
+// and an edge, within what the stretch blurs.
+void ExpectSameLookAtProbes(const FrameImage& full, const FrameImage& half) {
+  for (const glm::ivec2 at :
+       {glm::ivec2(640, 360), glm::ivec2(10, 715), glm::ivec2(640, 40), glm::ivec2(1270, 5)}) {
+    SCOPED_TRACE(at.x);
+    const glm::vec3 a = full.At(at.x, at.y);
+    const glm::vec3 b = half.At(at.x, at.y);
+    EXPECT_NEAR(a.r, b.r, 0.06f);
+    EXPECT_NEAR(a.g, b.g, 0.06f);
+    EXPECT_NEAR(a.b, b.b, 0.06f);
+  }
+}
+
 std::filesystem::path OutputDir() {
   return LW_RENDER_TEST_OUTPUT;
 }
@@ -201,15 +215,7 @@ TEST_F(RendererGlTest, ASmallerRenderScaleStillFillsTheWindowWithTheSameView) {
   EXPECT_TRUE(renderer_->lastFrame().postProcessed);
   // Only stretched: without an effect the full-size effects pass would cost more than it saves.
   EXPECT_FALSE(renderer_->lastFrame().effects);
-  for (const glm::ivec2 at :
-       {glm::ivec2(640, 360), glm::ivec2(10, 715), glm::ivec2(640, 40), glm::ivec2(1270, 5)}) {
-    SCOPED_TRACE(at.x);
-    const glm::vec3 a = full.At(at.x, at.y);
-    const glm::vec3 b = half.At(at.x, at.y);
-    EXPECT_NEAR(a.r, b.r, 0.06f);
-    EXPECT_NEAR(a.g, b.g, 0.06f);
-    EXPECT_NEAR(a.b, b.b, 0.06f);
-  }
+  ExpectSameLookAtProbes(full, half);
   renderer_->SetRenderScale(7.0f);  // kept in range
   EXPECT_FLOAT_EQ(renderer_->renderScale(), 1.0f);
 }
@@ -234,15 +240,7 @@ TEST_F(RendererGlTest, EffectsOnASmallerViewAreShadedAtItsSizeWithTheSameLook) {
     const FrameImage half = DrawFrame(std::string("effects_half_") + name);
     EXPECT_TRUE(renderer_->lastFrame().effects);
     EXPECT_EQ(renderer_->lastFrame().effectsSize, glm::ivec2(640, 360));
-    for (const glm::ivec2 at :
-         {glm::ivec2(640, 360), glm::ivec2(10, 715), glm::ivec2(640, 40), glm::ivec2(1270, 5)}) {
-      SCOPED_TRACE(at.x);
-      const glm::vec3 a = full.At(at.x, at.y);
-      const glm::vec3 b = half.At(at.x, at.y);
-      EXPECT_NEAR(a.r, b.r, 0.06f);
-      EXPECT_NEAR(a.g, b.g, 0.06f);
-      EXPECT_NEAR(a.b, b.b, 0.06f);
-    }
+    ExpectSameLookAtProbes(full, half);
   }
 }
 
