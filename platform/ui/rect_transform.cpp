@@ -73,7 +73,7 @@ const RectTransform::Links& RectTransform::Linked() const {
 }
 
 Canvas* RectTransform::canvas() const {
-  return Linked().canvas;
+  return Linked().canvas.get();
 }
 
 float RectTransform::scaleFactor() const {

@@ -89,11 +89,11 @@ class RectTransform : public Component {
   // is destroyed.
   struct Links {
     std::uint64_t structure = 0;
-    Canvas* own = nullptr;                     // a canvas on this object
-    const LayoutGroup* parentGroup = nullptr;  // one on the parent
-    const RectTransform* above = nullptr;      // the nearest rect above, or else
-    const Canvas* aboveCanvas = nullptr;       // the nearest canvas above
-    Canvas* canvas = nullptr;                  // the nearest canvas here or above
+    Ref<Canvas> own;                     // a canvas on this object
+    Ref<const LayoutGroup> parentGroup;  // one on the parent
+    Ref<const RectTransform> above;      // the nearest rect above, or else
+    Ref<const Canvas> aboveCanvas;       // the nearest canvas above
+    Ref<Canvas> canvas;                  // the nearest canvas here or above
   };
   const Links& Linked() const;
 

@@ -21,7 +21,7 @@ UiSystem* UiOf(const Component& c) {
 // ---------------------------------------------------------------------------------------------
 // CanvasGroup
 
-const std::vector<CanvasGroup*>& CanvasGroupsAbove::Of(const SceneObject& object) const {
+const std::vector<Ref<CanvasGroup>>& CanvasGroupsAbove::Of(const SceneObject& object) const {
   const std::uint64_t structure = object.world().structureVersion();
   if (structure_ == structure) return groups_;
   structure_ = structure;
@@ -35,24 +35,24 @@ const std::vector<CanvasGroup*>& CanvasGroupsAbove::Of(const SceneObject& object
   return groups_;
 }
 
-float CanvasGroup::AlphaOf(const std::vector<CanvasGroup*>& groups) {
+float CanvasGroup::AlphaOf(const std::vector<Ref<CanvasGroup>>& groups) {
   float a = 1.0f;
-  for (CanvasGroup* g : groups) {
-    if (g->enabled()) a *= std::isfinite(g->alpha) ? std::clamp(g->alpha, 0.0f, 1.0f) : 1.0f;
+  for (const Ref<CanvasGroup>& g : groups) {
+    if (g && g->enabled()) a *= std::isfinite(g->alpha) ? std::clamp(g->alpha, 0.0f, 1.0f) : 1.0f;
   }
   return a;
 }
 
-CanvasGroup* CanvasGroup::NotBlockingOf(const std::vector<CanvasGroup*>& groups) {
-  for (CanvasGroup* g : groups) {
-    if (g->enabled() && !g->blocksRaycasts) return g;
+CanvasGroup* CanvasGroup::NotBlockingOf(const std::vector<Ref<CanvasGroup>>& groups) {
+  for (const Ref<CanvasGroup>& g : groups) {
+    if (g && g->enabled() && !g->blocksRaycasts) return g.get();
   }
   return nullptr;
 }
 
-CanvasGroup* CanvasGroup::NotInteractableOf(const std::vector<CanvasGroup*>& groups) {
-  for (CanvasGroup* g : groups) {
-    if (g->enabled() && !g->interactable) return g;
+CanvasGroup* CanvasGroup::NotInteractableOf(const std::vector<Ref<CanvasGroup>>& groups) {
+  for (const Ref<CanvasGroup>& g : groups) {
+    if (g && g->enabled() && !g->interactable) return g.get();
   }
   return nullptr;
 }
@@ -93,7 +93,7 @@ UiRect Graphic::ScreenRect() const {
 }
 
 Canvas* Graphic::canvas() const {
-  return Linked().canvas;
+  return Linked().canvas.get();
 }
 
 CanvasGroup* Graphic::NotBlockingGroup() const {

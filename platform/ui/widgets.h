@@ -38,11 +38,11 @@ class CanvasGroup;
 // itself: its groups' flags are read every frame, the lookup is not repeated.
 class CanvasGroupsAbove {
  public:
-  const std::vector<CanvasGroup*>& Of(const SceneObject& object) const;
+  const std::vector<Ref<CanvasGroup>>& Of(const SceneObject& object) const;
 
  private:
   mutable std::uint64_t structure_ = 0;
-  mutable std::vector<CanvasGroup*> groups_;
+  mutable std::vector<Ref<CanvasGroup>> groups_;
 };
 
 // Fades and shields everything on its object and below.
@@ -58,9 +58,9 @@ class CanvasGroup : public Component {
   static CanvasGroup* NotBlockingAt(const SceneObject& object);
   static CanvasGroup* NotInteractableAt(const SceneObject& object);
   // The same over groups already found.
-  static float AlphaOf(const std::vector<CanvasGroup*>& groups);
-  static CanvasGroup* NotBlockingOf(const std::vector<CanvasGroup*>& groups);
-  static CanvasGroup* NotInteractableOf(const std::vector<CanvasGroup*>& groups);
+  static float AlphaOf(const std::vector<Ref<CanvasGroup>>& groups);
+  static CanvasGroup* NotBlockingOf(const std::vector<Ref<CanvasGroup>>& groups);
+  static CanvasGroup* NotInteractableOf(const std::vector<Ref<CanvasGroup>>& groups);
 };
 
 // Something drawn in a rect: the renderer reads its colour and rect, the pointer hits it when it
@@ -88,8 +88,8 @@ class Graphic : public Component {
   // Its rect and canvas, looked up again once the world's structure moved.
   struct Links {
     std::uint64_t structure = 0;
-    RectTransform* rect = nullptr;
-    Canvas* canvas = nullptr;
+    Ref<RectTransform> rect;
+    Ref<Canvas> canvas;
   };
   const Links& Linked() const;
 
